@@ -1,0 +1,154 @@
+#pragma once
+// The in-memory outline: keyed nodes in a tree, the one working copy of the outline's shape.
+// It offers the operations of a tree control without being one, so every command runs
+// without a window; OutlineObserver lets a view follow the changes.
+//
+// Ownership: the Outline owns its nodes. A Node pointer stays valid until that node is
+// removed or the outline is cleared.
+
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace quillmar::outline {
+
+class Outline;
+
+class Node
+{
+public:
+    const QString& key() const { return key_; }
+    const QString& text() const { return text_; }
+    const QString& tag() const { return tag_; }
+    int image() const { return image_; }
+    int selectedImage() const { return selectedImage_; }
+    bool sorted() const { return sorted_; }
+    bool expanded() const { return expanded_; }
+    // 1-based position in the order nodes were added; later indexes close up on removal.
+    int index() const { return index_; }
+    Node* parent() const { return parent_; } // nullptr for a top-level node
+    Node* child() const { return kids.empty() ? nullptr : kids.front(); }
+    Node* firstSibling() const;
+    Node* lastSibling() const;
+    Node* next() const;
+    Node* previous() const;
+    int children() const { return int(kids.size()); }
+    const std::vector<Node*>& childList() const { return kids; }
+    Outline* owner() const { return owner_; }
+    // Position among its siblings, from 0.
+    int row() const { return row_; }
+    // Titles from the top-level node down, joined by the outline's path separator.
+    QString fullPath() const;
+
+private:
+    friend class Outline;
+    Outline* owner_ = nullptr;
+    QString key_;
+    QString text_;
+    QString tag_;
+    int image_ = 0;
+    int selectedImage_ = 0;
+    bool sorted_ = false;
+    bool expanded_ = false;
+    bool orderDirty = false; // a child's text changed since the children were last sorted
+    int index_ = 0;
+    int row_ = 0;
+    Node* parent_ = nullptr;
+    std::vector<Node*> kids;
+};
+
+// Told of every change, before and after, so an item model can signal its views.
+class OutlineObserver
+{
+public:
+    virtual ~OutlineObserver() = default;
+    virtual void aboutToInsert(Node* parent, int row) = 0; // parent nullptr: top level
+    virtual void inserted(Node* node) = 0;
+    virtual void aboutToRemove(Node* node) = 0;
+    virtual void removed() = 0;
+    virtual void aboutToReorder(Node* parent) = 0;
+    virtual void reordered(Node* parent) = 0;
+    virtual void changed(Node* node) = 0; // text, pictures, tag or expansion
+    virtual void aboutToReset() = 0;
+    virtual void reset() = 0;
+};
+
+// Relationship of a new node to its relative.
+enum class Relationship {
+    Child = 4,    // appended after the relative's last child
+    Next = 2,     // just after the relative
+    Previous = 3, // just before the relative
+};
+
+struct AddResult
+{
+    Node* node = nullptr;
+    QString error; // set when node is nullptr
+};
+
+class Outline
+{
+public:
+    Outline();
+    ~Outline();
+    Outline(const Outline&) = delete;
+    Outline& operator=(const Outline&) = delete;
+
+    // Adds a node. relativeKey empty: a top-level node. Fails when the key is taken ("Key is
+    // not unique in collection") or the relative is missing. Under a sorted parent the new
+    // node takes its alphabetical place.
+    AddResult add(const QString& relativeKey, Relationship relationship, const QString& key,
+                  const QString& text, int image = 0);
+
+    Node* item(const QString& key) const;
+    Node* item(int index) const; // 1-based; nullptr when out of range
+    int count() const { return int(byIndex.size()); }
+    void clear();
+    // Removes the node with all its descendants.
+    void remove(Node* node);
+
+    void setText(Node* node, const QString& text);
+    void setTag(Node* node, const QString& tag);
+    // Picture indexes are 1-based into the picture list; an index the list lacks fails.
+    bool setImage(Node* node, int image);
+    bool setSelectedImage(Node* node, int image);
+    // Assigning true sorts the children case-insensitively by text; assigning it again
+    // re-sorts.
+    void setSorted(Node* node, bool sorted);
+    void setExpanded(Node* node, bool expanded);
+
+    // Number of pictures in the current picture list.
+    void setImageCount(int count) { imageCount = count; }
+    int imageListCount() const { return imageCount; }
+
+    QString pathSeparator() const { return separator; }
+    void setPathSeparator(const QString& text) { separator = text; }
+
+    // Top-level nodes in order.
+    const std::vector<Node*>& topLevel() const { return roots; }
+
+    // A bulk rebuild tells observers once (a reset) instead of once per node.
+    void beginBulkLoad();
+    void endBulkLoad();
+
+    void addObserver(OutlineObserver* observer);
+    void removeObserver(OutlineObserver* observer);
+
+private:
+    std::vector<Node*>& siblingsOf(Node* parent) { return parent ? parent->kids : roots; }
+    void renumberRows(std::vector<Node*>& list, size_t from);
+    size_t sortedPosition(const std::vector<Node*>& list, const QString& text) const;
+    void sortChildren(Node* node);
+    void notifyChanged(Node* node);
+
+    std::vector<std::unique_ptr<Node>> byIndex;
+    QHash<QString, Node*> byKey;
+    std::vector<Node*> roots;
+    std::vector<OutlineObserver*> observers;
+    int imageCount = 0;
+    int bulkDepth = 0;
+    QString separator = QStringLiteral(" ~ ");
+};
+
+} // namespace quillmar::outline

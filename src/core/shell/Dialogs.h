@@ -1,0 +1,54 @@
+#pragma once
+// The port through which commands ask the user questions and tell of failures. The GUI
+// implements it with real dialogs; tests with a scripted double.
+
+#include <QString>
+
+namespace quillmar::shell {
+
+struct MessageRequest
+{
+    bool yes = false;
+    bool no = false;
+    bool cancel = false;
+    bool ok = false;
+    QString image;      // picture key of the picture list; empty keeps the design picture
+    QString title;      // the frame's title line; empty keeps "Set at Load Time"
+    QString message;
+    QString inputLabel; // non-empty: the input field is shown with this label
+    QString inputValue; // default text of the input field
+
+    bool hasInput() const { return !inputLabel.isEmpty(); }
+};
+
+struct MessageReply
+{
+    QString answer;    // "Yes", "No", "Cancel" or "OK"
+    QString inputText; // the input field's text when it was shown
+};
+
+struct FileChoice
+{
+    QString title;
+    QString filter;           // e.g. "Notes Databases (*.xrd)"
+    QString defaultExtension; // without the dot
+    QString startFolder;
+    QString fileName;         // proposed name (save) or empty
+};
+
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+
+    // The program's own modal message dialog; returns which button ended it.
+    virtual MessageReply showMessage(const MessageRequest& request) = 0;
+    // A plain system box with an OK button and the program title as caption, kept for
+    // critical failures.
+    virtual void showPlainMessage(const QString& text) = 0;
+    // File choosers; an empty result means the user cancelled.
+    virtual QString chooseOpenFile(const FileChoice& choice) = 0;
+    virtual QString chooseSaveFile(const FileChoice& choice) = 0;
+};
+
+} // namespace quillmar::shell

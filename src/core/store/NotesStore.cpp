@@ -1,0 +1,259 @@
+#include "NotesStore.h"
+
+#include "Schema.h"
+#include "shell/Clock.h"
+#include "shell/Messages.h"
+#include "shell/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+
+namespace quillmar::store {
+
+QStringList RequiredNotesFields()
+{
+    using namespace Field;
+    return {NodeKeyValue,           NodeType,           NodeTitle,
+            NodeDocumentDescription, NodeDocumentURL,   NodeDocumentAttributes,
+            NodeDocumentKeywords,   NodeCreateDateTime, NodeLastModDateTime,
+            NodeLockedDateTime,     NodeExclusivePassword, NodeModifyPassword,
+            NodeReadPassword,       NodeUpdatePassword, NodeUserFields,
+            NodeTreeLinksValue,     NodeKeysValue};
+}
+
+bool CheckNotesTable(SqliteDatabase& db, QString* error)
+{
+    // Reading the schema is the first read of the file: a file that is not SQLite fails here
+    // with the engine's "file is not a database", before anything is written.
+    Statement stmt(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+    stmt.bind(1, NotesTable());
+    QStringList columns;
+    Statement::Step step;
+    while ((step = stmt.step()) == Statement::Step::Row)
+        columns << stmt.text(0);
+    if (step == Statement::Step::Error || !stmt.isValid()) {
+        *error = db.errorText();
+        return false;
+    }
+    if (columns.isEmpty()) {
+        *error = QStringLiteral("no such table: ") + NotesTable();
+        return false;
+    }
+    for (const QString& field : RequiredNotesFields()) {
+        if (!columns.contains(field, Qt::CaseInsensitive)) {
+            *error = QStringLiteral("table %1 has no column named %2").arg(NotesTable(), field);
+            return false;
+        }
+    }
+    return true;
+}
+
+NotesStore::NotesStore(shell::Messages& messages, shell::RandomSource& random,
+                       QString templateFolder)
+    : msgs(messages), rng(random), templates(std::move(templateFolder))
+{
+}
+
+bool NotesStore::openExisting(const QString& path, QString* error)
+{
+    if (!NotesDB.open(path, SqliteDatabase::Mode::ReadWrite)) {
+        *error = NotesDB.errorText();
+        return false;
+    }
+    if (!CheckNotesTable(NotesDB, error)) {
+        NotesDB.close();
+        return false;
+    }
+    // Checked after the schema so that a file that is not a database reports as such.
+    if (NotesDB.isReadOnly()) {
+        *error = QStringLiteral("attempt to write a readonly database");
+        NotesDB.close();
+        return false;
+    }
+    // Shared drives: a rollback journal, never WAL (which needs shared memory).
+    if (!NotesDB.exec(QStringLiteral("PRAGMA journal_mode=DELETE"))) {
+        *error = NotesDB.errorText();
+        NotesDB.close();
+        return false;
+    }
+    return true;
+}
+
+NotesStore::OpenOutcome NotesStore::OpenOrCreateDatabase(const QString& path)
+{
+    CloseDatabase();
+    QString error;
+    const QString nativePath = QDir::toNativeSeparators(path);
+
+    if (QFileInfo::exists(path)) {
+        if (!openExisting(path, &error)) {
+            msgs.plain(QStringLiteral("DB Open Failure ... ") + error);
+            DBIsOpen = false;
+            return OpenOutcome::Failed;
+        }
+        OpenDBPath = nativePath;
+        DBIsOpen = true;
+        return OpenOutcome::Opened;
+    }
+
+    const QString templatePath = QDir(templates).filePath(shell::Paths::newDatabaseTemplateName());
+    QFile source(templatePath);
+    if (!source.copy(path)) {
+        msgs.plain(QStringLiteral("DB Open Failure ... ") + source.errorString());
+        DBIsOpen = false;
+        return OpenOutcome::Failed;
+    }
+    // The template may be read-only where the program is installed; its copy must not be.
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner |
+                                    QFileDevice::ReadOwner);
+
+    if (!openExisting(path, &error)) {
+        QFile::remove(path); // our own half-made copy
+        msgs.plain(QStringLiteral("DB Open Failure ... ") + error);
+        DBIsOpen = false;
+        return OpenOutcome::Failed;
+    }
+    OpenDBPath = nativePath;
+
+    bool found = FindNodeRecord(SpecialKey::DocsTreeDevelopment);
+    if (!found)
+        found = FindNodeRecord(SpecialKey::DocsTreeDevelopment);
+    if (!found) {
+        CloseDatabase();
+        QFile::remove(path); // not a notes database: do not leave it behind
+        msgs.plain(QStringLiteral("Critical Failure ... New database creation failed!"));
+        return OpenOutcome::CreationFailed;
+    }
+    NodeRS.edit();
+    NodeRS.setValue(Field::NodeTitle, QStringLiteral("Freeform"));
+    DBKindTag = QStringLiteral("QX32");
+    if (!NodeRS.update()) {
+        const QString text = NodeRS.errorText();
+        CloseDatabase();
+        QFile::remove(path);
+        msgs.plain(QStringLiteral("DB Open Failure ... ") + text);
+        return OpenOutcome::Failed;
+    }
+    DBIsOpen = true;
+    return OpenOutcome::Created;
+}
+
+void NotesStore::CloseDatabase()
+{
+    NodeRS.close();
+    LookupRS.close();
+    ListRS.close();
+    NotesDB.close();
+    DBIsOpen = false;
+}
+
+void NotesStore::ShowAccessFailure(const QString& engineError)
+{
+    msgs.inform(QStringLiteral("Search"), QStringLiteral("Accessing The Database"),
+                engineError +
+                    QStringLiteral(" ... Critical Failure while accessing the database.  "
+                                   "Please notify Dunmarel!"));
+}
+
+void NotesStore::ShowMissingRecord(const QString& key)
+{
+    msgs.plain(QStringLiteral("Critical Failure ... Record for key: ") + key +
+               QStringLiteral(" ... not found!"));
+}
+
+void NotesStore::ShowMissingNodeRecord(const QString& title, const QString& key)
+{
+    msgs.plain(QStringLiteral("Critical Failure trying to unlock record ... ") + title +
+               QStringLiteral(" ... Record for key: ") + key + QStringLiteral(" ... not found!"));
+}
+
+bool NotesStore::find(RecordSet& cursor, const QList<Condition>& where, const QString& orderBy)
+{
+    if (!NotesDB.isOpen()) {
+        cursor.close();
+        ShowAccessFailure(QStringLiteral("No database is open."));
+        return false;
+    }
+    if (!cursor.open(NotesDB, NotesTable(), where, orderBy)) {
+        ShowAccessFailure(cursor.errorText());
+        return false;
+    }
+    return cursor.recordCount() > 0;
+}
+
+bool NotesStore::FindNodeRecord(const QString& key)
+{
+    return find(NodeRS, {{Field::NodeKeyValue, key}});
+}
+
+bool NotesStore::FindLookupRecord(const QString& key)
+{
+    return find(LookupRS, {{Field::NodeKeyValue, key}});
+}
+
+bool NotesStore::FindRecordsByKeywords(const QString& keywords)
+{
+    return find(ListRS, {{Field::NodeDocumentKeywords, keywords}}, Field::NodeTitle);
+}
+
+bool NotesStore::FindRecordByKeywordsAndTitle(const QString& keywords, const QString& title)
+{
+    return find(ListRS, {{Field::NodeDocumentKeywords, keywords}, {Field::NodeTitle, title}});
+}
+
+bool NotesStore::AddAccessListRecord(const QString& title, const QString& description,
+                                     const QString& url, const QString& attributes)
+{
+    if (!DBIsOpen)
+        return false;
+    const long long key = std::llround(99999999.0 * rng.next() + 1212121212.0);
+    // Opening the cursor on the new key gives it the table's columns for the new row.
+    find(NodeRS, {{Field::NodeKeyValue, QString::number(key)}});
+    if (!NodeRS.isOpen())
+        return false;
+    NodeRS.addNew();
+    NodeRS.setValue(Field::NodeKeyValue, QString::number(key));
+    NodeRS.setValue(Field::NodeDocumentKeywords, FavoritesMarker());
+    NodeRS.setValue(Field::NodeTitle, title);
+    NodeRS.setValue(Field::NodeDocumentDescription, description);
+    NodeRS.setValue(Field::NodeDocumentURL, url);
+    NodeRS.setValue(Field::NodeDocumentAttributes, attributes);
+    if (!NodeRS.update()) {
+        ShowAccessFailure(NodeRS.errorText());
+        return false;
+    }
+    return true;
+}
+
+QString NotesStore::GetZephiAccessListText()
+{
+    if (!DBIsOpen)
+        return QString();
+    if (!FindNodeRecord(SpecialKey::ZephiAccessList))
+        return QString();
+    return NodeRS.text(Field::NodeDocumentDescription);
+}
+
+bool NotesStore::SaveZephiAccessListText(const QString& text)
+{
+    if (!DBIsOpen)
+        return false;
+    if (FindNodeRecord(SpecialKey::ZephiAccessList))
+        NodeRS.edit();
+    else if (NodeRS.isOpen())
+        NodeRS.addNew();
+    else
+        return false;
+    NodeRS.setValue(Field::NodeKeyValue, SpecialKey::ZephiAccessList);
+    NodeRS.setValue(Field::NodeTitle, SpecialKey::ZephiAccessList);
+    NodeRS.setValue(Field::NodeDocumentDescription, text);
+    if (!NodeRS.update()) {
+        ShowAccessFailure(NodeRS.errorText());
+        return false;
+    }
+    return true;
+}
+
+} // namespace quillmar::store

@@ -1,0 +1,74 @@
+#pragma once
+// Record access to the open notes database: the connection, the three cursors and the
+// finders every command uses. Failures are told to the user through Messages; the finders
+// then return false as if nothing matched.
+
+#include "RecordSet.h"
+#include "Sqlite.h"
+
+#include <QString>
+
+namespace quillmar::shell {
+class Messages;
+class RandomSource;
+} // namespace quillmar::shell
+
+namespace quillmar::store {
+
+class NotesStore
+{
+public:
+    // templateFolder: where "NewDatabaseTemplate.xrd" is found. The references must outlive
+    // the store.
+    NotesStore(shell::Messages& messages, shell::RandomSource& random, QString templateFolder);
+
+    enum class OpenOutcome {
+        Opened,
+        Created,
+        Failed,         // "DB Open Failure ... " was shown; nothing was modified
+        CreationFailed, // the new file lacked "~DocsTreeDevelopment~"; the program should end
+    };
+    OpenOutcome OpenOrCreateDatabase(const QString& path);
+    // Releases the file; the cursors are emptied.
+    void CloseDatabase();
+
+    bool FindNodeRecord(const QString& key);
+    bool FindLookupRecord(const QString& key);
+    bool FindRecordsByKeywords(const QString& keywords);
+    bool FindRecordByKeywordsAndTitle(const QString& keywords, const QString& title);
+
+    bool AddAccessListRecord(const QString& title, const QString& description,
+                             const QString& url, const QString& attributes);
+    QString GetZephiAccessListText();
+    bool SaveZephiAccessListText(const QString& text);
+
+    // The standard failure boxes for missing records.
+    void ShowMissingRecord(const QString& key);
+    void ShowMissingNodeRecord(const QString& title, const QString& key);
+    // The message dialog for a failing engine operation.
+    void ShowAccessFailure(const QString& engineError);
+
+    shell::Messages& messages() { return msgs; }
+    QString templateFolder() const { return templates; }
+
+    SqliteDatabase NotesDB;
+    RecordSet NodeRS;
+    RecordSet LookupRS;
+    RecordSet ListRS;
+    bool DBIsOpen = false;
+    QString OpenDBPath;
+    QString DBKindTag;
+
+private:
+    bool find(RecordSet& cursor, const QList<Condition>& where, const QString& orderBy = {});
+    bool openExisting(const QString& path, QString* error);
+
+    shell::Messages& msgs;
+    shell::RandomSource& rng;
+    QString templates;
+};
+
+// Checks that db holds a usable notes table; on failure sets *error to the engine-style text.
+bool CheckNotesTable(SqliteDatabase& db, QString* error);
+
+} // namespace quillmar::store

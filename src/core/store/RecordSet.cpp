@@ -1,0 +1,248 @@
+#include "RecordSet.h"
+
+namespace quillmar::store {
+
+bool RecordSet::open(SqliteDatabase& db, const QString& table, const QList<Condition>& where,
+                     const QString& orderBy)
+{
+    close();
+    database = &db;
+    tableName = table;
+
+    QString sql = QStringLiteral("SELECT rowid, * FROM ") + quoteIdentifier(table);
+    for (qsizetype i = 0; i < where.size(); ++i) {
+        sql += i == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
+        sql += quoteIdentifier(where[i].column) + QStringLiteral(" = ?");
+    }
+    if (!orderBy.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + quoteIdentifier(orderBy);
+
+    Statement stmt(db, sql, Statement::Caching::Cached);
+    if (!stmt.isValid()) {
+        error = db.errorText();
+        database = nullptr;
+        return false;
+    }
+    for (qsizetype i = 0; i < where.size(); ++i)
+        stmt.bind(int(i + 1), where[i].value);
+
+    const int count = stmt.columnCount();
+    for (int c = 1; c < count; ++c)
+        columnNames << stmt.columnName(c);
+
+    Statement::Step step;
+    while ((step = stmt.step()) == Statement::Step::Row) {
+        if (rowIds.empty()) {
+            // The first row is read at once: most cursors need nothing more.
+            current.reserve(size_t(count - 1));
+            for (int c = 1; c < count; ++c)
+                current.push_back(stmt.value(c));
+        }
+        rowIds.push_back(stmt.integer(0));
+    }
+    if (step == Statement::Step::Error) {
+        error = db.errorText();
+        rowIds.clear();
+        current.clear();
+        database = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void RecordSet::close()
+{
+    database = nullptr;
+    tableName.clear();
+    columnNames.clear();
+    rowIds.clear();
+    position = 0;
+    currentDeleted = false;
+    current.clear();
+    pending = Pending::None;
+    pendingValues.clear();
+    pendingSet.clear();
+}
+
+bool RecordSet::moveFirst()
+{
+    position = 0;
+    return loadCurrent();
+}
+
+bool RecordSet::moveNext()
+{
+    if (position < rowIds.size())
+        ++position;
+    return loadCurrent();
+}
+
+bool RecordSet::loadCurrent()
+{
+    currentDeleted = false;
+    current.clear();
+    pending = Pending::None;
+    if (eof() || !database)
+        return false;
+    Statement stmt(*database,
+                   QStringLiteral("SELECT * FROM ") + quoteIdentifier(tableName) +
+                       QStringLiteral(" WHERE rowid = ?"),
+                   Statement::Caching::Cached);
+    stmt.bind(1, rowIds[position]);
+    const Statement::Step step = stmt.step();
+    if (step == Statement::Step::Row) {
+        for (int c = 0; c < stmt.columnCount(); ++c)
+            current.push_back(stmt.value(c));
+        return true;
+    }
+    if (step == Statement::Step::Error)
+        error = database->errorText();
+    // Deleted by another copy since the cursor opened.
+    currentDeleted = true;
+    return false;
+}
+
+int RecordSet::columnIndex(const QString& column) const
+{
+    for (qsizetype i = 0; i < columnNames.size(); ++i) {
+        if (columnNames[i].compare(column, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+std::optional<QString> RecordSet::value(const QString& column) const
+{
+    const int index = columnIndex(column);
+    if (index < 0)
+        return std::nullopt;
+    if (pending != Pending::None && pendingSet[size_t(index)])
+        return pendingValues[size_t(index)];
+    if (pending == Pending::AddNew || !hasCurrent() || size_t(index) >= current.size())
+        return std::nullopt;
+    return current[size_t(index)];
+}
+
+bool RecordSet::edit()
+{
+    if (!hasCurrent()) {
+        error = QStringLiteral("No current record.");
+        return false;
+    }
+    pending = Pending::Edit;
+    pendingValues.assign(size_t(columnNames.size()), std::nullopt);
+    pendingSet.assign(size_t(columnNames.size()), false);
+    return true;
+}
+
+void RecordSet::addNew()
+{
+    pending = Pending::AddNew;
+    pendingValues.assign(size_t(columnNames.size()), std::nullopt);
+    pendingSet.assign(size_t(columnNames.size()), false);
+}
+
+bool RecordSet::setValue(const QString& column, const std::optional<QString>& value)
+{
+    const int index = columnIndex(column);
+    if (pending == Pending::None) {
+        error = QStringLiteral("Update or CancelUpdate without AddNew or Edit.");
+        return false;
+    }
+    if (index < 0) {
+        error = QStringLiteral("Item not found in this collection: ") + column;
+        return false;
+    }
+    pendingValues[size_t(index)] = value;
+    pendingSet[size_t(index)] = true;
+    return true;
+}
+
+void RecordSet::cancelUpdate()
+{
+    pending = Pending::None;
+    pendingValues.clear();
+    pendingSet.clear();
+}
+
+bool RecordSet::update()
+{
+    if (!database || pending == Pending::None) {
+        error = QStringLiteral("Update or CancelUpdate without AddNew or Edit.");
+        return false;
+    }
+    QStringList names;
+    std::vector<const std::optional<QString>*> values;
+    for (size_t i = 0; i < pendingSet.size(); ++i) {
+        if (pendingSet[i]) {
+            names << quoteIdentifier(columnNames[qsizetype(i)]);
+            values.push_back(&pendingValues[i]);
+        }
+    }
+
+    QString sql;
+    if (pending == Pending::Edit) {
+        if (names.isEmpty()) {
+            cancelUpdate();
+            return true;
+        }
+        sql = QStringLiteral("UPDATE ") + quoteIdentifier(tableName) + QStringLiteral(" SET ") +
+              names.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ? WHERE rowid = ?");
+    } else if (names.isEmpty()) {
+        sql = QStringLiteral("INSERT INTO ") + quoteIdentifier(tableName) +
+              QStringLiteral(" DEFAULT VALUES");
+    } else {
+        QStringList marks;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            marks << QStringLiteral("?");
+        sql = QStringLiteral("INSERT INTO ") + quoteIdentifier(tableName) + QLatin1String(" (") +
+              names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+              marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+
+    Statement stmt(*database, sql, Statement::Caching::Cached);
+    if (!stmt.isValid()) {
+        error = database->errorText();
+        return false;
+    }
+    int pos = 1;
+    for (const auto* v : values)
+        stmt.bind(pos++, *v);
+    if (pending == Pending::Edit)
+        stmt.bind(pos, rowIds[position]);
+    if (!stmt.run()) {
+        error = database->errorText();
+        return false;
+    }
+    if (pending == Pending::Edit) {
+        for (size_t i = 0; i < pendingSet.size(); ++i) {
+            if (pendingSet[i])
+                current[i] = pendingValues[i];
+        }
+    }
+    cancelUpdate();
+    return true;
+}
+
+bool RecordSet::deleteCurrent()
+{
+    if (!database || !hasCurrent()) {
+        error = QStringLiteral("No current record.");
+        return false;
+    }
+    Statement stmt(*database,
+                   QStringLiteral("DELETE FROM ") + quoteIdentifier(tableName) +
+                       QStringLiteral(" WHERE rowid = ?"),
+                   Statement::Caching::Cached);
+    stmt.bind(1, rowIds[position]);
+    if (!stmt.run()) {
+        error = database->errorText();
+        return false;
+    }
+    currentDeleted = true;
+    current.clear();
+    cancelUpdate();
+    return true;
+}
+
+} // namespace quillmar::store

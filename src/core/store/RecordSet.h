@@ -1,0 +1,76 @@
+#pragma once
+// An updatable cursor over the rows of one table that match equality conditions, in an
+// optional order: the rows are fixed when the cursor opens (their row ids), the current row
+// is read fresh when the cursor moves to it, and every change commits at once.
+
+#include "Sqlite.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace quillmar::store {
+
+struct Condition
+{
+    QString column;
+    QString value;
+};
+
+class RecordSet
+{
+public:
+    RecordSet() = default;
+
+    // Replaces any earlier content. Returns false on an engine error (errorText()).
+    bool open(SqliteDatabase& db, const QString& table, const QList<Condition>& where = {},
+              const QString& orderBy = {});
+    void close();
+    bool isOpen() const { return database != nullptr; }
+
+    // Number of rows matched when the cursor opened.
+    int recordCount() const { return int(rowIds.size()); }
+    bool eof() const { return position >= rowIds.size() || rowIds.empty(); }
+    bool hasCurrent() const { return !eof() && !currentDeleted; }
+    bool moveFirst();
+    bool moveNext();
+
+    QStringList columns() const { return columnNames; }
+    bool hasColumn(const QString& column) const { return columnIndex(column) >= 0; }
+    std::optional<QString> value(const QString& column) const;
+    bool isNull(const QString& column) const { return !value(column).has_value(); }
+    // The value as text; Null reads as empty text.
+    QString text(const QString& column) const { return value(column).value_or(QString()); }
+
+    // Edit the current row or a new one; set values; update() commits.
+    bool edit();
+    void addNew();
+    bool setValue(const QString& column, const std::optional<QString>& value);
+    bool update();
+    void cancelUpdate();
+    bool deleteCurrent();
+
+    QString errorText() const { return error; }
+
+private:
+    int columnIndex(const QString& column) const;
+    bool loadCurrent();
+
+    SqliteDatabase* database = nullptr;
+    QString tableName;
+    QStringList columnNames;
+    std::vector<long long> rowIds;
+    size_t position = 0;
+    bool currentDeleted = false;
+    std::vector<std::optional<QString>> current;
+
+    enum class Pending { None, Edit, AddNew };
+    Pending pending = Pending::None;
+    std::vector<std::optional<QString>> pendingValues;
+    std::vector<bool> pendingSet;
+    QString error;
+};
+
+} // namespace quillmar::store

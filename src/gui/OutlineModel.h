@@ -1,0 +1,58 @@
+#pragma once
+// Shows an Outline to Qt views. It only translates the outline's before/after notices into
+// the model's signals; the outline stays the one copy of the shape.
+
+#include "outline/Outline.h"
+
+#include <QAbstractItemModel>
+#include <QIcon>
+#include <QPersistentModelIndex>
+#include <vector>
+
+namespace quillmar::gui {
+
+class OutlineModel : public QAbstractItemModel, private outline::OutlineObserver
+{
+    Q_OBJECT
+public:
+    enum Roles { KeyRole = Qt::UserRole + 1, SelectedImageRole };
+
+    // The outline must outlive the model.
+    explicit OutlineModel(outline::Outline& outline, QObject* parent = nullptr);
+    ~OutlineModel() override;
+
+    // Pictures by 1-based index, as the outline's picture numbers count.
+    void setPictures(const std::vector<QIcon>& icons);
+
+    QModelIndex indexOf(const outline::Node* node) const;
+    outline::Node* nodeAt(const QModelIndex& index) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+
+Q_SIGNALS:
+    // A node's expansion changed in the outline; views follow it.
+    void expansionChanged(const QModelIndex& index, bool expanded);
+
+private:
+    void aboutToInsert(outline::Node* parent, int row) override;
+    void inserted(outline::Node* node) override;
+    void aboutToRemove(outline::Node* node) override;
+    void removed() override;
+    void aboutToReorder(outline::Node* parent) override;
+    void reordered(outline::Node* parent) override;
+    void changed(outline::Node* node) override;
+    void aboutToReset() override;
+    void reset() override;
+
+    outline::Outline& tree;
+    std::vector<QIcon> pictures;
+    QModelIndexList reorderOld;
+    std::vector<outline::Node*> reorderNodes;
+};
+
+} // namespace quillmar::gui

@@ -1,0 +1,20 @@
+#pragma once
+// TreeImages: the named pictures the dialogs, the progress panel and the toolbar use.
+
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+namespace quillmar::gui::PictureList {
+
+// Every key of the picture list.
+QStringList keys();
+bool contains(const QString& key);
+// The picture of a key; a null pixmap for an unknown key.
+QPixmap pixmap(const QString& key);
+QIcon icon(const QString& key);
+// The dialog's design-time picture.
+QPixmap designPixmap();
+
+} // namespace quillmar::gui::PictureList

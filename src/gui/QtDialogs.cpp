@@ -1,0 +1,50 @@
+#include "QtDialogs.h"
+
+#include "MessageBox.h"
+#include "shell/Product.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace quillmar::gui {
+
+shell::MessageReply QtDialogs::showMessage(const shell::MessageRequest& request)
+{
+    return MessageBox::ask(request, owner);
+}
+
+void QtDialogs::showPlainMessage(const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, shell::ProgramTitle(), text, QMessageBox::Ok, owner);
+    box.setObjectName(QStringLiteral("PlainMessage"));
+    box.exec();
+}
+
+QString QtDialogs::chooseOpenFile(const shell::FileChoice& choice)
+{
+    QFileDialog dialog(owner, choice.title, choice.startFolder, choice.filter);
+    dialog.setObjectName(QStringLiteral("OpenFileDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(choice.defaultExtension);
+    if (!choice.fileName.isEmpty())
+        dialog.selectFile(choice.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+QString QtDialogs::chooseSaveFile(const shell::FileChoice& choice)
+{
+    QFileDialog dialog(owner, choice.title, choice.startFolder, choice.filter);
+    dialog.setObjectName(QStringLiteral("SaveFileDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(choice.defaultExtension);
+    if (!choice.fileName.isEmpty())
+        dialog.selectFile(choice.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace quillmar::gui

@@ -1,0 +1,27 @@
+#pragma once
+// The Dialogs port with real widgets.
+
+#include "shell/Dialogs.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace quillmar::gui {
+
+class QtDialogs : public shell::Dialogs
+{
+public:
+    // owner: the window the dialogs centre on; may be null.
+    explicit QtDialogs(QWidget* owner = nullptr) : owner(owner) {}
+    void setOwner(QWidget* widget) { owner = widget; }
+
+    shell::MessageReply showMessage(const shell::MessageRequest& request) override;
+    void showPlainMessage(const QString& text) override;
+    QString chooseOpenFile(const shell::FileChoice& choice) override;
+    QString chooseSaveFile(const shell::FileChoice& choice) override;
+
+private:
+    QPointer<QWidget> owner;
+};
+
+} // namespace quillmar::gui

@@ -1,0 +1,44 @@
+#pragma once
+// The StatusDisplay port over the main window's status line, contents box and progress panel.
+
+#include "shell/StatusDisplay.h"
+
+#include <QPointer>
+#include <QRect>
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QWidget;
+
+namespace quillmar::gui {
+
+class BigPanel;
+
+class QtStatusDisplay : public shell::StatusDisplay
+{
+public:
+    struct Widgets
+    {
+        QLabel* statusLine = nullptr;   // lblTellum
+        QComboBox* contents = nullptr;  // Contents (editable)
+        BigPanel* panel = nullptr;      // fmeSearching
+        QWidget* focusAfterPanel = nullptr; // the outline
+        std::function<QRect()> panelArea;   // where the panel goes, in its parent's coordinates
+        std::function<void(bool)> setMenusEnabled; // menus the panel disables meanwhile
+    };
+    explicit QtStatusDisplay(Widgets widgets) : w(std::move(widgets)) {}
+
+    void setStatus(const QString& notice) override;
+    void setContentsNotice(const QString& text, shell::NoticeColour colour) override;
+    void showBigPanel(const QString& message, const QString& imageKey) override;
+    void hideBigPanel() override;
+    void busyPointer() override;
+    void normalPointer() override;
+    void processEvents() override;
+
+private:
+    Widgets w;
+};
+
+} // namespace quillmar::gui

@@ -1,0 +1,330 @@
+#include "shell/Messages.h"
+#include "store/NotesStore.h"
+#include "store/RecordDate.h"
+#include "store/Schema.h"
+#include "support/ScriptedUi.h"
+#include "support/TempDir.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace quillmar;
+using namespace quillmar::store;
+
+namespace {
+
+QByteArray fileHash(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+struct StoreFixture : ::testing::Test
+{
+    test::TempDir dir;
+    test::ScriptedDialogs dialogs;
+    shell::Messages messages{dialogs};
+    test::QueuedRandom random{{0.25}};
+    NotesStore store{messages, random, test::programFolder()};
+
+    QString createDatabase(const QString& name = QStringLiteral("notes.xrd"))
+    {
+        const QString path = dir.file(name);
+        EXPECT_EQ(store.OpenOrCreateDatabase(path), NotesStore::OpenOutcome::Created);
+        return path;
+    }
+
+    // Adds a node record through the cursor as the program does.
+    void addNode(const QString& key, const QString& title)
+    {
+        store.FindNodeRecord(key);
+        store.NodeRS.addNew();
+        store.NodeRS.setValue(Field::NodeKeyValue, key);
+        store.NodeRS.setValue(Field::NodeType, QStringLiteral("Branch"));
+        store.NodeRS.setValue(Field::NodeTitle, title);
+        ASSERT_TRUE(store.NodeRS.update()) << store.NodeRS.errorText().toStdString();
+    }
+};
+
+} // namespace
+
+TEST_F(StoreFixture, CreatesFromTemplateAndSetsFreeform)
+{
+    const QString path = createDatabase();
+    EXPECT_TRUE(store.DBIsOpen);
+    EXPECT_EQ(store.DBKindTag, QStringLiteral("QX32"));
+    EXPECT_EQ(store.OpenDBPath, QDir::toNativeSeparators(path));
+    ASSERT_TRUE(store.FindNodeRecord(SpecialKey::DocsTreeDevelopment));
+    EXPECT_EQ(store.NodeRS.text(Field::NodeTitle), QStringLiteral("Freeform"));
+    EXPECT_TRUE(dialogs.allTexts().isEmpty());
+
+    // Reopening an existing file opens it without touching the template.
+    store.CloseDatabase();
+    EXPECT_FALSE(store.DBIsOpen);
+    EXPECT_EQ(store.OpenOrCreateDatabase(path), NotesStore::OpenOutcome::Opened);
+    EXPECT_TRUE(store.FindNodeRecord(SpecialKey::DocsTreeDevelopment));
+}
+
+TEST_F(StoreFixture, EveryFieldRoundTripsIncludingNullAndQuotes)
+{
+    createDatabase();
+    const QStringList fields = RequiredNotesFields();
+    const QString key = QStringLiteral("K12345678");
+    // Quotes of both kinds and a long text must come back unchanged.
+    auto valueOf = [&key](const QString& f) {
+        return f == Field::NodeKeyValue ? key
+                                        : f + QStringLiteral(" \"quoted\" and 'single' ") +
+                                              QString(5000, QChar(u'é'));
+    };
+    store.FindNodeRecord(key);
+    store.NodeRS.addNew();
+    for (const QString& f : fields) {
+        if (f != Field::NodeUserFields) // left Null
+            store.NodeRS.setValue(f, valueOf(f));
+    }
+    ASSERT_TRUE(store.NodeRS.update());
+
+    ASSERT_TRUE(store.FindNodeRecord(key));
+    EXPECT_EQ(store.NodeRS.recordCount(), 1);
+    for (const QString& f : fields) {
+        if (f != Field::NodeUserFields) {
+            EXPECT_EQ(store.NodeRS.text(f), valueOf(f)) << f.toStdString();
+        }
+    }
+    EXPECT_TRUE(store.NodeRS.isNull(Field::NodeUserFields));
+    EXPECT_EQ(store.NodeRS.text(Field::NodeUserFields), QString());
+
+    // Editing changes only what was set; an empty text stays distinct from Null.
+    store.NodeRS.edit();
+    store.NodeRS.setValue(Field::NodeTitle, QStringLiteral(""));
+    ASSERT_TRUE(store.NodeRS.update());
+    ASSERT_TRUE(store.FindLookupRecord(key));
+    EXPECT_FALSE(store.LookupRS.isNull(Field::NodeTitle));
+    EXPECT_EQ(store.LookupRS.text(Field::NodeTitle), QString());
+    EXPECT_TRUE(store.LookupRS.text(Field::NodeType).startsWith(Field::NodeType));
+}
+
+TEST_F(StoreFixture, KeysAndTitlesWithQuotesAreFound)
+{
+    createDatabase();
+    const QString titles[] = {QStringLiteral("Say \"hi\""), QStringLiteral("Bob's notes"),
+                              QStringLiteral("\" OR \"1\"=\"1")};
+    int n = 0;
+    for (const QString& t : titles)
+        addNode(QStringLiteral("K1000000") + QString::number(n++), t);
+    // A key made of quotes finds only itself.
+    addNode(QStringLiteral("K\"x'"), QStringLiteral("odd key"));
+    ASSERT_TRUE(store.FindNodeRecord(QStringLiteral("K\"x'")));
+    EXPECT_EQ(store.NodeRS.recordCount(), 1);
+    EXPECT_EQ(store.NodeRS.text(Field::NodeTitle), QStringLiteral("odd key"));
+    EXPECT_FALSE(store.FindNodeRecord(QStringLiteral("\" OR \"1\"=\"1")));
+    EXPECT_TRUE(dialogs.allTexts().isEmpty());
+}
+
+TEST_F(StoreFixture, MissingKeyFindsNothingSilently)
+{
+    createDatabase();
+    EXPECT_FALSE(store.FindNodeRecord(QStringLiteral("K99999999")));
+    EXPECT_FALSE(store.NodeRS.hasCurrent());
+    EXPECT_TRUE(store.NodeRS.text(Field::NodeTitle).isEmpty());
+    EXPECT_FALSE(store.FindLookupRecord(QStringLiteral("K99999999")));
+    EXPECT_TRUE(dialogs.allTexts().isEmpty());
+}
+
+TEST_F(StoreFixture, ListsByKeywordsInTitleOrder)
+{
+    createDatabase();
+    store.AddAccessListRecord(QStringLiteral("Zebra"), QStringLiteral("d1"), QStringLiteral("u1"),
+                              QStringLiteral("a1"));
+    random.values = {0.75};
+    store.AddAccessListRecord(QStringLiteral("Apple"), QStringLiteral("d2"), QStringLiteral("u2"),
+                              QStringLiteral("a2"));
+    ASSERT_TRUE(store.FindRecordsByKeywords(FavoritesMarker()));
+    ASSERT_EQ(store.ListRS.recordCount(), 2);
+    EXPECT_EQ(store.ListRS.text(Field::NodeTitle), QStringLiteral("Apple"));
+    EXPECT_EQ(store.ListRS.text(Field::NodeDocumentURL), QStringLiteral("u2"));
+    // Key = 99999999 × r + 1212121212, rounded.
+    EXPECT_EQ(store.ListRS.text(Field::NodeKeyValue), QStringLiteral("1287121211"));
+    store.ListRS.moveNext();
+    EXPECT_EQ(store.ListRS.text(Field::NodeTitle), QStringLiteral("Zebra"));
+    EXPECT_EQ(store.ListRS.text(Field::NodeKeyValue), QStringLiteral("1237121212"));
+    store.ListRS.moveNext();
+    EXPECT_TRUE(store.ListRS.eof());
+
+    ASSERT_TRUE(store.FindRecordByKeywordsAndTitle(FavoritesMarker(), QStringLiteral("Zebra")));
+    EXPECT_EQ(store.ListRS.recordCount(), 1);
+    EXPECT_EQ(store.ListRS.text(Field::NodeDocumentAttributes), QStringLiteral("a1"));
+    EXPECT_FALSE(store.FindRecordByKeywordsAndTitle(FavoritesMarker(), QStringLiteral("Pear")));
+}
+
+TEST_F(StoreFixture, SearchFavoritesTextIsKeptInItsRecord)
+{
+    EXPECT_EQ(store.GetZephiAccessListText(), QString()); // nothing open: nothing touched
+    EXPECT_FALSE(store.SaveZephiAccessListText(QStringLiteral("x")));
+    EXPECT_TRUE(dialogs.allTexts().isEmpty());
+
+    createDatabase();
+    EXPECT_EQ(store.GetZephiAccessListText(), QString());
+    ASSERT_TRUE(store.SaveZephiAccessListText(QStringLiteral("alpha;beta")));
+    ASSERT_TRUE(store.SaveZephiAccessListText(QStringLiteral("gamma")));
+    EXPECT_EQ(store.GetZephiAccessListText(), QStringLiteral("gamma"));
+    ASSERT_TRUE(store.FindNodeRecord(SpecialKey::ZephiAccessList));
+    EXPECT_EQ(store.NodeRS.recordCount(), 1);
+    EXPECT_EQ(store.NodeRS.text(Field::NodeTitle), SpecialKey::ZephiAccessList);
+}
+
+TEST_F(StoreFixture, DeletesTheCurrentRow)
+{
+    createDatabase();
+    addNode(QStringLiteral("K11111111"), QStringLiteral("gone"));
+    ASSERT_TRUE(store.FindNodeRecord(QStringLiteral("K11111111")));
+    ASSERT_TRUE(store.NodeRS.deleteCurrent());
+    EXPECT_FALSE(store.FindNodeRecord(QStringLiteral("K11111111")));
+}
+
+TEST_F(StoreFixture, FilesThatAreNotNotesDatabasesAreRefusedUntouched)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray content;
+        const char* error;
+    };
+    // A SQLite file with another table.
+    const QString otherDb = dir.file(QStringLiteral("other.db"));
+    {
+        SqliteDatabase db;
+        ASSERT_TRUE(db.open(otherDb, SqliteDatabase::Mode::Create));
+        ASSERT_TRUE(db.exec(QStringLiteral("CREATE TABLE Something (a TEXT)")));
+    }
+    QFile f(otherDb);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray otherContent = f.readAll();
+    f.close();
+
+    const Case cases[] = {
+        {"text.xrd", QByteArray("just some words\n").repeated(300), "file is not a database"},
+        {"empty.xrd", QByteArray(), "no such table: DocumentsTreeNodes"},
+        {"other.xrd", otherContent, "no such table: DocumentsTreeNodes"},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.file(QString::fromLatin1(c.name));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.content);
+        out.close();
+        const QByteArray before = fileHash(path);
+
+        dialogs.clear();
+        EXPECT_EQ(store.OpenOrCreateDatabase(path), NotesStore::OpenOutcome::Failed) << c.name;
+        EXPECT_FALSE(store.DBIsOpen);
+        ASSERT_EQ(dialogs.plainMessages.size(), 1);
+        EXPECT_EQ(dialogs.plainMessages[0],
+                  QStringLiteral("DB Open Failure ... ") + QString::fromLatin1(c.error));
+        EXPECT_EQ(fileHash(path), before) << c.name;
+        EXPECT_EQ(QFileInfo(path).size(), c.content.size());
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
+    }
+}
+
+TEST_F(StoreFixture, ReadOnlyFileIsRefused)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root can write to any file";
+    const QString path = createDatabase();
+    store.CloseDatabase();
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    const QByteArray before = fileHash(path);
+    EXPECT_EQ(store.OpenOrCreateDatabase(path), NotesStore::OpenOutcome::Failed);
+    EXPECT_EQ(dialogs.plainMessages.value(0),
+              QStringLiteral("DB Open Failure ... attempt to write a readonly database"));
+    EXPECT_EQ(fileHash(path), before);
+}
+
+TEST_F(StoreFixture, TemplateWithoutDevelopmentRecordEndsCreation)
+{
+    // A template folder whose notes template lacks the record.
+    test::TempDir templates;
+    {
+        SqliteDatabase db;
+        ASSERT_TRUE(db.open(templates.file(QStringLiteral("NewDatabaseTemplate.xrd")),
+                            SqliteDatabase::Mode::Create));
+        QString sql = QStringLiteral("CREATE TABLE DocumentsTreeNodes (");
+        sql += RequiredNotesFields().join(QStringLiteral(" TEXT, ")) + QStringLiteral(" TEXT)");
+        ASSERT_TRUE(db.exec(sql));
+    }
+    NotesStore bad(messages, random, templates.path());
+    const QString path = dir.file(QStringLiteral("new.xrd"));
+    EXPECT_EQ(bad.OpenOrCreateDatabase(path), NotesStore::OpenOutcome::CreationFailed);
+    EXPECT_FALSE(bad.DBIsOpen);
+    EXPECT_EQ(dialogs.plainMessages,
+              QStringList{QStringLiteral("Critical Failure ... New database creation failed!")});
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(StoreFixture, NullDevelopmentTitleIsPossibleInTheTemplate)
+{
+    // The template's record has a Null title until a file is made from it.
+    SqliteDatabase db;
+    ASSERT_TRUE(db.open(QDir(test::programFolder()).filePath(QStringLiteral("NewDatabaseTemplate.xrd")),
+                        SqliteDatabase::Mode::ReadOnly));
+    RecordSet rs;
+    ASSERT_TRUE(rs.open(db, NotesTable(), {{Field::NodeKeyValue, SpecialKey::DocsTreeDevelopment}}));
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_TRUE(rs.isNull(Field::NodeTitle));
+}
+
+TEST_F(StoreFixture, TwoConnectionsSeeEachOthersCommits)
+{
+    const QString path = createDatabase();
+    test::ScriptedDialogs otherDialogs;
+    shell::Messages otherMessages(otherDialogs);
+    NotesStore other(otherMessages, random, test::programFolder());
+    ASSERT_EQ(other.OpenOrCreateDatabase(path), NotesStore::OpenOutcome::Opened);
+
+    addNode(QStringLiteral("K22222222"), QStringLiteral("from one"));
+    ASSERT_TRUE(other.FindNodeRecord(QStringLiteral("K22222222")));
+    EXPECT_EQ(other.NodeRS.text(Field::NodeTitle), QStringLiteral("from one"));
+
+    other.NodeRS.edit();
+    other.NodeRS.setValue(Field::NodeTitle, QStringLiteral("changed by two"));
+    ASSERT_TRUE(other.NodeRS.update());
+    ASSERT_TRUE(store.FindNodeRecord(QStringLiteral("K22222222")));
+    EXPECT_EQ(store.NodeRS.text(Field::NodeTitle), QStringLiteral("changed by two"));
+
+    // The file keeps a rollback journal: nothing WAL-shaped next to it.
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+}
+
+TEST_F(StoreFixture, EngineFailureIsReportedInTheAccessMessage)
+{
+    createDatabase();
+    // Take the table away under the store: the next find fails in the engine.
+    ASSERT_TRUE(store.NotesDB.exec(QStringLiteral("DROP TABLE DocumentsTreeNodes")));
+    EXPECT_FALSE(store.FindNodeRecord(QStringLiteral("K1")));
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    const auto& shown = dialogs.messages[0].request;
+    EXPECT_TRUE(shown.ok);
+    EXPECT_FALSE(shown.yes);
+    EXPECT_EQ(shown.image, QStringLiteral("Search"));
+    EXPECT_EQ(shown.title, QStringLiteral("Accessing The Database"));
+    EXPECT_EQ(shown.message, QStringLiteral("no such table: DocumentsTreeNodes ... Critical Failure "
+                                            "while accessing the database.  Please notify Dunmarel!"));
+}
+
+TEST(StoreMessages, MissingRecordTexts)
+{
+    test::ScriptedDialogs dialogs;
+    shell::Messages messages(dialogs);
+    test::QueuedRandom random;
+    NotesStore store(messages, random, QString());
+    store.ShowMissingRecord(QStringLiteral("~DocsTree"));
+    store.ShowMissingNodeRecord(QStringLiteral("Ideas"), QStringLiteral("K23456789"));
+    EXPECT_EQ(dialogs.plainMessages,
+              (QStringList{QStringLiteral("Critical Failure ... Record for key: ~DocsTree ... not found!"),
+                           QStringLiteral("Critical Failure trying to unlock record ... Ideas ... "
+                                          "Record for key: K23456789 ... not found!")}));
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The scripted UI double: queued answers for the dialogs, and a record of everything shown,
+// so a test asserts the exact texts the user sees.
+
+#include "shell/Clock.h"
+#include "shell/Dialogs.h"
+#include "shell/StatusDisplay.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <deque>
+
+namespace quillmar::test {
+
+struct ShownMessage
+{
+    shell::MessageRequest request;
+    QString answer;
+};
+
+class ScriptedDialogs : public shell::Dialogs
+{
+public:
+    // Answers are taken in order; with none queued, OK-only messages answer "OK", questions
+    // answer "Yes" — and the test can still read what was asked.
+    void queueAnswer(const QString& answer, const QString& inputText = {});
+    void queueFile(const QString& path) { files.push_back(path); }
+
+    shell::MessageReply showMessage(const shell::MessageRequest& request) override;
+    void showPlainMessage(const QString& text) override { plainMessages << text; }
+    QString chooseOpenFile(const shell::FileChoice& choice) override;
+    QString chooseSaveFile(const shell::FileChoice& choice) override;
+
+    QList<ShownMessage> messages;
+    QStringList plainMessages;
+    QList<shell::FileChoice> fileChoices;
+
+    // Every text the user was shown, message dialogs and plain boxes alike.
+    QStringList allTexts() const;
+    void clear()
+    {
+        messages.clear();
+        plainMessages.clear();
+        fileChoices.clear();
+    }
+
+private:
+    std::deque<shell::MessageReply> answers;
+    std::deque<QString> files;
+};
+
+class RecordingStatus : public shell::StatusDisplay
+{
+public:
+    void setStatus(const QString& notice) override { statuses << notice; }
+    void setContentsNotice(const QString& text, shell::NoticeColour colour) override
+    {
+        notices << text;
+        lastColour = colour;
+    }
+    void showBigPanel(const QString& message, const QString&) override
+    {
+        panels << message;
+        panelShown = true;
+    }
+    void hideBigPanel() override { panelShown = false; }
+    void busyPointer() override { busy = true; }
+    void normalPointer() override { busy = false; }
+    void processEvents() override { ++eventRuns; }
+
+    QStringList statuses;
+    QStringList notices;
+    QStringList panels;
+    shell::NoticeColour lastColour = shell::NoticeColour::Navy;
+    bool panelShown = false;
+    bool busy = false;
+    int eventRuns = 0;
+};
+
+// A clock that moves only when told to; sleeping advances it.
+class ManualClock : public shell::Clock
+{
+public:
+    explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 12, 1), QTime(9, 0)))
+        : moment(std::move(start))
+    {
+    }
+    QDateTime now() const override { return moment; }
+    void sleep(int milliseconds) override
+    {
+        moment = moment.addMSecs(milliseconds);
+        slept += milliseconds;
+    }
+    void advanceSeconds(int seconds) { moment = moment.addSecs(seconds); }
+    QDateTime moment;
+    long long slept = 0;
+};
+
+// Returns the queued values in turn, then repeats the last.
+class QueuedRandom : public shell::RandomSource
+{
+public:
+    explicit QueuedRandom(std::initializer_list<double> values = {0.5}) : values(values) {}
+    double next() override
+    {
+        if (values.size() > 1) {
+            const double v = values.front();
+            values.pop_front();
+            return v;
+        }
+        return values.empty() ? 0.5 : values.front();
+    }
+    std::deque<double> values;
+};
+
+} // namespace quillmar::test
