@@ -1,6 +1,7 @@
 // quillmar-cli: the core commands on a notes database, without a window.
 // Exit 0 on success, 1 when a command is refused or fails, 2 on bad usage.
 
+#include "Commands.h"
 #include "shell/Product.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,19 @@ const char* const kUsage =
     "\n"
     "Runs Quillmar's commands on a notes database (.xrd) without a window.\n"
     "Confirmations are answered yes; messages go to standard error.\n"
+    "\n"
+    "Commands:\n"
+    "  create FILE --title TITLE [--unsorted]\n"
+    "      make a new notes database with one branch\n"
+    "  tree FILE [--keys]\n"
+    "      print the outline, two spaces per level (with --keys: a tab and the key)\n"
+    "  note FILE --at PATH [--set-text TEXT]\n"
+    "      print a branch's note as plain text, or save TEXT as its note;\n"
+    "      PATH is the branch's titles from the root joined by \" ~ \"\n"
+    "  check FILE\n"
+    "      read-only soundness report: 0 sound, 1 problems found, 2 unreadable\n"
+    "  generate FILE --branches N [--fanout F] [--note-bytes B] [--seed S]\n"
+    "      a new database of N varied branches, for benchmarks and tests\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this text\n"
@@ -43,6 +57,18 @@ int main(int argc, char** argv)
         out << quillmar::shell::ProgramTitle() << '\n';
         return 0;
     }
+    const QStringList rest = args.mid(1);
+    using namespace quillmar::cli;
+    if (command == QLatin1String("create"))
+        return cmdCreate(rest);
+    if (command == QLatin1String("tree"))
+        return cmdTree(rest);
+    if (command == QLatin1String("note"))
+        return cmdNote(rest);
+    if (command == QLatin1String("check"))
+        return cmdCheck(rest);
+    if (command == QLatin1String("generate"))
+        return cmdGenerate(rest);
     err << "quillmar-cli: unknown command '" << command << "'\n\n" << kUsage;
     return 2;
 }

@@ -1,0 +1,183 @@
+// check: a read-only report on a notes database's soundness.
+
+#include "Args.h"
+#include "Commands.h"
+
+#include "outline/TreeText.h"
+#include "store/NotesStore.h"
+#include "store/RecordDate.h"
+#include "store/RecordSet.h"
+#include "store/Schema.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTextStream>
+
+namespace quillmar::cli {
+
+using namespace quillmar::store;
+
+namespace {
+
+struct Report
+{
+    QStringList problems;
+    void add(const QString& text) { problems << text; }
+};
+
+bool readRecord(SqliteDatabase& db, const QString& key, RecordSet& rs)
+{
+    return rs.open(db, NotesTable(), {{Field::NodeKeyValue, key}}) && rs.recordCount() > 0;
+}
+
+// Parses a structure text; lists the keys it holds in order with their parents.
+bool parseTree(const QString& text, QList<outline::TreeEntry>* entries, QString* why)
+{
+    outline::TreeText::Reader reader(text);
+    outline::TreeEntry e;
+    for (;;) {
+        switch (reader.next(e)) {
+        case outline::TreeText::Reader::Result::End:
+            if (entries->isEmpty()) {
+                *why = QStringLiteral("it is empty");
+                return false;
+            }
+            return true;
+        case outline::TreeText::Reader::Result::Damaged:
+            *why = QStringLiteral("damaged at character %1 of %2").arg(reader.consumed()).arg(text.size());
+            return false;
+        case outline::TreeText::Reader::Result::Entry:
+            entries->append(e);
+            break;
+        }
+    }
+}
+
+bool wellFormedKey(const QString& key)
+{
+    static const QRegularExpression form(QStringLiteral("^[KR]([1-9][0-9]{7,8})$"));
+    const auto m = form.match(key);
+    if (!m.hasMatch())
+        return false;
+    const long long n = m.captured(1).toLongLong();
+    return n >= 11111111 && n <= 111111110;
+}
+
+} // namespace
+
+int cmdCheck(const QStringList& args)
+{
+    Args a(args, {}, {});
+    if (!a.ok())
+        return usageError(a.errorText());
+    if (a.positional.size() != 1)
+        return usageError(QStringLiteral("usage: check FILE"));
+    const QString path = a.positional.constFirst();
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    SqliteDatabase db;
+    QString error;
+    if (!QFileInfo(path).isFile() || !db.open(path, SqliteDatabase::Mode::ReadOnly) ||
+        !CheckNotesTable(db, &error)) {
+        err << "Cannot read " << path << " as a notes database"
+            << (error.isEmpty() ? QString() : QStringLiteral(": ") + error) << '\n';
+        return 2;
+    }
+    Report report;
+    RecordSet rs;
+    if (!readRecord(db, SpecialKey::DocsTreeDevelopment, rs))
+        report.add(QStringLiteral("The record ~DocsTreeDevelopment~ is missing."));
+
+    // The structure text and its backup.
+    QList<outline::TreeEntry> entries;
+    QString treeText, treeTitle, treeStamp;
+    if (!readRecord(db, SpecialKey::DocsTree, rs)) {
+        report.add(QStringLiteral("The record ~DocsTree is missing."));
+    } else {
+        treeText = rs.text(Field::NodeDocumentDescription);
+        treeTitle = rs.text(Field::NodeTitle);
+        treeStamp = rs.text(Field::NodeLastModDateTime);
+        QString why;
+        if (!parseTree(treeText, &entries, &why))
+            report.add(QStringLiteral("The structure text in ~DocsTree cannot be read: ") + why + QLatin1Char('.'));
+    }
+    if (readRecord(db, SpecialKey::DocsTreeBAK, rs)) {
+        QList<outline::TreeEntry> backup;
+        QString why;
+        if (!parseTree(rs.text(Field::NodeDocumentDescription), &backup, &why))
+            report.add(QStringLiteral("The structure text in ~DocsTreeBAK cannot be read: ") + why + QLatin1Char('.'));
+        if (rs.text(Field::NodeDocumentDescription) != treeText ||
+            rs.text(Field::NodeTitle) != treeTitle)
+            report.add(QStringLiteral("~DocsTreeBAK does not hold the same structure as ~DocsTree."));
+        if (rs.text(Field::NodeLastModDateTime) != treeStamp)
+            report.add(QStringLiteral("~DocsTreeBAK and ~DocsTree carry different stamps."));
+    }
+    if (!readRecord(db, SpecialKey::DocsTreeLocking, rs)) {
+        report.add(QStringLiteral("The record ~DocsTreeLocking is missing."));
+    } else {
+        const auto stored = RecordDate::parse(rs.text(Field::NodeLastModDateTime));
+        const auto tree = RecordDate::parse(treeStamp);
+        if (!stored)
+            report.add(QStringLiteral("The stored tree stamp in ~DocsTreeLocking is not a date."));
+        else if (tree && std::abs(*stored - *tree) > 1e-10)
+            report.add(QStringLiteral("The stamp in ~DocsTreeLocking differs from the stamp of ~DocsTree."));
+        if (!RecordDate::parse(rs.text(Field::NodeLockedDateTime)))
+            report.add(QStringLiteral("The lock in ~DocsTreeLocking is not a number."));
+    }
+
+    // Branches against node records.
+    QSet<QString> inOutline;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const auto& e = entries[i];
+        if (inOutline.contains(e.key)) {
+            report.add(QStringLiteral("The key %1 appears twice in the structure text.").arg(e.key));
+            continue;
+        }
+        if (i > 0 && !inOutline.contains(e.parentKey))
+            report.add(QStringLiteral("The branch %1 (%2) hangs under %3, which is not in the outline.")
+                           .arg(e.key, e.title, e.parentKey));
+        inOutline.insert(e.key);
+        if (!wellFormedKey(e.key) || (i == 0) != e.key.startsWith(QLatin1Char('R')))
+            report.add(QStringLiteral("The key %1 is not a well-formed branch key.").arg(e.key));
+    }
+    QSet<QString> withRecord;
+    Statement rows(db, QStringLiteral(
+                           "SELECT NodeKeyValue, NodeType, NodeCreateDateTime, NodeLastModDateTime, "
+                           "NodeLockedDateTime FROM DocumentsTreeNodes"));
+    while (rows.step() == Statement::Step::Row) {
+        const QString key = rows.text(0);
+        const QString type = rows.text(1);
+        for (int c = 2; c <= 4; ++c) {
+            if (!rows.isNull(c) && !RecordDate::parse(rows.text(c)))
+                report.add(QStringLiteral("The record %1 has a malformed date in %2.").arg(key, rows.columnName(c)));
+        }
+        if (key.startsWith(QLatin1Char('~')) || type == QLatin1String("Control"))
+            continue;
+        const bool nodeRecord = type == QLatin1String("Root") || type == QLatin1String("Branch") ||
+                                type == QLatin1String("Note") || key.startsWith(QLatin1Char('K')) ||
+                                key.startsWith(QLatin1Char('R'));
+        if (!nodeRecord)
+            continue; // favorites rows and other lists
+        if (withRecord.contains(key))
+            report.add(QStringLiteral("More than one node record has the key %1.").arg(key));
+        withRecord.insert(key);
+        if (!inOutline.contains(key))
+            report.add(QStringLiteral("The node record %1 is used by no branch.").arg(key));
+    }
+    for (const auto& e : std::as_const(entries)) {
+        if (!withRecord.contains(e.key))
+            report.add(QStringLiteral("The branch %1 (%2) has no node record.").arg(e.key, e.title));
+    }
+
+    if (report.problems.isEmpty()) {
+        out << "Sound: " << entries.size() << " branches.\n";
+        return 0;
+    }
+    for (const QString& p : std::as_const(report.problems))
+        out << p << '\n';
+    return 1;
+}
+
+} // namespace quillmar::cli

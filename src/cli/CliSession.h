@@ -1,0 +1,43 @@
+#pragma once
+// A Session for the command line: confirmations answered yes, every message to stderr.
+
+#include "content/DocumentNoteEditor.h"
+#include "shell/Clock.h"
+#include "shell/Dialogs.h"
+#include "shell/Session.h"
+#include "shell/StatusDisplay.h"
+
+#include <QStringList>
+#include <memory>
+
+namespace quillmar::cli {
+
+class StderrDialogs : public shell::Dialogs
+{
+public:
+    shell::MessageReply showMessage(const shell::MessageRequest& request) override;
+    void showPlainMessage(const QString& text) override;
+    QString chooseOpenFile(const shell::FileChoice&) override { return QString(); }
+    QString chooseSaveFile(const shell::FileChoice&) override { return QString(); }
+    QStringList shown;
+};
+
+struct CliSession
+{
+    CliSession();
+    StderrDialogs dialogs;
+    shell::SilentStatusDisplay status;
+    content::DocumentNoteEditor editor;
+    shell::SystemClock clock;
+    shell::SeededRandom random;
+    std::unique_ptr<shell::Session> session;
+};
+
+// Opens an existing notes database and loads its outline as the program does (recovery
+// included). False when the file is missing or is no notes database; the reason is on stderr.
+bool OpenAndLoad(shell::Session& session, const QString& path);
+
+// The first node (in index order) whose full path is path; nullptr when none.
+outline::Node* NodeAtPath(shell::Session& session, const QString& path);
+
+} // namespace quillmar::cli

@@ -1,0 +1,18 @@
+#pragma once
+// The subcommands of quillmar-cli. Each returns the exit code: 0 done, 1 refused or failed,
+// 2 bad usage (or, for check, a file that cannot be read as a notes database).
+
+#include <QStringList>
+
+namespace quillmar::cli {
+
+int cmdCreate(const QStringList& args);
+int cmdTree(const QStringList& args);
+int cmdNote(const QStringList& args);
+int cmdCheck(const QStringList& args);
+int cmdGenerate(const QStringList& args);
+
+// Prints "quillmar-cli: TEXT" to stderr and returns 2.
+int usageError(const QString& text);
+
+} // namespace quillmar::cli

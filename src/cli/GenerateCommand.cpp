@@ -1,0 +1,135 @@
+// generate: a large database of varied branches, for benchmarks and tests.
+
+#include "Args.h"
+#include "CliSession.h"
+#include "Commands.h"
+
+#include "editing/Keys.h"
+#include "outline/TreeStore.h"
+#include "store/RecordDate.h"
+#include "store/Seeding.h"
+
+#include <QFileInfo>
+#include <QTextStream>
+#include <random>
+
+namespace quillmar::cli {
+
+using namespace quillmar::store;
+
+namespace {
+
+const char* const kWords[] = {
+    "garden",  "river",   "letter", "budget", "Monday",  "harvest", "recipe", "journey",
+    "meeting", "orchard", "sketch", "winter", "Lantern", "harbour", "ledger", "violin",
+    "copper",  "meadow",  "signal", "Falcon", "thunder", "pebble",  "canvas", "quarry",
+    "saffron", "timber",  "Velvet", "almond", "beacon",  "cinder",  "dahlia", "ember"};
+constexpr int kWordCount = int(sizeof(kWords) / sizeof(kWords[0]));
+
+QString words(std::mt19937_64& rng, int count)
+{
+    std::uniform_int_distribution<int> pick(0, kWordCount - 1);
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            text += QLatin1Char(' ');
+        text += QString::fromLatin1(kWords[pick(rng)]);
+    }
+    return text;
+}
+
+QString noteOf(std::mt19937_64& rng, int bytes)
+{
+    QString text;
+    while (text.size() < bytes)
+        text += words(rng, 6) + QStringLiteral(". ");
+    text.truncate(bytes);
+    return text;
+}
+
+} // namespace
+
+int cmdGenerate(const QStringList& args)
+{
+    Args a(args,
+           {QStringLiteral("--branches"), QStringLiteral("--fanout"), QStringLiteral("--note-bytes"),
+            QStringLiteral("--seed")},
+           {});
+    long long branches = 0, fanout = 10, noteBytes = 200, seed = 1;
+    if (!a.ok() || a.positional.size() != 1 || !a.has(QStringLiteral("--branches")))
+        return usageError(a.ok() ? QStringLiteral("usage: generate FILE --branches N [--fanout F] "
+                                                  "[--note-bytes B] [--seed S]")
+                                 : a.errorText());
+    if (!a.number(QStringLiteral("--branches"), 1, 5000000, &branches) ||
+        (a.has(QStringLiteral("--fanout")) && !a.number(QStringLiteral("--fanout"), 1, 100000, &fanout)) ||
+        (a.has(QStringLiteral("--note-bytes")) &&
+         !a.number(QStringLiteral("--note-bytes"), 0, 1000000, &noteBytes)) ||
+        (a.has(QStringLiteral("--seed")) && !a.number(QStringLiteral("--seed"), 0, LLONG_MAX, &seed)))
+        return usageError(a.errorText());
+    const QString path = a.positional.constFirst();
+    if (QFileInfo::exists(path)) {
+        QTextStream(stderr) << "The file already exists: " << path << '\n';
+        return 1;
+    }
+
+    CliSession cli;
+    cli.random = shell::SeededRandom(std::uint64_t(seed));
+    shell::Session& s = *cli.session;
+    std::mt19937_64 rng(std::uint64_t(seed) * 7919u + 1);
+    if (!SeedNewDatabase(s, path, QStringLiteral("Generated outline"), true))
+        return 1;
+
+    outline::Outline& tree = s.outline;
+    std::vector<outline::Node*> nodes{tree.item(1)};
+    nodes.reserve(size_t(branches));
+    const QString now = RecordDate::format(RecordDate::wholeSecond(s.clock.now()));
+
+    // One transaction for the bulk of new records: this is a generator, not a user command.
+    SqliteDatabase& db = s.store.NotesDB;
+    Transaction transaction(db);
+    Statement insert(db, QStringLiteral(
+        "INSERT INTO DocumentsTreeNodes (NodeKeyValue, NodeType, NodeTitle, NodeDocumentDescription, "
+        "NodeDocumentURL, NodeDocumentAttributes, NodeDocumentKeywords, NodeCreateDateTime, "
+        "NodeLastModDateTime, NodeLockedDateTime, NodeExclusivePassword, NodeModifyPassword, "
+        "NodeReadPassword, NodeUpdatePassword) VALUES (?, 'Branch', ?, '', '', ?, ?, ?, ?, ?, '', '', '', '')"));
+    tree.beginBulkLoad();
+    for (long long i = 1; i < branches; ++i) {
+        outline::Node* parent = nodes[size_t((i - 1) / fanout)];
+        outline::AddResult added;
+        QString key;
+        do { // a drawn key may be taken already: draw again
+            key = QStringLiteral("K") + editing::newkey(cli.random);
+            added = tree.add(parent->key(), outline::Relationship::Child, key,
+                             words(rng, 2) + QLatin1Char(' ') + QString::number(i));
+        } while (!added.node);
+        nodes.push_back(added.node);
+        if (i % 5 == 0)
+            tree.setSorted(added.node, true); // every fifth parent sorts its children
+        const QString note = noteOf(rng, int(noteBytes));
+        insert.bind(1, key);
+        insert.bind(2, added.node->text());
+        insert.bind(3, note);
+        insert.bind(4, QStringLiteral("<p>") + note.toHtmlEscaped() + QStringLiteral("</p>"));
+        insert.bind(5, now);
+        insert.bind(6, now);
+        insert.bind(7, RecordDate::zeroText());
+        if (!insert.run()) {
+            QTextStream(stderr) << "Failed to write a branch: " << db.errorText() << '\n';
+            return 1;
+        }
+        insert.reset();
+    }
+    tree.endBulkLoad();
+    if (!transaction.commit()) {
+        QTextStream(stderr) << "Failed to write the branches: " << db.errorText() << '\n';
+        return 1;
+    }
+    s.UserSelectableImages = false;
+    s.TreeChangeCount = 1;
+    if (!outline::StoreTreeInDB(s))
+        return 1;
+    s.store.CloseDatabase();
+    return 0;
+}
+
+} // namespace quillmar::cli

@@ -1,0 +1,26 @@
+#pragma once
+// A note editor without a window, over a QTextDocument: for the command-line tool and tests.
+// It stores what the window's editor stores (Qt's rich text as HTML).
+
+#include "NoteEditor.h"
+
+#include <QTextDocument>
+
+namespace quillmar::content {
+
+class DocumentNoteEditor : public NoteEditor
+{
+public:
+    QString plainText() const override { return document.toPlainText(); }
+    QString richText() const override { return document.toHtml(); }
+    void setRichText(const QString& html) override { document.setHtml(html); }
+    void setDocumentTitle(const QString& t) override { title = t; }
+    void setPlainText(const QString& text) { document.setPlainText(text); }
+    QString documentTitle() const { return title; }
+
+private:
+    QTextDocument document;
+    QString title;
+};
+
+} // namespace quillmar::content

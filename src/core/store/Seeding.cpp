@@ -1,0 +1,125 @@
+#include "Seeding.h"
+
+#include "RecordDate.h"
+#include "Schema.h"
+#include "content/NoteText.h"
+#include "editing/Keys.h"
+#include "editing/TreeImages.h"
+#include "outline/TreeStore.h"
+#include "shell/Session.h"
+
+#include <QFile>
+
+namespace quillmar::store {
+
+namespace {
+
+using Values = QList<std::pair<QString, QString>>;
+
+bool addRecord(shell::Session& session, const QString& key, const Values& values)
+{
+    NotesStore& st = session.store;
+    st.FindNodeRecord(key); // opens the cursor on the table
+    if (!st.NodeRS.isOpen())
+        return false;
+    st.NodeRS.addNew();
+    st.NodeRS.setValue(Field::NodeKeyValue, key);
+    for (const auto& [field, value] : values)
+        st.NodeRS.setValue(field, value);
+    if (!st.NodeRS.update()) {
+        st.ShowAccessFailure(st.NodeRS.errorText());
+        return false;
+    }
+    return true;
+}
+
+Values passwordsEmpty()
+{
+    const QString empty = QStringLiteral("");
+    return {{Field::NodeExclusivePassword, empty},
+            {Field::NodeModifyPassword, empty},
+            {Field::NodeReadPassword, empty},
+            {Field::NodeUpdatePassword, empty}};
+}
+
+} // namespace
+
+bool SeedNewDatabase(shell::Session& session, const QString& path, const QString& description,
+                     bool rootSorted)
+{
+    outline::Outline& tree = session.outline;
+    const bool existedBefore = QFile::exists(path);
+
+    const QString rootKey = QStringLiteral("R") + editing::newkey(session.random);
+    tree.beginBulkLoad();
+    tree.clear();
+    outline::Node* root =
+        tree.add({}, outline::Relationship::Child, rootKey, description).node;
+    session.UserSelectableImages = true;
+    tree.setImage(root, editing::kRootPicture);
+    tree.setSelectedImage(root, editing::kRootPicture);
+    tree.setSorted(root, rootSorted);
+    tree.endBulkLoad();
+    session.currentNode = root;
+    session.TreeChangeCount = 0;
+    session.TreeDamaged = false;
+
+    const NotesStore::OpenOutcome outcome = session.store.OpenOrCreateDatabase(path);
+    if (outcome != NotesStore::OpenOutcome::Created && outcome != NotesStore::OpenOutcome::Opened)
+        return false;
+
+    outline::BuildBranchList(session, root);
+    const QString treeText = outline::SaveDatabaseBlob(session);
+    const QString now = RecordDate::format(RecordDate::wholeSecond(session.clock.now()));
+    const QString zero = RecordDate::zeroText();
+    const QString empty = QStringLiteral("");
+
+    bool ok = addRecord(session, SpecialKey::DocsTree,
+                        Values{{Field::NodeType, QStringLiteral("Control")},
+                               {Field::NodeTitle, description},
+                               {Field::NodeDocumentDescription, treeText},
+                               {Field::NodeCreateDateTime, now},
+                               {Field::NodeLastModDateTime, now},
+                               {Field::NodeLockedDateTime, zero},
+                               {Field::NodeUserFields, empty}} +
+                            passwordsEmpty()) &&
+              addRecord(session, SpecialKey::DocsTreeSTI,
+                        {{Field::NodeType, QStringLiteral("Control")},
+                         {Field::NodeTitle, QStringLiteral("STI")},
+                         {Field::NodeCreateDateTime, now},
+                         {Field::NodeLastModDateTime, now},
+                         {Field::NodeUserFields, empty}});
+    session.TreeStamp = RecordDate::parse(now).value_or(0);
+    session.StoredTreeStamp = session.TreeStamp;
+    ok = ok &&
+         addRecord(session, rootKey,
+                   Values{{Field::NodeType, QStringLiteral("Root")},
+                          {Field::NodeTitle, description},
+                          {Field::NodeDocumentDescription, description},
+                          {Field::NodeCreateDateTime, now},
+                          {Field::NodeLastModDateTime, now},
+                          {Field::NodeLockedDateTime, zero},
+                          {Field::NodeUserFields, empty}} +
+                       passwordsEmpty()) &&
+         addRecord(session, SpecialKey::DocsTreeLocking,
+                   Values{{Field::NodeType, QStringLiteral("Control")},
+                          {Field::NodeTitle, QStringLiteral("TreeLocking")},
+                          {Field::NodeDocumentDescription, QStringLiteral("TreeLocking")},
+                          {Field::NodeCreateDateTime, now},
+                          {Field::NodeLastModDateTime, now},
+                          {Field::NodeLockedDateTime, zero}} +
+                       passwordsEmpty());
+    if (!ok) {
+        session.store.CloseDatabase();
+        if (!existedBefore)
+            QFile::remove(path); // a half-seeded file of our own making
+        tree.clear();
+        session.currentNode = nullptr;
+        return false;
+    }
+    session.currentNode = nullptr;
+    content::SelectNode(session, root);
+    return true;
+}
+
+} // namespace quillmar::store
