@@ -1,0 +1,63 @@
+#include "SessionFixture.h"
+
+#include "outline/TreeStore.h"
+#include "store/RecordDate.h"
+#include "store/Schema.h"
+#include "store/Seeding.h"
+
+namespace quillmar::test {
+
+using namespace quillmar::store;
+
+SessionParts::SessionParts(ManualClock* sharedClock) : clock(sharedClock ? *sharedClock : ownClock)
+{
+    shell::Ports ports{dialogs, status, editor, clock, random, programFolder()};
+    session = std::make_unique<shell::Session>(ports);
+}
+
+bool seed(shell::Session& session, const QString& path, const QString& title)
+{
+    return SeedNewDatabase(session, path, title, true);
+}
+
+bool openAndLoad(shell::Session& session, const QString& path)
+{
+    if (session.store.OpenOrCreateDatabase(path) != NotesStore::OpenOutcome::Opened)
+        return false;
+    QString text;
+    if (!outline::ReadStoredTree(session, &text))
+        return false;
+    outline::LoadDatabaseBlob(session, text);
+    return session.outline.count() > 0;
+}
+
+outline::Node* addBranch(shell::Session& session, const QString& parentKey, const QString& key,
+                         const QString& title)
+{
+    outline::Node* node =
+        session.outline.add(parentKey, outline::Relationship::Child, key, title).node;
+    if (!node)
+        return nullptr;
+    NotesStore& st = session.store;
+    st.FindNodeRecord(key);
+    st.NodeRS.addNew();
+    st.NodeRS.setValue(Field::NodeKeyValue, key);
+    st.NodeRS.setValue(Field::NodeType, QStringLiteral("Branch"));
+    st.NodeRS.setValue(Field::NodeTitle, title);
+    st.NodeRS.setValue(Field::NodeLockedDateTime, RecordDate::zeroText());
+    if (!st.NodeRS.update())
+        return nullptr;
+    outline::CountTreeChange(session);
+    return node;
+}
+
+QString storedTree(shell::Session& session, const QString& key)
+{
+    RecordSet rs;
+    if (!rs.open(session.store.NotesDB, NotesTable(), {{Field::NodeKeyValue, key}}) ||
+        rs.recordCount() == 0)
+        return QStringLiteral("<missing>");
+    return rs.text(Field::NodeDocumentDescription);
+}
+
+} // namespace quillmar::test

@@ -1,0 +1,35 @@
+#pragma once
+// A Session over a real notes database file in a temp folder, with the scripted UI double.
+
+#include "ScriptedUi.h"
+#include "TempDir.h"
+#include "content/DocumentNoteEditor.h"
+#include "shell/Session.h"
+
+#include <memory>
+
+namespace quillmar::test {
+
+struct SessionParts
+{
+    explicit SessionParts(ManualClock* sharedClock = nullptr);
+    ScriptedDialogs dialogs;
+    RecordingStatus status;
+    content::DocumentNoteEditor editor;
+    ManualClock ownClock;
+    ManualClock& clock;
+    QueuedRandom random{{0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9}};
+    std::unique_ptr<shell::Session> session;
+};
+
+// Creates a new database with a root titled title.
+bool seed(shell::Session& session, const QString& path, const QString& title = QStringLiteral("Projects"));
+// Opens an existing database and loads its outline.
+bool openAndLoad(shell::Session& session, const QString& path);
+// Adds a branch as a structure command would (outline, node record, save rule).
+outline::Node* addBranch(shell::Session& session, const QString& parentKey, const QString& key,
+                         const QString& title);
+// The stored structure text.
+QString storedTree(shell::Session& session, const QString& key = QStringLiteral("~DocsTree"));
+
+} // namespace quillmar::test
