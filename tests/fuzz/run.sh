@@ -10,4 +10,4 @@ cmake --build build-fuzz -j2 --target tree_text_fuzz
 corpus=build-fuzz/tree-text-corpus
 mkdir -p "$corpus"
 printf '%s' '04Root09R12345678008Projects00001E01109R1234567809K23456789005Ideas00001C050' > "$corpus/example"
-./build-fuzz/tests/fuzz/tree_text_fuzz -max_total_time="$seconds" -max_len=4096 "$corpus"
+./build-fuzz/bin/tree_text_fuzz -max_total_time="$seconds" -max_len=4096 "$corpus"

@@ -1,0 +1,138 @@
+// quillmar-cli and several real processes on one file.
+
+#include "store/Sqlite.h"
+#include "support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using quillmar::test::TempDir;
+
+namespace {
+
+struct CliRun
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+QString binary(const char* name)
+{
+    return QDir(QStringLiteral(QUILLMAR_BIN_DIR)).filePath(QString::fromLatin1(name));
+}
+
+CliRun cli(const QStringList& args)
+{
+    QProcess p;
+    p.start(binary("quillmar-cli"), args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+TEST(Cli, CreateTreeNoteAndCheck)
+{
+    TempDir dir;
+    const QString db = dir.file(QStringLiteral("notes.xrd"));
+    ASSERT_EQ(cli({"create", db, "--title", "Bob's \"Home\""}).code, 0);
+    EXPECT_EQ(cli({"create", db, "--title", "again"}).code, 1); // never over an existing file
+
+    CliRun tree = cli({"tree", db, "--keys"});
+    ASSERT_EQ(tree.code, 0) << tree.err.toStdString();
+    EXPECT_TRUE(tree.out.startsWith(QStringLiteral("Bob's \"Home\"\tR")));
+
+    EXPECT_EQ(cli({"note", db, "--at", "Bob's \"Home\"", "--set-text", "line one\nline two"}).code, 0);
+    CliRun note = cli({"note", db, "--at", "Bob's \"Home\""});
+    EXPECT_EQ(note.out, QStringLiteral("line one\nline two\n"));
+    EXPECT_EQ(cli({"note", db, "--at", "Nowhere"}).code, 1);
+
+    CliRun check = cli({"check", db});
+    EXPECT_EQ(check.code, 0) << check.out.toStdString();
+
+    // Generated outlines print in pre-order, two spaces a level, and check out sound.
+    const QString big = dir.file(QStringLiteral("big.xrd"));
+    ASSERT_EQ(cli({"generate", big, "--branches", "300", "--fanout", "4", "--seed", "9"}).code, 0);
+    tree = cli({"tree", big});
+    const QStringList lines = tree.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 300);
+    EXPECT_EQ(lines[0], QStringLiteral("Generated outline"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("  ")) && !lines[1].startsWith(QStringLiteral("   ")));
+    EXPECT_EQ(cli({"check", big}).code, 0);
+}
+
+TEST(Cli, BadFilesAndUsage)
+{
+    TempDir dir;
+    const QString junk = dir.file(QStringLiteral("junk.xrd"));
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a database at all, just words\n");
+    f.close();
+    EXPECT_EQ(cli({"check", junk}).code, 2);
+    CliRun tree = cli({"tree", junk});
+    EXPECT_EQ(tree.code, 1);
+    EXPECT_TRUE(tree.err.contains(QStringLiteral("DB Open Failure ... file is not a database")));
+    EXPECT_EQ(cli({"tree", dir.file(QStringLiteral("missing.xrd"))}).code, 1);
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("missing.xrd")))); // not created
+    EXPECT_EQ(cli({"tree"}).code, 2);
+    EXPECT_EQ(cli({"frobnicate"}).code, 2);
+    EXPECT_EQ(cli({"create", dir.file("x.xrd"), "--title", QString(1000, QLatin1Char('t'))}).code, 1);
+}
+
+TEST(Cli, CheckFindsProblems)
+{
+    TempDir dir;
+    const QString db = dir.file(QStringLiteral("notes.xrd"));
+    ASSERT_EQ(cli({"generate", db, "--branches", "20", "--seed", "1"}).code, 0);
+    const QString key = cli({"tree", db, "--keys"}).out.split(QLatin1Char('\n'))[3].section(QLatin1Char('\t'), 1);
+    ASSERT_TRUE(key.startsWith(QLatin1Char('K')));
+    {
+        // Damage the file behind the program's back: a branch loses its record, a record
+        // that no branch uses appears, and a date is garbled.
+        quillmar::store::SqliteDatabase raw;
+        ASSERT_TRUE(raw.open(db, quillmar::store::SqliteDatabase::Mode::ReadWrite));
+        quillmar::store::Statement del(raw, QStringLiteral("DELETE FROM DocumentsTreeNodes WHERE NodeKeyValue = ?"));
+        del.bind(1, key);
+        ASSERT_TRUE(del.run());
+        ASSERT_TRUE(raw.exec(QStringLiteral(
+            "INSERT INTO DocumentsTreeNodes (NodeKeyValue, NodeType, NodeCreateDateTime) "
+            "VALUES ('K99999999', 'Branch', 'last Tuesday')")));
+    }
+    CliRun check = cli({"check", db});
+    EXPECT_EQ(check.code, 1);
+    const QStringList problems = check.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(problems.size(), 3) << check.out.toStdString();
+    EXPECT_TRUE(check.out.contains(QStringLiteral("The branch %1 (").arg(key)));
+    EXPECT_TRUE(check.out.contains(QStringLiteral("The node record K99999999 is used by no branch.")));
+    EXPECT_TRUE(check.out.contains(QStringLiteral("The record K99999999 has a malformed date in NodeCreateDateTime.")));
+}
+
+TEST(Cli, SeveralProcessesAddingAtOnceAllStore)
+{
+    TempDir dir;
+    const QString db = dir.file(QStringLiteral("shared.xrd"));
+    ASSERT_EQ(cli({"create", db, "--title", "Shared"}).code, 0);
+    constexpr int kCopies = 4;
+    std::vector<std::unique_ptr<QProcess>> copies;
+    for (int i = 0; i < kCopies; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->start(binary("lock_helper"),
+                 {db, "add", QStringLiteral("K%1").arg(20000000 + i), QStringLiteral("copy %1").arg(i)});
+        copies.push_back(std::move(p));
+    }
+    for (auto& p : copies) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+    CliRun tree = cli({"tree", db});
+    for (int i = 0; i < kCopies; ++i)
+        EXPECT_TRUE(tree.out.contains(QStringLiteral("  copy %1\n").arg(i))) << tree.out.toStdString();
+    CliRun check = cli({"check", db});
+    EXPECT_EQ(check.code, 0) << check.out.toStdString();
+}
