@@ -3,9 +3,15 @@
 namespace quillmar::outline::TreeText {
 
 namespace {
-QString padded(qsizetype value, int width)
+// Appends value as exactly width decimal digits (the caller keeps it in range).
+void appendPadded(QString& text, qsizetype value, int width)
 {
-    return QString::number(value).rightJustified(width, QLatin1Char('0'));
+    char16_t digits[5];
+    for (int i = width - 1; i >= 0; --i) {
+        digits[i] = char16_t(u'0' + value % 10);
+        value /= 10;
+    }
+    text.append(reinterpret_cast<const QChar*>(digits), width);
 }
 } // namespace
 
@@ -15,15 +21,15 @@ bool append(QString& text, const TreeEntry& entry)
         entry.key.isEmpty() || entry.title.size() > kMaxTitleLength || entry.title.isEmpty() ||
         entry.tag.size() > 99999 || entry.picture < 0 || entry.picture > 99)
         return false;
-    text += padded(entry.parentKey.size(), 2);
+    appendPadded(text, entry.parentKey.size(), 2);
     text += entry.parentKey;
-    text += padded(entry.key.size(), 2);
+    appendPadded(text, entry.key.size(), 2);
     text += entry.key;
-    text += padded(entry.title.size(), 3);
+    appendPadded(text, entry.title.size(), 3);
     text += entry.title;
-    text += padded(entry.tag.size(), 5);
+    appendPadded(text, entry.tag.size(), 5);
     text += entry.tag;
-    text += padded(entry.picture, 2);
+    appendPadded(text, entry.picture, 2);
     text += entry.sorted ? QLatin1Char('1') : QLatin1Char('0');
     return true;
 }

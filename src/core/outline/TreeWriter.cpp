@@ -45,14 +45,18 @@ QString SaveDatabaseBlob(shell::Session& session, bool* ok)
     if (ok)
         *ok = true;
     Outline& tree = session.outline;
+    text.reserve(session.KeyList.size() * 48); // most entries: short keys and titles
     for (const QString& key : std::as_const(session.KeyList)) {
         Node* node = tree.item(key);
         if (!node)
             continue;
-        tree.setTag(node, node->expanded() ? QStringLiteral("E") : QStringLiteral("C"));
+        static const QString expandedTag = QStringLiteral("E");
+        static const QString collapsedTag = QStringLiteral("C");
+        tree.setTag(node, node->expanded() ? expandedTag : collapsedTag);
         TreeEntry entry;
+        static const QString rootWord = QStringLiteral("Root");
         entry.parentKey = key.startsWith(QLatin1Char('R')) || !node->parent()
-                              ? QStringLiteral("Root")
+                              ? rootWord
                               : node->parent()->key();
         entry.key = key;
         entry.title = node->text();

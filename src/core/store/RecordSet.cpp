@@ -5,6 +5,9 @@ namespace quillmar::store {
 bool RecordSet::open(SqliteDatabase& db, const QString& table, const QList<Condition>& where,
                      const QString& orderBy)
 {
+    QStringList knownColumns;
+    if (table == tableName && database == &db)
+        knownColumns = columnNames; // the same table: its columns need not be asked again
     close();
     database = &db;
     tableName = table;
@@ -27,8 +30,12 @@ bool RecordSet::open(SqliteDatabase& db, const QString& table, const QList<Condi
         stmt.bind(int(i + 1), where[i].value);
 
     const int count = stmt.columnCount();
-    for (int c = 1; c < count; ++c)
-        columnNames << stmt.columnName(c);
+    if (knownColumns.size() == count - 1) {
+        columnNames = knownColumns;
+    } else {
+        for (int c = 1; c < count; ++c)
+            columnNames << stmt.columnName(c);
+    }
 
     Statement::Step step;
     while ((step = stmt.step()) == Statement::Step::Row) {

@@ -143,11 +143,12 @@ void Statement::bind(int pos, const QString& value)
         return;
     if (value.isNull()) {
         // A null QString stands for an empty text here; Null is bound explicitly.
-        sqlite3_bind_text16(stmt, pos, u"", 0, SQLITE_STATIC);
+        sqlite3_bind_text(stmt, pos, "", 0, SQLITE_STATIC);
         return;
     }
-    sqlite3_bind_text16(stmt, pos, value.utf16(), int(value.size() * sizeof(char16_t)),
-                        SQLITE_TRANSIENT);
+    // The file stores UTF-8: converting here (Qt's fast path) spares SQLite converting.
+    const QByteArray utf8 = value.toUtf8();
+    sqlite3_bind_text(stmt, pos, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
 void Statement::bind(int pos, const std::optional<QString>& value)
@@ -218,11 +219,11 @@ QString Statement::text(int col) const
 {
     if (!stmt)
         return QString();
-    const auto* data = static_cast<const char16_t*>(sqlite3_column_text16(stmt, col));
-    const int bytes = sqlite3_column_bytes16(stmt, col);
-    if (!data)
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+    const int bytes = sqlite3_column_bytes(stmt, col);
+    if (!data || bytes == 0)
         return QStringLiteral(""); // keep empty distinct from Null
-    return QString(reinterpret_cast<const QChar*>(data), bytes / int(sizeof(char16_t)));
+    return QString::fromUtf8(data, bytes);
 }
 
 std::optional<QString> Statement::value(int col) const

@@ -1,0 +1,154 @@
+// Structure text and store figures on a generated 100,000-branch database. Each figure is
+// printed beside the cost of the floor it stands on (reading the same text from SQLite,
+// writing the same bytes), so the ratio shows.
+//
+// Usage: store_bench [--benchmark_...]   (generates bench-100k.xrd in the current folder once)
+
+#include "content/DocumentNoteEditor.h"
+#include "outline/TreeStore.h"
+#include "shell/Paths.h"
+#include "shell/Session.h"
+#include "store/RecordDate.h"
+#include "store/Schema.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <benchmark/benchmark.h>
+
+using namespace quillmar;
+
+namespace {
+
+class QuietDialogs : public shell::Dialogs
+{
+public:
+    shell::MessageReply showMessage(const shell::MessageRequest&) override { return {QStringLiteral("OK"), {}}; }
+    void showPlainMessage(const QString&) override {}
+    QString chooseOpenFile(const shell::FileChoice&) override { return {}; }
+    QString chooseSaveFile(const shell::FileChoice&) override { return {}; }
+};
+
+struct World
+{
+    QuietDialogs dialogs;
+    shell::SilentStatusDisplay status;
+    content::DocumentNoteEditor editor;
+    shell::SystemClock clock;
+    shell::SeededRandom random{1};
+    std::unique_ptr<shell::Session> session;
+    QString text;
+
+    World()
+    {
+        const QString path = QStringLiteral("bench-100k.xrd");
+        if (!QFileInfo::exists(path)) {
+            const QString cli = QCoreApplication::applicationDirPath() + QStringLiteral("/quillmar-cli");
+            QProcess::execute(cli, {QStringLiteral("generate"), path, QStringLiteral("--branches"),
+                                    QStringLiteral("100000"), QStringLiteral("--seed"), QStringLiteral("5")});
+        }
+        session = std::make_unique<shell::Session>(
+            shell::Ports{dialogs, status, editor, clock, random, shell::Paths::programFolder()});
+        session->store.OpenOrCreateDatabase(path);
+        outline::ReadStoredTree(*session, &text);
+        outline::LoadDatabaseBlob(*session, text);
+    }
+};
+
+World& world()
+{
+    static World w;
+    return w;
+}
+
+void BM_ReadTreeTextFromSQLite(benchmark::State& state)
+{
+    World& w = world();
+    for (auto _ : state) {
+        w.session->store.FindNodeRecord(store::SpecialKey::DocsTree);
+        benchmark::DoNotOptimize(w.session->store.NodeRS.text(store::Field::NodeDocumentDescription).size());
+    }
+    state.counters["chars"] = double(w.text.size());
+}
+BENCHMARK(BM_ReadTreeTextFromSQLite)->Unit(benchmark::kMillisecond);
+
+void BM_LoadDatabaseBlob(benchmark::State& state)
+{
+    World& w = world();
+    for (auto _ : state)
+        outline::LoadDatabaseBlob(*w.session, w.text);
+    state.counters["branches"] = double(w.session->outline.count());
+}
+BENCHMARK(BM_LoadDatabaseBlob)->Unit(benchmark::kMillisecond);
+
+void BM_CopyTextFloor(benchmark::State& state)
+{
+    World& w = world();
+    for (auto _ : state) {
+        QString copy;
+        copy.reserve(w.text.size());
+        copy += w.text;
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+BENCHMARK(BM_CopyTextFloor)->Unit(benchmark::kMillisecond);
+
+void BM_SaveDatabaseBlob(benchmark::State& state)
+{
+    World& w = world();
+    outline::BuildBranchList(*w.session, w.session->outline.item(1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(outline::SaveDatabaseBlob(*w.session).size());
+}
+BENCHMARK(BM_SaveDatabaseBlob)->Unit(benchmark::kMillisecond);
+
+// Floor: committing the same bytes twice (two texts) plus one stamp in three transactions.
+void BM_WriteSameBytesFloor(benchmark::State& state)
+{
+    World& w = world();
+    store::SqliteDatabase& db = w.session->store.NotesDB;
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS BenchFloor (k TEXT PRIMARY KEY, v TEXT)"));
+    for (auto _ : state) {
+        for (const char* k : {"a", "b", "c"}) {
+            store::Statement s(db, QStringLiteral("INSERT OR REPLACE INTO BenchFloor VALUES (?, ?)"));
+            s.bind(1, QString::fromLatin1(k));
+            s.bind(2, *k == 'c' ? QStringLiteral("1") : w.text);
+            s.run();
+        }
+    }
+    db.exec(QStringLiteral("DROP TABLE BenchFloor"));
+}
+BENCHMARK(BM_WriteSameBytesFloor)->Unit(benchmark::kMillisecond);
+
+void BM_StoreTreeInDB(benchmark::State& state)
+{
+    World& w = world();
+    for (auto _ : state)
+        outline::StoreTreeInDB(*w.session);
+}
+BENCHMARK(BM_StoreTreeInDB)->Unit(benchmark::kMillisecond);
+
+void BM_FindNodeRecord(benchmark::State& state)
+{
+    World& w = world();
+    QStringList keys;
+    for (int i = 1; i <= w.session->outline.count(); i += 97)
+        keys << w.session->outline.item(i)->key();
+    qsizetype i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(w.session->store.FindNodeRecord(keys[i]));
+        i = (i + 1) % keys.size();
+    }
+}
+BENCHMARK(BM_FindNodeRecord)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
