@@ -142,6 +142,27 @@ void BM_FindNodeRecord(benchmark::State& state)
 }
 BENCHMARK(BM_FindNodeRecord)->Unit(benchmark::kMicrosecond);
 
+// Floor: the same lookup as one raw prepared statement reading every column as UTF-8.
+void BM_RawKeyLookupFloor(benchmark::State& state)
+{
+    World& w = world();
+    QStringList keys;
+    for (int i = 1; i <= w.session->outline.count(); i += 97)
+        keys << w.session->outline.item(i)->key();
+    qsizetype i = 0;
+    store::Statement s(w.session->store.NotesDB,
+                       QStringLiteral("SELECT rowid, * FROM DocumentsTreeNodes WHERE NodeKeyValue = ?"));
+    for (auto _ : state) {
+        s.bind(1, keys[i]);
+        while (s.step() == store::Statement::Step::Row)
+            for (int c = 0; c < s.columnCount(); ++c)
+                benchmark::DoNotOptimize(s.text(c));
+        s.reset();
+        i = (i + 1) % keys.size();
+    }
+}
+BENCHMARK(BM_RawKeyLookupFloor)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv)

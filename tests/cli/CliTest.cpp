@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -135,4 +136,27 @@ TEST(Cli, SeveralProcessesAddingAtOnceAllStore)
         EXPECT_TRUE(tree.out.contains(QStringLiteral("  copy %1\n").arg(i))) << tree.out.toStdString();
     CliRun check = cli({"check", db});
     EXPECT_EQ(check.code, 0) << check.out.toStdString();
+}
+
+TEST(Cli, ALockLeftByADeadCopyIsTakenOver)
+{
+    TempDir dir;
+    const QString db = dir.file(QStringLiteral("shared.xrd"));
+    ASSERT_EQ(cli({"create", db, "--title", "Shared"}).code, 0);
+    {
+        // A copy took the lock and died.
+        quillmar::store::SqliteDatabase raw;
+        ASSERT_TRUE(raw.open(db, quillmar::store::SqliteDatabase::Mode::ReadWrite));
+        ASSERT_TRUE(raw.exec(QStringLiteral(
+            "UPDATE DocumentsTreeNodes SET NodeLockedDateTime = '46000.5000000000000000000' "
+            "WHERE NodeKeyValue = '~DocsTreeLocking'")));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QProcess p;
+    p.start(binary("lock_helper"), {db, "add", "K20000000", "after the wait"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_GE(timer.elapsed(), 9500); // twenty pauses of half a second
+    EXPECT_TRUE(cli({"tree", db}).out.contains(QStringLiteral("after the wait")));
 }

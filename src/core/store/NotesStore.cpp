@@ -73,7 +73,9 @@ bool NotesStore::openExisting(const QString& path, QString* error)
         return false;
     }
     // Shared drives: a rollback journal, never WAL (which needs shared memory).
-    if (!NotesDB.exec(QStringLiteral("PRAGMA journal_mode=DELETE"))) {
+    // A page cache big enough for the rows of a large outline; another copy's write still
+    // invalidates it, so nothing stale is ever read.
+    if (!NotesDB.exec(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA cache_size=-32768"))) {
         *error = NotesDB.errorText();
         NotesDB.close();
         return false;
