@@ -47,11 +47,7 @@ bool OpenAndLoad(shell::Session& session, const QString& path)
         session.store.CloseDatabase();
         return false;
     }
-    QString text;
-    if (!outline::ReadStoredTree(session, &text))
-        return false;
-    outline::LoadDatabaseBlob(session, text);
-    return session.outline.count() > 0;
+    return outline::LoadStoredOutline(session);
 }
 
 outline::Node* NodeAtPath(shell::Session& session, const QString& path)

@@ -24,11 +24,7 @@ bool openAndLoad(shell::Session& session, const QString& path)
 {
     if (session.store.OpenOrCreateDatabase(path) != NotesStore::OpenOutcome::Opened)
         return false;
-    QString text;
-    if (!outline::ReadStoredTree(session, &text))
-        return false;
-    outline::LoadDatabaseBlob(session, text);
-    return session.outline.count() > 0;
+    return outline::LoadStoredOutline(session);
 }
 
 outline::Node* addBranch(shell::Session& session, const QString& parentKey, const QString& key,

@@ -19,24 +19,25 @@ bool findOwnRecord(shell::Session& session, outline::Node* node)
     return false;
 }
 
+QString readOwnField(shell::Session& session, outline::Node* node, const QString& field)
+{
+    if (!session.store.DBIsOpen || !node)
+        return QString();
+    if (!findOwnRecord(session, node))
+        return NotFoundText();
+    return session.store.NodeRS.text(field);
+}
+
 } // namespace
 
 QString GetNodeTextValue(shell::Session& session, outline::Node* node)
 {
-    if (!session.store.DBIsOpen || !node)
-        return QString();
-    if (!findOwnRecord(session, node))
-        return NotFoundText();
-    return session.store.NodeRS.text(Field::NodeDocumentDescription);
+    return readOwnField(session, node, Field::NodeDocumentDescription);
 }
 
 QString GetNodeTitleValue(shell::Session& session, outline::Node* node)
 {
-    if (!session.store.DBIsOpen || !node)
-        return QString();
-    if (!findOwnRecord(session, node))
-        return NotFoundText();
-    return session.store.NodeRS.text(Field::NodeTitle);
+    return readOwnField(session, node, Field::NodeTitle);
 }
 
 void SaveNodeDataValue(shell::Session& session, outline::Node* node)

@@ -175,6 +175,15 @@ bool ReadStoredTree(shell::Session& session, QString* treeText)
     return true;
 }
 
+bool LoadStoredOutline(shell::Session& session)
+{
+    QString text;
+    if (!ReadStoredTree(session, &text))
+        return false;
+    LoadDatabaseBlob(session, text);
+    return session.outline.count() > 0;
+}
+
 void RefreshTreeNow(shell::Session& session)
 {
     NotesStore& st = session.store;

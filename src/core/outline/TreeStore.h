@@ -39,6 +39,10 @@ void LoadDatabaseBlob(shell::Session& session, const QString& treeText);
 // "~DocsTree" is missing (the user is told).
 bool ReadStoredTree(shell::Session& session, QString* treeText);
 
+// ReadStoredTree then LoadDatabaseBlob: the outline of the open database; false when there
+// is no structure to load or nothing could be loaded.
+bool LoadStoredOutline(shell::Session& session);
+
 // Reloads the outline of the open database and makes the root current.
 void RefreshTreeNow(shell::Session& session);
 
