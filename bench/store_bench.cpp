@@ -27,6 +27,8 @@ public:
     void showPlainMessage(const QString&) override {}
     QString chooseOpenFile(const shell::FileChoice&) override { return {}; }
     QString chooseSaveFile(const shell::FileChoice&) override { return {}; }
+    bool runPasswordPrompt(const QString&, const std::function<bool(const QString&)>&) override { return false; }
+    shell::NewDatabaseAnswer runNewDatabaseDialog(bool) override { return {}; }
 };
 
 struct World

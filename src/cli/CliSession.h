@@ -9,6 +9,7 @@
 
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 namespace quillmar::cli {
 
@@ -19,7 +20,14 @@ public:
     void showPlainMessage(const QString& text) override;
     QString chooseOpenFile(const shell::FileChoice&) override { return QString(); }
     QString chooseSaveFile(const shell::FileChoice&) override { return QString(); }
+    // Tries the password given with --password-file once; no password closes the prompt.
+    bool runPasswordPrompt(const QString&, const std::function<bool(const QString&)>& tryPassword) override
+    {
+        return password.has_value() && tryPassword(*password);
+    }
+    shell::NewDatabaseAnswer runNewDatabaseDialog(bool) override { return {}; }
     QStringList shown;
+    std::optional<QString> password;
 };
 
 struct CliSession

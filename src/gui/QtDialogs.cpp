@@ -1,6 +1,8 @@
 #include "QtDialogs.h"
 
 #include "MessageBox.h"
+#include "frmCheckPW.h"
+#include "frmNewDocsTree.h"
 #include "shell/Product.h"
 
 #include <QFileDialog>
@@ -45,6 +47,25 @@ QString QtDialogs::chooseSaveFile(const shell::FileChoice& choice)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
+}
+
+} // namespace quillmar::gui
+
+namespace quillmar::gui {
+
+bool QtDialogs::runPasswordPrompt(const QString& databaseName,
+                                  const std::function<bool(const QString&)>& tryPassword)
+{
+    frmCheckPW prompt(databaseName, tryPassword, owner);
+    prompt.exec();
+    return prompt.granted();
+}
+
+shell::NewDatabaseAnswer QtDialogs::runNewDatabaseDialog(bool sortedByDefault)
+{
+    frmNewDocsTree dialog(sortedByDefault, owner);
+    dialog.exec();
+    return dialog.answer();
 }
 
 } // namespace quillmar::gui

@@ -19,6 +19,9 @@ public:
     void showPlainMessage(const QString& text) override;
     QString chooseOpenFile(const shell::FileChoice& choice) override;
     QString chooseSaveFile(const shell::FileChoice& choice) override;
+    bool runPasswordPrompt(const QString& databaseName,
+                           const std::function<bool(const QString&)>& tryPassword) override;
+    shell::NewDatabaseAnswer runNewDatabaseDialog(bool sortedByDefault) override;
 
 private:
     QPointer<QWidget> owner;

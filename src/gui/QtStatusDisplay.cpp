@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 
 namespace quillmar::gui {
 
@@ -31,6 +32,18 @@ void QtStatusDisplay::setContentsNotice(const QString& text, shell::NoticeColour
         edit->setText(text);
     }
     w.contents->repaint();
+}
+
+void QtStatusDisplay::setContentsList(const QStringList& entries)
+{
+    if (!w.contents)
+        return;
+    const QString text = w.contents->currentText();
+    const QSignalBlocker quiet(w.contents); // filling the list is not a choice of the user
+    w.contents->clear();
+    w.contents->addItems(entries);
+    w.contents->setCurrentIndex(-1);
+    w.contents->setEditText(text);
 }
 
 void QtStatusDisplay::showBigPanel(const QString& message, const QString& imageKey)

@@ -31,6 +31,7 @@ public:
 
     void setStatus(const QString& notice) override;
     void setContentsNotice(const QString& text, shell::NoticeColour colour) override;
+    void setContentsList(const QStringList& entries) override;
     void showBigPanel(const QString& message, const QString& imageKey) override;
     void hideBigPanel() override;
     void busyPointer() override;

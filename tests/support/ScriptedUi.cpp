@@ -36,6 +36,19 @@ QString ScriptedDialogs::chooseSaveFile(const shell::FileChoice& choice)
     return chooseOpenFile(choice);
 }
 
+bool ScriptedDialogs::runPasswordPrompt(const QString& databaseName,
+                                        const std::function<bool(const QString&)>& tryPassword)
+{
+    promptedFor << databaseName;
+    while (!passwords.empty()) {
+        const QString typed = passwords.front();
+        passwords.pop_front();
+        if (tryPassword(typed))
+            return true;
+    }
+    return false;
+}
+
 QStringList ScriptedDialogs::allTexts() const
 {
     QStringList texts;

@@ -31,6 +31,18 @@ public:
     void showPlainMessage(const QString& text) override { plainMessages << text; }
     QString chooseOpenFile(const shell::FileChoice& choice) override;
     QString chooseSaveFile(const shell::FileChoice& choice) override;
+    // Types the queued passwords in turn; with none left the prompt is closed.
+    bool runPasswordPrompt(const QString& databaseName,
+                           const std::function<bool(const QString&)>& tryPassword) override;
+    void queuePassword(const QString& password) { passwords.push_back(password); }
+    shell::NewDatabaseAnswer runNewDatabaseDialog(bool sortedByDefault) override
+    {
+        newDatabaseSortedDefault = sortedByDefault;
+        return newDatabaseAnswer;
+    }
+    shell::NewDatabaseAnswer newDatabaseAnswer;
+    bool newDatabaseSortedDefault = false;
+    QStringList promptedFor;
 
     QList<ShownMessage> messages;
     QStringList plainMessages;
@@ -48,6 +60,7 @@ public:
 private:
     std::deque<shell::MessageReply> answers;
     std::deque<QString> files;
+    std::deque<QString> passwords;
 };
 
 class RecordingStatus : public shell::StatusDisplay
@@ -59,6 +72,7 @@ public:
         notices << text;
         lastColour = colour;
     }
+    void setContentsList(const QStringList& entries) override { contentsList = entries; }
     void showBigPanel(const QString& message, const QString&) override
     {
         panels << message;
@@ -72,6 +86,7 @@ public:
     QStringList statuses;
     QStringList notices;
     QStringList panels;
+    QStringList contentsList;
     shell::NoticeColour lastColour = shell::NoticeColour::Navy;
     bool panelShown = false;
     bool busy = false;

@@ -15,6 +15,8 @@ public:
     virtual void setDocumentTitle(const QString& title) = 0;
     // The editor's refresh after loading or focusing; nothing to do for most editors.
     virtual void refresh() {}
+    // SetEditorDefaults: the default font and the check-while-typing switch from the settings.
+    virtual void setDefaults() {}
 };
 
 } // namespace quillmar::content

@@ -118,8 +118,6 @@ bool SelectNode(shell::Session& session, outline::Node* node)
     }
     SetNodeInformation(session);
     session.editor.refresh();
-    if (session.afterNodeClick)
-        session.afterNodeClick(node);
     return true;
 }
 

@@ -3,6 +3,8 @@
 
 #include "content/DatabaseLock.h"
 #include "content/NoteText.h"
+#include "editing/Selection.h"
+#include "search/ContentsList.h"
 #include "editing/TreeImages.h"
 #include "shell/Session.h"
 #include "store/RecordDate.h"
@@ -96,6 +98,7 @@ bool readsCleanly(const QString& text)
 
 void finishLoad(shell::Session& session)
 {
+    search::LoadContentsList(session);
     session.TreeStamp = session.StoredTreeStamp;
     editing::UpdateImagesOnTree(session);
     session.status.setContentsNotice(progressText(100), shell::NoticeColour::Navy);
@@ -209,7 +212,7 @@ void RefreshTreeNow(shell::Session& session)
     // The refreshed view must not save the old editor content over the root's note.
     session.EditsPending = false;
     session.currentNode = nullptr;
-    content::SelectNode(session, root);
+    editing::NodeClick(session, root);
 }
 
 } // namespace quillmar::outline

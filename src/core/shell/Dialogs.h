@@ -3,6 +3,7 @@
 // implements it with real dialogs; tests with a scripted double.
 
 #include <QString>
+#include <functional>
 
 namespace quillmar::shell {
 
@@ -27,6 +28,12 @@ struct MessageReply
     QString inputText; // the input field's text when it was shown
 };
 
+struct NewDatabaseAnswer
+{
+    QString description; // empty: cancelled
+    bool sorted = true;  // "Branches Will Be Sorted Alphabetically By Title"
+};
+
 struct FileChoice
 {
     QString title;
@@ -49,6 +56,15 @@ public:
     // File choosers; an empty result means the user cancelled.
     virtual QString chooseOpenFile(const FileChoice& choice) = 0;
     virtual QString chooseSaveFile(const FileChoice& choice) = 0;
+
+    // The password prompt for a protected database: tryPassword is called with each typed
+    // password and answers whether it was accepted (it tells the user when not). Returns
+    // false when the prompt was closed without an accepted password.
+    virtual bool runPasswordPrompt(const QString& databaseName,
+                                   const std::function<bool(const QString&)>& tryPassword) = 0;
+
+    // The new-database dialog: a description (title of the root) and the sorted choice.
+    virtual NewDatabaseAnswer runNewDatabaseDialog(bool sortedByDefault) = 0;
 };
 
 } // namespace quillmar::shell

@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include "SettingsStore.h"
 #include "editing/TreeImages.h"
 
 namespace quillmar::shell {
@@ -9,6 +10,15 @@ Session::Session(const Ports& ports)
       random(ports.random), store(messages, ports.random, ports.programFolder)
 {
     outline.setImageCount(editing::kStandardPictureCount);
+}
+
+} // namespace quillmar::shell
+
+namespace quillmar::shell {
+
+QString Session::setting(const QString& name, const QString& fallback) const
+{
+    return settings ? settings->main(name, fallback) : fallback;
 }
 
 } // namespace quillmar::shell

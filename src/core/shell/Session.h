@@ -4,6 +4,7 @@
 
 #include "Clock.h"
 #include "Messages.h"
+#include "access/Access.h"
 #include "StatusDisplay.h"
 #include "content/NoteEditor.h"
 #include "outline/Outline.h"
@@ -75,12 +76,46 @@ public:
     std::optional<double> RejectedStoredStamp;
     std::optional<double> RejectedOwnStamp;
 
-    // The contents list: "000 " + full path per branch, in pre-order.
-    QStringList Contents;
+    // Access control of the open database.
+    int AccessLevel = access::Unprotected;
+    access::StoredPasswords Passwords;
+
+    // The contents list: "001 " + full path per branch in pre-order, with the branch's Index.
+    struct ContentsEntry
+    {
+        QString text;
+        int index = 0;
+    };
+    QList<ContentsEntry> Contents;
+
+    // Selection and the commands' enabled state that the window reflects.
+    int CurrentIndex = 0;
+    int CurrentImage = 0;
+    bool TreeDblClicked = false;
+    int AddOption = 0;
+    bool SortCommandEnabled = false;
+    bool ExpandCommandsEnabled = false;
+    bool SortCheckMark = false;
+    bool SearchActive = false;
+
+    // Opening: the path as requested, and the key kept as the last position.
+    QString DatabaseFile;
+    QString CurrentDBPath;
+    bool CreatingNewDB = false;
+    QString NewDBDescription;
+    bool OpeningFromTab = false;
+    QString ItemWord = QStringLiteral("Branch");
+    QString ItemWords = QStringLiteral("Branches");
 
     // Called after a node becomes current through the outline's click handling; the window
-    // sets it to refresh its own controls.
+    // sets it to select the node and refresh its own controls.
     std::function<void(outline::Node*)> afterNodeClick;
+    // Called when the access level's control set changes (after an open).
+    std::function<void(int)> applyControlSet;
+
+    // Per-user settings; may be null (then defaults apply).
+    class SettingsStore* settings = nullptr;
+    QString setting(const QString& name, const QString& fallback) const;
 };
 
 } // namespace quillmar::shell

@@ -4,6 +4,7 @@
 #include "Schema.h"
 #include "content/NoteText.h"
 #include "editing/Keys.h"
+#include "editing/Selection.h"
 #include "editing/TreeImages.h"
 #include "outline/TreeStore.h"
 #include "shell/Session.h"
@@ -118,7 +119,7 @@ bool SeedNewDatabase(shell::Session& session, const QString& path, const QString
         return false;
     }
     session.currentNode = nullptr;
-    content::SelectNode(session, root);
+    editing::NodeClick(session, root);
     return true;
 }
 

@@ -1,0 +1,156 @@
+#include "Selection.h"
+
+#include "TreeImages.h"
+#include "access/Access.h"
+#include "content/DatabaseLock.h"
+#include "content/NoteText.h"
+#include "outline/TreeStore.h"
+#include "shell/Session.h"
+#include "store/Schema.h"
+
+namespace quillmar::editing {
+
+using outline::Node;
+
+namespace {
+
+// The common refusals of the outline commands; true when the command may go on.
+bool outlineCommandAllowed(shell::Session& session)
+{
+    content::CheckEdits(session);
+    return session.store.DBIsOpen && session.outline.count() > 0 && session.currentNode;
+}
+
+} // namespace
+
+void NodeClick(shell::Session& session, Node* node)
+{
+    content::CheckEdits(session);
+    session.TreeDblClicked = false;
+    session.NoteLoaded = true;
+    if (!node)
+        return;
+    session.status.busyPointer();
+    session.currentNode = node;
+    if (content::GetNodeTextValue(session, node) == content::NotFoundText()) {
+        session.status.normalPointer();
+        return;
+    }
+    session.editor.setDefaults();
+    content::SetNodeInformation(session);
+    outline::BuildBranchList(session, node);
+    session.SortCheckMark = node->sorted();
+    session.status.setContentsNotice(QStringLiteral("Entire Database: ") +
+                                         QString::number(session.outline.count()) +
+                                         QLatin1Char(' ') + session.ItemWords,
+                                     shell::NoticeColour::Navy);
+    // A branch without children (the note picture) has nothing to sort, expand or collapse.
+    const bool leaf = node->image() == kNotePicture;
+    session.ExpandCommandsEnabled = !leaf;
+    session.SortCommandEnabled = !leaf && session.AccessLevel > access::Reader;
+    session.CurrentIndex = node->index();
+    session.CurrentImage = node->image();
+    session.editor.refresh();
+    session.status.normalPointer();
+    if (session.afterNodeClick)
+        session.afterNodeClick(node);
+}
+
+void ChangeSortStatus(shell::Session& session)
+{
+    if (!outlineCommandAllowed(session) || access::AccessDenied(session, access::Author))
+        return;
+    Node* node = session.currentNode;
+    const QString image = QStringLiteral("Sorting");
+    const QString title = QStringLiteral("Sorting Parts Of The Tree");
+    const bool wasSorted = session.SortCheckMark;
+    if (!session.messages.ask(image, title,
+                              node->text() + QStringLiteral(" ... ") +
+                                  (wasSorted ? QStringLiteral("Currently Sorted")
+                                             : QStringLiteral("Currently UnSorted")) +
+                                  QStringLiteral(" ...  Change the Status?")))
+        return;
+    const bool sorted = !wasSorted;
+    session.outline.setSorted(node, sorted);
+    session.SortCheckMark = sorted;
+
+    bool wholeBranch = true;
+    if (node->children() > 0 && session.BranchHasSubBranches) {
+        const QString question =
+            sorted ? QStringLiteral("After setting this ") + session.ItemWord +
+                         QStringLiteral(" to 'Sorted', should I sort all ") + session.ItemWords +
+                         QStringLiteral(" below it as well?")
+                   : QStringLiteral("After setting this ") + session.ItemWord +
+                         QStringLiteral(" to 'Unsorted', should I set all ") + session.ItemWords +
+                         QStringLiteral(" below it to 'Unsorted' also?");
+        wholeBranch = session.messages.ask(image, title, question);
+    }
+    if (wholeBranch) {
+        if (!content::BidForDBLock(session))
+            return;
+        if (content::Rejected(session))
+            return;
+        outline::BuildBranchList(session, node);
+        const QStringList keys = session.KeyList;
+        for (const QString& key : keys) {
+            Node* n = session.outline.item(key);
+            if (n && n->image() == kFolderPicture)
+                session.outline.setSorted(n, sorted);
+        }
+        outline::CountTreeChange(session);
+        content::UnlockDBNow(session);
+    }
+    session.EditsPending = false;
+    NodeClick(session, node);
+}
+
+namespace {
+
+void setBranchExpanded(shell::Session& session, bool expanded)
+{
+    if (!outlineCommandAllowed(session))
+        return;
+    Node* node = session.currentNode;
+    outline::BuildBranchList(session, node);
+    for (const QString& key : std::as_const(session.KeyList))
+        session.outline.setExpanded(session.outline.item(key), expanded);
+    if (!expanded && node == session.outline.item(1))
+        session.outline.setExpanded(node, true); // the root stays open, its branches closed
+    session.EditsPending = false;
+    NodeClick(session, node);
+}
+
+} // namespace
+
+void ExpandBranch(shell::Session& session)
+{
+    setBranchExpanded(session, true);
+}
+
+void CollapseBranch(shell::Session& session)
+{
+    setBranchExpanded(session, false);
+}
+
+void MoveUpOneLevel(shell::Session& session)
+{
+    if (session.currentNode && session.currentNode->parent())
+        NodeClick(session, session.currentNode->parent());
+}
+
+void StoreTreePosition(shell::Session& session)
+{
+    store::NotesStore& st = session.store;
+    if (!st.DBIsOpen || !session.currentNode)
+        return;
+    if (!st.FindNodeRecord(store::SpecialKey::DocsTree)) {
+        st.ShowMissingRecord(store::SpecialKey::DocsTree);
+        return;
+    }
+    st.NodeRS.edit();
+    st.NodeRS.setValue(store::Field::NodeTitle, session.currentNode->key());
+    if (!st.NodeRS.update())
+        st.ShowAccessFailure(st.NodeRS.errorText());
+}
+
+} // namespace quillmar::editing

@@ -1,0 +1,87 @@
+#include "SettingsStore.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace quillmar::shell {
+
+using store::Statement;
+
+QString SettingsStore::defaultFolder()
+{
+    QString folder = qEnvironmentVariable("QUILLMAR_CONFIG_DIR");
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                 QStringLiteral("/Quillmar");
+    return folder;
+}
+
+SettingsStore::SettingsStore(const QString& folder)
+{
+    const QString dir = folder.isEmpty() ? defaultFolder() : folder;
+    QDir().mkpath(dir);
+    filePath = QDir(dir).filePath(QStringLiteral("settings.db"));
+    if (!db.open(filePath, store::SqliteDatabase::Mode::Create))
+        return;
+    if (!db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS Settings ("
+                                " Section TEXT NOT NULL, Name TEXT NOT NULL, Value TEXT,"
+                                " Position INTEGER NOT NULL, PRIMARY KEY (Section, Name))")))
+        db.close();
+}
+
+QString SettingsStore::value(const QString& section, const QString& name, const QString& fallback)
+{
+    Statement s(db, QStringLiteral("SELECT Value FROM Settings WHERE Section = ? AND Name = ?"),
+                Statement::Caching::Cached);
+    s.bind(1, section);
+    s.bind(2, name);
+    if (s.step() == Statement::Step::Row)
+        return s.text(0);
+    return fallback;
+}
+
+bool SettingsStore::contains(const QString& section, const QString& name)
+{
+    Statement s(db, QStringLiteral("SELECT 1 FROM Settings WHERE Section = ? AND Name = ?"),
+                Statement::Caching::Cached);
+    s.bind(1, section);
+    s.bind(2, name);
+    return s.step() == Statement::Step::Row;
+}
+
+void SettingsStore::setValue(const QString& section, const QString& name, const QString& value)
+{
+    // An existing name keeps its position; a new one goes after every other.
+    Statement s(db,
+                QStringLiteral("INSERT INTO Settings (Section, Name, Value, Position) VALUES (?, ?, ?, "
+                               "(SELECT COALESCE(MAX(Position), 0) + 1 FROM Settings WHERE Section = ?)) "
+                               "ON CONFLICT (Section, Name) DO UPDATE SET Value = excluded.Value"),
+                Statement::Caching::Cached);
+    s.bind(1, section);
+    s.bind(2, name);
+    s.bind(3, value);
+    s.bind(4, section);
+    s.run();
+}
+
+void SettingsStore::remove(const QString& section, const QString& name)
+{
+    Statement s(db, QStringLiteral("DELETE FROM Settings WHERE Section = ? AND Name = ?"),
+                Statement::Caching::Cached);
+    s.bind(1, section);
+    s.bind(2, name);
+    s.run();
+}
+
+QList<std::pair<QString, QString>> SettingsStore::entries(const QString& section)
+{
+    QList<std::pair<QString, QString>> list;
+    Statement s(db, QStringLiteral("SELECT Name, Value FROM Settings WHERE Section = ? ORDER BY Position"),
+                Statement::Caching::Cached);
+    s.bind(1, section);
+    while (s.step() == Statement::Step::Row)
+        list.append({s.text(0), s.text(1)});
+    return list;
+}
+
+} // namespace quillmar::shell

@@ -1,0 +1,323 @@
+#include "OpenDatabase.h"
+
+#include "Schema.h"
+#include "Seeding.h"
+#include "access/Access.h"
+#include "content/NoteText.h"
+#include "editing/Selection.h"
+#include "outline/TreeStore.h"
+#include "search/ContentsList.h"
+#include "shell/Product.h"
+#include "shell/SettingsStore.h"
+#include "shell/Session.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace quillmar::store {
+
+namespace {
+
+const QString kOpeningPicture = QStringLiteral("Database");
+
+QString folderOf(const QString& file)
+{
+    return QFileInfo(file).absolutePath() + QLatin1Char('/');
+}
+
+void setSetting(shell::Session& session, const QString& name, const QString& value)
+{
+    if (session.settings)
+        session.settings->setMain(name, value);
+}
+
+OpenResult closedState(shell::Session& session)
+{
+    DBCLOSECLEANUP(session);
+    session.status.setContentsNotice(ClosedStateText(), shell::NoticeColour::Navy);
+    session.status.hideBigPanel();
+    return OpenResult::Closed;
+}
+
+void closeFile(shell::Session& session)
+{
+    if (session.store.DBIsOpen && session.store.DBKindTag == QLatin1String("QX32"))
+        outline::StoreTreeBeforeClose(session);
+    session.store.CloseDatabase();
+}
+
+bool isTutorial(const QString& path)
+{
+    return path.endsWith(QStringLiteral("Quillmar Tutorial Database.xrd"), Qt::CaseInsensitive);
+}
+
+OpenResult seedRoad(shell::Session& session)
+{
+    const bool sorted = session.setting(QStringLiteral("Root Sorted"), QStringLiteral("Yes")) ==
+                        QLatin1String("Yes");
+    if (!SeedNewDatabase(session, session.DatabaseFile, session.NewDBDescription, sorted)) {
+        session.status.hideBigPanel();
+        return OpenResult::NotOpened;
+    }
+    session.AccessLevel = access::Unprotected;
+    session.Passwords = access::StoredPasswords();
+    if (session.applyControlSet)
+        session.applyControlSet(session.AccessLevel);
+    search::LoadContentsList(session);
+    editing::NodeClick(session, session.outline.item(1));
+    session.status.hideBigPanel();
+    return OpenResult::Opened;
+}
+
+OpenResult loadRoad(shell::Session& session, const QString& startupNodePath)
+{
+    // "~DocsTree" is under NodeRS.
+    session.Passwords = access::ReadPasswords(session);
+    const int level =
+        access::SettleAccessLevel(session, QFileInfo(session.DatabaseFile).completeBaseName());
+    if (level == access::Denied) {
+        session.messages.inform(QStringLiteral("Password"), QStringLiteral("Accesing A Protected Database"),
+                                QStringLiteral("Access To Database Has Been Denied!"));
+        session.status.setStatus(QStringLiteral(" ... Access To Database Has Been Denied!"));
+        session.status.setContentsNotice(QStringLiteral(" ... Access To Database Has Been Denied!"),
+                                         shell::NoticeColour::Red);
+        session.InfoDescription.clear();
+        session.InfoURL.clear();
+        session.InfoAttributes.clear();
+        session.status.processEvents();
+        CloseCurrentDatabase(session);
+        session.status.hideBigPanel();
+        return OpenResult::Denied;
+    }
+    if (session.applyControlSet)
+        session.applyControlSet(level);
+
+    if (!outline::LoadStoredOutline(session)) {
+        session.status.hideBigPanel();
+        return session.outline.count() > 0 ? OpenResult::Opened : OpenResult::NotOpened;
+    }
+    session.EditsPending = false;
+    outline::Outline& tree = session.outline;
+    outline::Node* current = tree.item(1);
+    content::GetNodeTitleValue(session, current);
+
+    // Position: the branch current at the last close, unless protected or "Position On Root".
+    if (!session.Passwords.isProtected()) {
+        if (outline::Node* kept = tree.item(session.StoredPositionKey))
+            current = kept;
+        if (session.setting(QStringLiteral("Position On Root"), QStringLiteral("No")) ==
+            QLatin1String("Yes"))
+            current = tree.item(1);
+    }
+    if (!startupNodePath.isEmpty()) {
+        for (int i = 1; i <= tree.count(); ++i) {
+            if (tree.item(i)->fullPath() == startupNodePath) {
+                current = tree.item(i);
+                session.SearchActive = false;
+                break;
+            }
+        }
+    }
+    // The loader already rebuilt the contents list.
+    tree.setExpanded(current, true);
+    session.currentNode = nullptr;
+    editing::NodeClick(session, current);
+    session.status.hideBigPanel();
+    return OpenResult::Opened;
+}
+
+} // namespace
+
+QString ClosedStateText()
+{
+    return QStringLiteral("  ^...  Click on the 'Open' button to select your desired database ... "
+                          "Or Click on a 'Tab' Below.");
+}
+
+QString DisplayPath(const QString& path)
+{
+    if (path.size() < 46)
+        return path;
+    return path.left(45) + QStringLiteral(" ... ") + path.mid(45);
+}
+
+void SetPersonalityToQX32(shell::Session& session)
+{
+    session.store.DBKindTag = QStringLiteral("QX32");
+    session.ItemWord = QStringLiteral("Branch");
+    session.ItemWords = QStringLiteral("Branches");
+}
+
+void DBCLOSECLEANUP(shell::Session& session)
+{
+    if (session.store.DBIsOpen && !session.LatestViewMenuShown)
+        editing::StoreTreePosition(session);
+    session.outline.clear();
+    session.currentNode = nullptr;
+    session.KeyList.clear();
+    session.Contents.clear();
+    session.status.setContentsList({});
+    session.SearchActive = false;
+    session.EditsPending = false;
+    session.NoteLoaded = false;
+    session.InfoDescription.clear();
+    session.InfoURL.clear();
+    session.InfoAttributes.clear();
+    session.editor.setRichText(QString());
+    session.editor.setDocumentTitle(QString());
+    session.status.setContentsNotice(ClosedStateText(), shell::NoticeColour::Navy);
+    session.status.normalPointer();
+}
+
+void CloseCurrentDatabase(shell::Session& session)
+{
+    session.status.busyPointer();
+    content::CheckEdits(session);
+    if (session.AccessLevel != access::Denied)
+        DBCLOSECLEANUP(session);
+    closeFile(session);
+    session.status.showBigPanel(QStringLiteral("Database Closed ..."), QStringLiteral("Cabinet"));
+    session.status.normalPointer();
+}
+
+OpenResult ReOpenCurrentDatabase(shell::Session& session)
+{
+    return OpenDesiredDatabase(session, session.store.OpenDBPath);
+}
+
+OpenResult OpenDesiredDatabase(shell::Session& session, const QString& thisDatabase,
+                               const QString& startupNodePath)
+{
+    NotesStore& st = session.store;
+    content::CheckEdits(session);
+    session.status.showBigPanel(QStringLiteral("Opening Database ..."), kOpeningPicture);
+
+    const bool none = thisDatabase == QLatin1String("~NONE");
+    if (!none && !thisDatabase.isEmpty() && !QFileInfo::exists(thisDatabase) && !session.CreatingNewDB) {
+        session.messages.inform(
+            kOpeningPicture, QStringLiteral("Accesing A Database"),
+            shell::ProductName() + QStringLiteral(" could not locate the database '") +
+                DisplayPath(thisDatabase) + QStringLiteral(".") + QStringLiteral("\n\n") +
+                QStringLiteral("There is an ") + shell::ProductName() +
+                QStringLiteral("/Databases ... Registry setting pointing to this database ... but it "
+                               "is no longer a valid reference.") +
+                QStringLiteral("  Please use File/Open to locate your desired database.") +
+                QStringLiteral("\n\n") +
+                QStringLiteral("NOTE:  We will remove the tab that references this database if you choose."));
+        // Go back to the database opened earlier in this run, unless that is the missing one.
+        if (!st.OpenDBPath.isEmpty() && !st.DBIsOpen &&
+            QDir::toNativeSeparators(thisDatabase) != st.OpenDBPath && QFileInfo::exists(st.OpenDBPath)) {
+            session.status.hideBigPanel();
+            ReOpenCurrentDatabase(session);
+            return OpenResult::NotOpened;
+        }
+        session.status.hideBigPanel();
+        return OpenResult::NotOpened;
+    }
+
+    DBCLOSECLEANUP(session);
+    setSetting(session, QStringLiteral("Tree Images Directory"), QString());
+    closeFile(session);
+    if (none)
+        return closedState(session);
+
+    QString path = thisDatabase;
+    if (path.isEmpty()) {
+        shell::FileChoice choice;
+        choice.title = QStringLiteral("Please select an existing  ") + shell::ProductName() +
+                       QStringLiteral(" Database");
+        choice.filter = shell::ProductName() + QStringLiteral(" Database (*.xrd)");
+        choice.defaultExtension = QStringLiteral("xrd");
+        choice.startFolder = session.setting(QStringLiteral("File Open Dir"), QDir::currentPath());
+        path = session.messages.dialogs().chooseOpenFile(choice);
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            return closedState(session);
+        setSetting(session, QStringLiteral("File Open Dir"), folderOf(path));
+    }
+    if (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
+        path.chop(1);
+    session.DatabaseFile = path;
+    if (session.CreatingNewDB)
+        return seedRoad(session);
+
+    const QString loading = QStringLiteral("  ** ... Loading Selected Database.");
+    session.status.setContentsNotice(loading, shell::NoticeColour::Navy);
+    session.status.setStatus(loading);
+    session.CurrentDBPath = path;
+    const NotesStore::OpenOutcome outcome = st.OpenOrCreateDatabase(path);
+    if (!st.DBIsOpen) {
+        session.status.hideBigPanel();
+        return outcome == NotesStore::OpenOutcome::CreationFailed ? OpenResult::EndProgram
+                                                                   : OpenResult::NotOpened;
+    }
+
+    session.UserSelectableImages = st.FindNodeRecord(SpecialKey::DocsTreeSTI);
+    if (!st.FindNodeRecord(SpecialKey::DocsTreeDevelopment)) {
+        st.CloseDatabase();
+        session.status.hideBigPanel();
+        session.messages.plain(QStringLiteral("Critical Failure ... New database creation failed!"));
+        return OpenResult::EndProgram;
+    }
+    const std::optional<QString> personality = st.NodeRS.value(Field::NodeTitle);
+    if (!personality || *personality == QLatin1String("Freeform"))
+        SetPersonalityToQX32(session);
+
+    if (!st.FindNodeRecord(SpecialKey::DocsTree)) {
+        if (isTutorial(path)) {
+            st.CloseDatabase();
+            return closedState(session);
+        }
+        return seedRoad(session);
+    }
+    return loadRoad(session, startupNodePath);
+}
+
+OpenResult CreateNewDatabase(shell::Session& session)
+{
+    content::CheckEdits(session);
+    if (session.outline.count() > 0)
+        CloseCurrentDatabase(session);
+    const bool sortedDefault =
+        session.setting(QStringLiteral("Root Sorted"), QStringLiteral("Yes")) == QLatin1String("Yes");
+    const shell::NewDatabaseAnswer answer = session.messages.dialogs().runNewDatabaseDialog(sortedDefault);
+    // The dialog's answer is left where every dialog leaves it.
+    session.messages.MessageAnswer = answer.description.isEmpty() ? QStringLiteral("Cancel") : answer.description;
+    if (answer.description.isEmpty())
+        return OpenResult::Closed;
+    setSetting(session, QStringLiteral("Root Sorted"), answer.sorted ? QStringLiteral("Yes") : QStringLiteral("No"));
+    session.NewDBDescription = answer.description;
+
+    shell::FileChoice choice;
+    choice.title = QStringLiteral("Please Specify the Name and the Location for your new Database");
+    choice.filter = shell::ProductName() + QStringLiteral(" Database (*.xrd)");
+    choice.defaultExtension = QStringLiteral("xrd");
+    choice.startFolder = session.setting(QStringLiteral("File Open Dir"), QDir::currentPath());
+    choice.fileName = answer.description;
+    QString file = session.messages.dialogs().chooseSaveFile(choice);
+    if (file.isEmpty())
+        return OpenResult::Closed;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".xrd");
+    if (QFileInfo::exists(file)) {
+        session.messages.ShowMessage(true, true, false, false, QString(), shell::ProgramTitle(),
+                                     QStringLiteral("This file already exist ... do you want to replace it?"));
+        if (session.messages.MessageAnswer == QLatin1String("No"))
+            return OpenResult::Closed;
+        if (!QFile::remove(file)) {
+            session.messages.plain(QStringLiteral("DB Open Failure ... the file could not be replaced: ") +
+                                   QDir::toNativeSeparators(file));
+            return OpenResult::NotOpened;
+        }
+    }
+    setSetting(session, QStringLiteral("File Open Dir"), folderOf(file));
+    session.CurrentDBPath = file;
+    session.AccessLevel = access::Unprotected;
+    session.CreatingNewDB = true;
+    const OpenResult result = OpenDesiredDatabase(session, file);
+    SetPersonalityToQX32(session);
+    session.CreatingNewDB = false;
+    return result;
+}
+
+} // namespace quillmar::store

@@ -1,0 +1,112 @@
+#include "frmNewDocsTree.h"
+
+#include "MessageBox.h"
+#include "PictureList.h"
+#include "outline/TreeText.h"
+#include "shell/Product.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quillmar::gui {
+
+namespace {
+void tell(const QString& image, const QString& title, const QString& message, QWidget* parent)
+{
+    shell::MessageRequest r;
+    r.ok = true;
+    r.image = image;
+    r.title = title;
+    r.message = message;
+    MessageBox::ask(r, parent);
+}
+} // namespace
+
+QString RefuseReservedCharacters(const QString& text, QWidget* parent)
+{
+    QString clean = text;
+    if (clean.contains(QLatin1Char('\''))) {
+        tell(QStringLiteral("Properties"), QStringLiteral("Note Titles"),
+             QStringLiteral("You cannot use an apostrophy  within the title because it is a reserved "
+                            "character.   (It will be removed.)"),
+             parent);
+        clean.remove(QLatin1Char('\''));
+    }
+    if (clean.contains(QLatin1Char('|'))) {
+        tell(QStringLiteral("Properties"), QStringLiteral("Note Titles"),
+             QStringLiteral("You cannot use a  ' ") + QStringLiteral("|") +
+                 QStringLiteral(" '  within the title because it is a reserved character.   (It will be removed.)"),
+             parent);
+        clean.remove(QLatin1Char('|'));
+    }
+    return clean;
+}
+
+frmNewDocsTree::frmNewDocsTree(bool sortedByDefault, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmNewDocsTree"));
+    setWindowTitle(QStringLiteral("Building A New ") + shell::ProductName() + QStringLiteral(" Database"));
+    if (parent)
+        setWindowIcon(parent->windowIcon());
+    auto* layout = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    auto* picture = new QLabel(this);
+    picture->setPixmap(PictureList::pixmap(QStringLiteral("Properties")));
+    row->addWidget(picture, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    auto* label = new QLabel(QStringLiteral("&Description (the title of the new outline):"), this);
+    DBDesc = new QLineEdit(this);
+    DBDesc->setObjectName(QStringLiteral("DBDesc"));
+    DBDesc->setMaxLength(outline::TreeText::kMaxTitleLength);
+    label->setBuddy(DBDesc);
+    chkSorted = new QCheckBox(QStringLiteral("Branches Will Be Sorted Alphabetically By Title"), this);
+    chkSorted->setObjectName(QStringLiteral("chkSorted"));
+    chkSorted->setChecked(sortedByDefault);
+    column->addWidget(label);
+    column->addWidget(DBDesc);
+    column->addWidget(chkSorted);
+    row->addLayout(column, 1);
+    layout->addLayout(row);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* applyButton = new QPushButton(QStringLiteral("&Apply"), this);
+    applyButton->setObjectName(QStringLiteral("cmdApply"));
+    applyButton->setDefault(true);
+    auto* cancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("cmdCancel"));
+    buttons->addWidget(applyButton);
+    buttons->addWidget(cancelButton);
+    layout->addLayout(buttons);
+    connect(DBDesc, &QLineEdit::textEdited, this, &frmNewDocsTree::textEdited);
+    connect(applyButton, &QPushButton::clicked, this, &frmNewDocsTree::apply);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    setMinimumWidth(460);
+}
+
+void frmNewDocsTree::textEdited(const QString& text)
+{
+    const QString clean = RefuseReservedCharacters(text, this);
+    if (clean != text) {
+        const int cursor = DBDesc->cursorPosition() - int(text.size() - clean.size());
+        DBDesc->setText(clean);
+        DBDesc->setCursorPosition(std::max(0, cursor));
+    }
+}
+
+void frmNewDocsTree::apply()
+{
+    if (DBDesc->text().trimmed().isEmpty()) {
+        tell(QStringLiteral("Properties"), windowTitle(), QStringLiteral("A Description must be supplied."), this);
+        DBDesc->setFocus();
+        return;
+    }
+    result.description = DBDesc->text();
+    result.sorted = chkSorted->isChecked();
+    accept();
+}
+
+} // namespace quillmar::gui

@@ -1,0 +1,34 @@
+#pragma once
+// The new-database dialog: the description that becomes the root's title, and whether the
+// root's branches are sorted. Apostrophes and "|" are refused while typing.
+
+#include "shell/Dialogs.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLineEdit;
+
+namespace quillmar::gui {
+
+class frmNewDocsTree : public QDialog
+{
+    Q_OBJECT
+public:
+    frmNewDocsTree(bool sortedByDefault, QWidget* parent = nullptr);
+    shell::NewDatabaseAnswer answer() const { return result; }
+
+private:
+    void textEdited(const QString& text);
+    void apply();
+
+    QLineEdit* DBDesc = nullptr;
+    QCheckBox* chkSorted = nullptr;
+    shell::NewDatabaseAnswer result;
+};
+
+// Shows the refusal of a reserved character in a title ("'" or "|") and returns the text
+// without it. Shared by the dialogs that take titles.
+QString RefuseReservedCharacters(const QString& text, QWidget* parent);
+
+} // namespace quillmar::gui
