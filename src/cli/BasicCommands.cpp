@@ -5,6 +5,7 @@
 #include "Commands.h"
 
 #include "content/NoteText.h"
+#include "editing/Selection.h"
 #include "outline/TreeText.h"
 #include "store/Seeding.h"
 
@@ -17,6 +18,17 @@ int usageError(const QString& text)
 {
     QTextStream(stderr) << "quillmar-cli: " << text << "\nSee 'quillmar-cli --help'.\n";
     return 2;
+}
+
+bool OpenForCommand(CliSession& cli, const Args& a)
+{
+    if (a.has(QStringLiteral("--password-file"))) {
+        QString password;
+        if (!ReadPasswordFile(a.value(QStringLiteral("--password-file")), &password))
+            return false;
+        cli.dialogs.password = password;
+    }
+    return OpenAndLoad(cli, a.positional.constFirst());
 }
 
 int cmdCreate(const QStringList& args)
@@ -50,14 +62,14 @@ int cmdCreate(const QStringList& args)
 
 int cmdTree(const QStringList& args)
 {
-    Args a(args, {}, {QStringLiteral("--keys")});
+    Args a(args, {QStringLiteral("--password-file")}, {QStringLiteral("--keys")});
     if (!a.ok())
         return usageError(a.errorText());
     if (a.positional.size() != 1)
         return usageError(QStringLiteral("usage: tree FILE [--keys]"));
     CliSession cli;
     shell::Session& s = *cli.session;
-    if (!OpenAndLoad(s, a.positional.constFirst()))
+    if (!OpenForCommand(cli, a))
         return 1;
     const bool keys = a.has(QStringLiteral("--keys"));
     QTextStream out(stdout);
@@ -83,21 +95,22 @@ int cmdTree(const QStringList& args)
 
 int cmdNote(const QStringList& args)
 {
-    Args a(args, {QStringLiteral("--at"), QStringLiteral("--set-text")}, {});
+    Args a(args, {QStringLiteral("--at"), QStringLiteral("--set-text"), QStringLiteral("--password-file")}, {});
     if (!a.ok())
         return usageError(a.errorText());
     if (a.positional.size() != 1 || !a.has(QStringLiteral("--at")))
         return usageError(QStringLiteral("usage: note FILE --at PATH [--set-text TEXT]"));
     CliSession cli;
     shell::Session& s = *cli.session;
-    if (!OpenAndLoad(s, a.positional.constFirst()))
+    if (!OpenForCommand(cli, a))
         return 1;
     outline::Node* node = NodeAtPath(s, a.value(QStringLiteral("--at")));
     if (!node) {
         QTextStream(stderr) << "No branch has the path: " << a.value(QStringLiteral("--at")) << '\n';
         return 1;
     }
-    if (!content::SelectNode(s, node))
+    editing::NodeClick(s, node);
+    if (s.currentNode != node || !cli.dialogs.shown.isEmpty())
         return 1;
     if (a.has(QStringLiteral("--set-text"))) {
         // The same road as typing in the window: the editor changes, then the autosave.

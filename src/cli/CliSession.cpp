@@ -1,9 +1,11 @@
 #include "CliSession.h"
 
 #include "outline/TreeStore.h"
+#include "store/OpenDatabase.h"
 #include "shell/Paths.h"
 #include "store/Schema.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -18,6 +20,10 @@ shell::MessageReply StderrDialogs::showMessage(const shell::MessageRequest& requ
     }
     shell::MessageReply reply;
     reply.answer = request.yes ? QStringLiteral("Yes") : QStringLiteral("OK");
+    if (request.yes && !answers.empty()) {
+        reply.answer = answers.front();
+        answers.pop_front();
+    }
     reply.inputText = request.inputValue;
     return reply;
 }
@@ -34,20 +40,29 @@ CliSession::CliSession()
     session = std::make_unique<shell::Session>(ports);
 }
 
-bool OpenAndLoad(shell::Session& session, const QString& path)
+bool OpenAndLoad(CliSession& cli, const QString& path)
 {
+    shell::Session& session = *cli.session;
     if (!QFileInfo(path).isFile()) {
         QTextStream(stderr) << "No such notes database: " << path << '\n';
         return false;
     }
-    if (session.store.OpenOrCreateDatabase(path) != store::NotesStore::OpenOutcome::Opened)
-        return false;
-    if (!session.store.FindNodeRecord(store::SpecialKey::DocsTreeDevelopment)) {
-        QTextStream(stderr) << "Not a notes database: " << path << '\n';
-        session.store.CloseDatabase();
+    return store::OpenDesiredDatabase(session, path) == store::OpenResult::Opened &&
+           session.store.DBIsOpen && session.outline.count() > 0;
+}
+
+bool ReadPasswordFile(const QString& file, QString* password)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        QTextStream(stderr) << "Cannot read the password file: " << file << '\n';
         return false;
     }
-    return outline::LoadStoredOutline(session);
+    QString line = QString::fromUtf8(f.readLine());
+    while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
+    *password = line;
+    return true;
 }
 
 outline::Node* NodeAtPath(shell::Session& session, const QString& path)

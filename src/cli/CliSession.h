@@ -8,6 +8,7 @@
 #include "shell/StatusDisplay.h"
 
 #include <QStringList>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -16,6 +17,8 @@ namespace quillmar::cli {
 class StderrDialogs : public shell::Dialogs
 {
 public:
+    // Answers given in turn to the questions a command asks; with none left, "Yes".
+    std::deque<QString> answers;
     shell::MessageReply showMessage(const shell::MessageRequest& request) override;
     void showPlainMessage(const QString& text) override;
     QString chooseOpenFile(const shell::FileChoice&) override { return QString(); }
@@ -41,9 +44,13 @@ struct CliSession
     std::unique_ptr<shell::Session> session;
 };
 
-// Opens an existing notes database and loads its outline as the program does (recovery
-// included). False when the file is missing or is no notes database; the reason is on stderr.
-bool OpenAndLoad(shell::Session& session, const QString& path);
+// Opens an existing notes database by the program's own road (password prompt, recovery,
+// position). False when the file is missing, is no notes database or access is denied; the
+// reason is on stderr.
+bool OpenAndLoad(CliSession& cli, const QString& path);
+
+// Reads the first line of a password file; false (told on stderr) when it cannot be read.
+bool ReadPasswordFile(const QString& file, QString* password);
 
 // The first node (in index order) whose full path is path; nullptr when none.
 outline::Node* NodeAtPath(shell::Session& session, const QString& path);

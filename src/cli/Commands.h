@@ -11,6 +11,14 @@ int cmdTree(const QStringList& args);
 int cmdNote(const QStringList& args);
 int cmdCheck(const QStringList& args);
 int cmdGenerate(const QStringList& args);
+int cmdProtect(const QStringList& args);
+int cmdUnprotect(const QStringList& args);
+int cmdSort(const QStringList& args);
+
+class Args;
+struct CliSession;
+// Opens FILE (the first positional argument) with the password of --password-file, if given.
+bool OpenForCommand(CliSession& cli, const Args& a);
 
 // Prints "quillmar-cli: TEXT" to stderr and returns 2.
 int usageError(const QString& text);

@@ -28,6 +28,16 @@ const char* const kUsage =
     "      read-only soundness report: 0 sound, 1 problems found, 2 unreadable\n"
     "  generate FILE --branches N [--fanout F] [--note-bytes B] [--seed S]\n"
     "      a new database of N varied branches, for benchmarks and tests\n"
+    "  protect FILE --owner-file F [--author-file F] [--contributor-file F]\n"
+    "          [--reader-file F] [--privileges \"Print Copy Word eMail\"]\n"
+    "      protect the database with passwords (each file's first line)\n"
+    "  unprotect FILE --password-file F\n"
+    "      remove the protection (needs the owner password)\n"
+    "  sort FILE --at PATH (--on|--off) [--deep]\n"
+    "      change a branch's sort status; --deep changes the branches below too\n"
+    "\n"
+    "A protected database needs --password-file F (the password on its first line) with\n"
+    "every command that opens it.\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this text\n"
@@ -69,6 +79,12 @@ int main(int argc, char** argv)
         return cmdCheck(rest);
     if (command == QLatin1String("generate"))
         return cmdGenerate(rest);
+    if (command == QLatin1String("protect"))
+        return cmdProtect(rest);
+    if (command == QLatin1String("unprotect"))
+        return cmdUnprotect(rest);
+    if (command == QLatin1String("sort"))
+        return cmdSort(rest);
     err << "quillmar-cli: unknown command '" << command << "'\n\n" << kUsage;
     return 2;
 }

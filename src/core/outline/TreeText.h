@@ -32,7 +32,8 @@ bool append(QString& text, const TreeEntry& entry);
 class Reader
 {
 public:
-    explicit Reader(QStringView text) : text(text) {}
+    // Keeps a (shared) copy of the text, so a temporary may be passed.
+    explicit Reader(const QString& text) : owned(text), text(owned) {}
 
     enum class Result { Entry, End, Damaged };
     // Damaged: a key or title length of zero (or not a number), or declared lengths that run
@@ -44,6 +45,7 @@ public:
 
 private:
     bool take(qsizetype count, QStringView& out);
+    QString owned;
     QStringView text;
     qsizetype pos = 0;
 };

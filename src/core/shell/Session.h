@@ -103,6 +103,8 @@ public:
     QString CurrentDBPath;
     bool CreatingNewDB = false;
     QString NewDBDescription;
+    // The sorted choice of the new-database dialog, for the seeding it leads to.
+    std::optional<bool> NewDBRootSorted;
     bool OpeningFromTab = false;
     QString ItemWord = QStringLiteral("Branch");
     QString ItemWords = QStringLiteral("Branches");

@@ -54,8 +54,8 @@ bool isTutorial(const QString& path)
 
 OpenResult seedRoad(shell::Session& session)
 {
-    const bool sorted = session.setting(QStringLiteral("Root Sorted"), QStringLiteral("Yes")) ==
-                        QLatin1String("Yes");
+    const bool sorted = session.NewDBRootSorted.value_or(
+        session.setting(QStringLiteral("Root Sorted"), QStringLiteral("Yes")) == QLatin1String("Yes"));
     if (!SeedNewDatabase(session, session.DatabaseFile, session.NewDBDescription, sorted)) {
         session.status.hideBigPanel();
         return OpenResult::NotOpened;
@@ -193,12 +193,16 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const QString& thisDatab
     content::CheckEdits(session);
     session.status.showBigPanel(QStringLiteral("Opening Database ..."), kOpeningPicture);
 
-    const bool none = thisDatabase == QLatin1String("~NONE");
-    if (!none && !thisDatabase.isEmpty() && !QFileInfo::exists(thisDatabase) && !session.CreatingNewDB) {
+    // A path ending in a separator names the file without it.
+    QString requested = thisDatabase;
+    while (requested.size() > 1 && (requested.endsWith(QLatin1Char('/')) || requested.endsWith(QLatin1Char('\\'))))
+        requested.chop(1);
+    const bool none = requested == QLatin1String("~NONE");
+    if (!none && !requested.isEmpty() && !QFileInfo::exists(requested) && !session.CreatingNewDB) {
         session.messages.inform(
             kOpeningPicture, QStringLiteral("Accesing A Database"),
             shell::ProductName() + QStringLiteral(" could not locate the database '") +
-                DisplayPath(thisDatabase) + QStringLiteral(".") + QStringLiteral("\n\n") +
+                DisplayPath(requested) + QStringLiteral(".") + QStringLiteral("\n\n") +
                 QStringLiteral("There is an ") + shell::ProductName() +
                 QStringLiteral("/Databases ... Registry setting pointing to this database ... but it "
                                "is no longer a valid reference.") +
@@ -207,7 +211,7 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const QString& thisDatab
                 QStringLiteral("NOTE:  We will remove the tab that references this database if you choose."));
         // Go back to the database opened earlier in this run, unless that is the missing one.
         if (!st.OpenDBPath.isEmpty() && !st.DBIsOpen &&
-            QDir::toNativeSeparators(thisDatabase) != st.OpenDBPath && QFileInfo::exists(st.OpenDBPath)) {
+            QDir::toNativeSeparators(requested) != st.OpenDBPath && QFileInfo::exists(st.OpenDBPath)) {
             session.status.hideBigPanel();
             ReOpenCurrentDatabase(session);
             return OpenResult::NotOpened;
@@ -222,7 +226,7 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const QString& thisDatab
     if (none)
         return closedState(session);
 
-    QString path = thisDatabase;
+    QString path = requested;
     if (path.isEmpty()) {
         shell::FileChoice choice;
         choice.title = QStringLiteral("Please select an existing  ") + shell::ProductName() +
@@ -235,8 +239,6 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const QString& thisDatab
             return closedState(session);
         setSetting(session, QStringLiteral("File Open Dir"), folderOf(path));
     }
-    if (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
-        path.chop(1);
     session.DatabaseFile = path;
     if (session.CreatingNewDB)
         return seedRoad(session);
@@ -287,6 +289,7 @@ OpenResult CreateNewDatabase(shell::Session& session)
         return OpenResult::Closed;
     setSetting(session, QStringLiteral("Root Sorted"), answer.sorted ? QStringLiteral("Yes") : QStringLiteral("No"));
     session.NewDBDescription = answer.description;
+    session.NewDBRootSorted = answer.sorted;
 
     shell::FileChoice choice;
     choice.title = QStringLiteral("Please Specify the Name and the Location for your new Database");
@@ -317,6 +320,7 @@ OpenResult CreateNewDatabase(shell::Session& session)
     const OpenResult result = OpenDesiredDatabase(session, file);
     SetPersonalityToQX32(session);
     session.CreatingNewDB = false;
+    session.NewDBRootSorted.reset();
     return result;
 }
 
