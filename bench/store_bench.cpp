@@ -29,6 +29,7 @@ public:
     QString chooseSaveFile(const shell::FileChoice&) override { return {}; }
     bool runPasswordPrompt(const QString&, const std::function<bool(const QString&)>&) override { return false; }
     shell::NewDatabaseAnswer runNewDatabaseDialog(bool) override { return {}; }
+    shell::PasswordsDialogData runPasswordsDialog(const shell::PasswordsDialogData&) override { return {}; }
 };
 
 struct World

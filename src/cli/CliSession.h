@@ -29,6 +29,7 @@ public:
         return password.has_value() && tryPassword(*password);
     }
     shell::NewDatabaseAnswer runNewDatabaseDialog(bool) override { return {}; }
+    shell::PasswordsDialogData runPasswordsDialog(const shell::PasswordsDialogData&) override { return {}; }
     QStringList shown;
     std::optional<QString> password;
 };

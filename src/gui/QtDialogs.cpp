@@ -2,6 +2,7 @@
 
 #include "MessageBox.h"
 #include "frmCheckPW.h"
+#include "PassWords.h"
 #include "frmNewDocsTree.h"
 #include "shell/Product.h"
 
@@ -59,6 +60,13 @@ bool QtDialogs::runPasswordPrompt(const QString& databaseName,
     frmCheckPW prompt(databaseName, tryPassword, owner);
     prompt.exec();
     return prompt.granted();
+}
+
+shell::PasswordsDialogData QtDialogs::runPasswordsDialog(const shell::PasswordsDialogData& data)
+{
+    PassWords dialog(data, owner);
+    dialog.exec();
+    return dialog.result();
 }
 
 shell::NewDatabaseAnswer QtDialogs::runNewDatabaseDialog(bool sortedByDefault)

@@ -22,6 +22,7 @@ public:
     bool runPasswordPrompt(const QString& databaseName,
                            const std::function<bool(const QString&)>& tryPassword) override;
     shell::NewDatabaseAnswer runNewDatabaseDialog(bool sortedByDefault) override;
+    shell::PasswordsDialogData runPasswordsDialog(const shell::PasswordsDialogData& data) override;
 
 private:
     QPointer<QWidget> owner;

@@ -41,6 +41,18 @@ public:
         return newDatabaseAnswer;
     }
     shell::NewDatabaseAnswer newDatabaseAnswer;
+    // Answers of the Passwords dialog, in turn; with none left it is cancelled.
+    shell::PasswordsDialogData runPasswordsDialog(const shell::PasswordsDialogData& data) override
+    {
+        passwordsShown << data;
+        if (passwordsAnswers.empty())
+            return {};
+        shell::PasswordsDialogData answer = passwordsAnswers.front();
+        passwordsAnswers.pop_front();
+        return answer;
+    }
+    std::deque<shell::PasswordsDialogData> passwordsAnswers;
+    QList<shell::PasswordsDialogData> passwordsShown;
     bool newDatabaseSortedDefault = false;
     QStringList promptedFor;
 

@@ -1,5 +1,6 @@
 #include "Access.h"
 
+#include "content/NoteText.h"
 #include "shell/Session.h"
 #include "store/Schema.h"
 
@@ -193,6 +194,53 @@ bool RemovePasswordProtection(shell::Session& session)
     session.Passwords = StoredPasswords();
     session.AccessLevel = Owner;
     return true;
+}
+
+void MaintainPasswords(shell::Session& session)
+{
+    content::CheckEdits(session);
+    if (!session.store.DBIsOpen || AccessDenied(session, Owner))
+        return;
+    shell::PasswordsDialogData data;
+    const outline::Node* root = session.outline.item(1);
+    data.caption = QStringLiteral("Passwords For ... ") + (root ? root->text() : QString());
+    data.isProtected = session.Passwords.isProtected();
+    const QString& privileges = session.Passwords.readerPrivileges;
+    data.print = privileges.contains(QLatin1String("Print"));
+    data.copy = privileges.contains(QLatin1String("Copy"));
+    data.word = privileges.contains(QLatin1String("Word"));
+    data.email = privileges.contains(QLatin1String("eMail"));
+    for (;;) {
+        data = session.messages.dialogs().runPasswordsDialog(data);
+        if (data.action == shell::PasswordsDialogData::Action::Cancel)
+            return;
+        if (data.action == shell::PasswordsDialogData::Action::Remove) {
+            if (RemovePasswordProtection(session))
+                return;
+            continue;
+        }
+        PasswordsForm form;
+        form.owner = data.owner;
+        form.author = data.author;
+        form.contributor = data.contributor;
+        form.reader = data.reader;
+        form.print = data.print;
+        form.copy = data.copy;
+        form.word = data.word;
+        form.email = data.email;
+        if (ApplyPasswordProtection(session, form))
+            return;
+    }
+}
+
+bool ReaderMayPrint(const shell::Session& session)
+{
+    return session.AccessLevel > Reader || session.Passwords.readerPrivileges.contains(QLatin1String("Print"));
+}
+
+bool ReaderMayCopy(const shell::Session& session)
+{
+    return session.AccessLevel > Reader || session.Passwords.readerPrivileges.contains(QLatin1String("Copy"));
 }
 
 } // namespace quillmar::access

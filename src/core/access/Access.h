@@ -63,6 +63,15 @@ int SettleAccessLevel(shell::Session& session, const QString& databaseName);
 bool ApplyPasswordProtection(shell::Session& session, const PasswordsForm& form);
 bool RemovePasswordProtection(shell::Session& session);
 
+// File / Special / Password Protection: the Passwords dialog until it is applied, removed or
+// cancelled (needs Owner).
+void MaintainPasswords(shell::Session& session);
+
+// Whether the open database's Reader privileges allow printing / copying at the current
+// level (levels above Reader always may).
+bool ReaderMayPrint(const shell::Session& session);
+bool ReaderMayCopy(const shell::Session& session);
+
 // The privileges text stored after the Reader password's "|".
 QString PrivilegesText(const PasswordsForm& form);
 

@@ -34,6 +34,23 @@ struct NewDatabaseAnswer
     bool sorted = true;  // "Branches Will Be Sorted Alphabetically By Title"
 };
 
+// The Passwords dialog: what it starts with and what the user did.
+struct PasswordsDialogData
+{
+    enum class Action { Cancel, Apply, Remove };
+    Action action = Action::Cancel;
+    QString caption;   // "Passwords For ... " + the root's title
+    QString owner;     // the boxes start empty: stored passwords cannot be shown
+    QString author;
+    QString contributor;
+    QString reader;
+    bool print = false;
+    bool copy = false;
+    bool word = false;
+    bool email = false;
+    bool isProtected = false;
+};
+
 struct FileChoice
 {
     QString title;
@@ -65,6 +82,9 @@ public:
 
     // The new-database dialog: a description (title of the root) and the sorted choice.
     virtual NewDatabaseAnswer runNewDatabaseDialog(bool sortedByDefault) = 0;
+
+    // The Passwords dialog, filled from data; returns the action and the values typed.
+    virtual PasswordsDialogData runPasswordsDialog(const PasswordsDialogData& data) = 0;
 };
 
 } // namespace quillmar::shell

@@ -1,0 +1,260 @@
+#include "MainWindow.h"
+
+#include "BigPanel.h"
+#include "OutlineModel.h"
+#include "OutlineView.h"
+#include "PictureList.h"
+#include "QtDialogs.h"
+#include "QtStatusDisplay.h"
+#include "editor/NoteEditorWidget.h"
+#include "editing/Selection.h"
+#include "editing/TreeImages.h"
+#include "shell/Paths.h"
+#include "shell/Product.h"
+#include "shell/Session.h"
+#include "shell/SettingsStore.h"
+#include "store/OpenDatabase.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QTabBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace quillmar::gui {
+
+namespace {
+
+struct ImageSpec
+{
+    int index;
+    bool secondRow;
+    const char* tooltip;
+    const char* picture;
+    bool visible;
+};
+
+const ImageSpec kImages[] = {
+    {30, false, "Select And Open An Existing Quillmar Database", "Database", true},
+    {44, false, "Close Currently Open Database", "Cabinet", true},
+    {26, false, "Create A New Quillmar Database", "SaveNow", true},
+    {2, false, "Search Entire Database", "Search", true},
+    {38, false, "Clear Search Results", "CheckMark", false},
+    {4, false, "Toggle Search Results Panel", "TextSearch", false},
+    {31, true, "Create A New Branch On The Tree", "Folder", true},
+    {1, true, "Expand Selected Branch", "Selected", true},
+    {27, true, "Collapse Selected Branch", "Note", true},
+    {5, true, "Move Up One Level On The Outline (Tree)", "Moving", true},
+    {25, true, "Change Sort Status of Selected Branch", "PieChart", true},
+    {0, true, "Change The Effect of Drag/Drop On The Tree - Currently MOVES Branches", "HandShake", true},
+    {37, true, "Delete Selected Branch", "Trash", true},
+    {28, true, "Spellcheck Current Text Editor Contents", "TextSearch", true},
+    {21, true, "Return Editor To Its Default Font", "Word", true},
+    {3, true, "Change The Editor's Spellcheck option ... Currently Spellchecks On Demand", "AlertQuestion", true},
+};
+
+std::vector<QIcon> standardPictures()
+{
+    // Picture numbers of the outline: 1 root, 3 branch with children, 4 selected, 5 without
+    // children, 90 search hit; the rest of the list repeats the set of named pictures.
+    const QStringList keys = PictureList::keys();
+    std::vector<QIcon> icons;
+    for (int i = 1; i <= editing::kStandardPictureCount; ++i) {
+        QString key = keys.value((i - 1) % keys.size());
+        switch (i) {
+        case editing::kRootPicture: key = QStringLiteral("Root"); break;
+        case editing::kFolderPicture: key = QStringLiteral("Folder"); break;
+        case editing::kSelectedPicture: key = QStringLiteral("Selected"); break;
+        case editing::kNotePicture: key = QStringLiteral("Note"); break;
+        case editing::kSearchHitPicture: key = QStringLiteral("SearchHit"); break;
+        default: break;
+        }
+        icons.push_back(PictureList::icon(key));
+    }
+    return icons;
+}
+
+} // namespace
+
+MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(shell::ProgramTitle());
+    setWindowIcon(PictureList::icon(QStringLiteral("DocsTree")));
+    settings = std::make_unique<shell::SettingsStore>(settingsFolder);
+    dialogs = std::make_unique<QtDialogs>(this);
+
+    buildCentre();
+    const QString dictionary =
+        QDir(shell::Paths::userDataFolder()).filePath(QStringLiteral("QuillmarCustomDictionary.CUD"));
+    editorWidget = new NoteEditorWidget(dictionary, Splitter);
+    Splitter->addWidget(editorWidget);
+    Splitter->setStretchFactor(1, 1);
+    Splitter->setSizes({300, 600});
+
+    QtStatusDisplay::Widgets w;
+    w.statusLine = lblTellum;
+    w.contents = Contents;
+    w.panel = panel;
+    w.focusAfterPanel = Tree;
+    w.panelArea = [this] { return Splitter->geometry(); };
+    w.setMenusEnabled = [this](bool on) {
+        mTree->setEnabled(on);
+        if (QAction* a = menuAction(QStringLiteral("mFileProperties")))
+            a->setEnabled(on && !unbuilt.contains(a));
+        for (const char* name : {"mFileOptions0", "mFileOptions1", "mFileOptions2", "mFileOptions3",
+                                 "mFileOptions8", "mFileOptions9"}) {
+            if (QAction* a = menuAction(QString::fromLatin1(name)))
+                a->setEnabled(on && !unbuilt.contains(a));
+        }
+    };
+    statusDisplay = std::make_unique<QtStatusDisplay>(w);
+
+    sessionPtr = std::make_unique<shell::Session>(
+        shell::Ports{*dialogs, *statusDisplay, *editorWidget, clock, random, shell::Paths::programFolder()});
+    sessionPtr->settings = settings.get();
+    sessionPtr->SaveTreeEveryN =
+        std::clamp(settings->main(QStringLiteral("SaveTreeStructureEveryNTimes"), QStringLiteral("1")).toInt(), 1, 20);
+    sessionPtr->LatestViewMenuShown =
+        settings->main(QStringLiteral("Refresh Tree View"), QStringLiteral("No")) == QLatin1String("Yes");
+
+    model = new OutlineModel(sessionPtr->outline, this);
+    model->setPictures(standardPictures());
+    Tree->setOutlineModel(model);
+
+    buildMenus();
+    buildToolbars();
+    connectSession();
+    applyEditorSettings();
+    statusDisplay->setContentsNotice(store::ClosedStateText(), shell::NoticeColour::Navy);
+    refreshEnabled();
+    resize(1000, 680);
+}
+
+MainWindow::~MainWindow()
+{
+    // The widgets outlive the session (members go before children): cut them off from it.
+    editorWidget->onEdited = nullptr;
+    editorWidget->mayPrint = nullptr;
+    syncingSelection = true;
+    Tree->setModel(nullptr);
+    // The model observes the outline the session owns: let it go first.
+    delete model;
+    model = nullptr;
+}
+
+void MainWindow::buildCentre()
+{
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(4, 2, 4, 2);
+    ToolBar = new QToolBar(QStringLiteral("ToolBar"), central);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setIconSize(QSize(24, 24));
+    layout->addWidget(ToolBar);
+    Contents = new QComboBox(central);
+    Contents->setObjectName(QStringLiteral("Contents"));
+    Contents->setEditable(true);
+    Contents->setInsertPolicy(QComboBox::NoInsert);
+    Contents->setMaxVisibleItems(25);
+    layout->addWidget(Contents);
+    ToolBar2 = new QToolBar(QStringLiteral("ToolBar2"), central);
+    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
+    ToolBar2->setIconSize(QSize(24, 24));
+    layout->addWidget(ToolBar2);
+
+    Splitter = new QSplitter(Qt::Horizontal, central);
+    Splitter->setObjectName(QStringLiteral("Splitter"));
+    Splitter->setChildrenCollapsible(false);
+    Tree = new OutlineView(Splitter);
+    Tree->setMinimumWidth(67); // 1000 twips
+    Tree->installEventFilter(this);
+    Tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    Splitter->addWidget(Tree);
+    layout->addWidget(Splitter, 1);
+
+    auto* bottom = new QWidget(central);
+    bottom->setObjectName(QStringLiteral("fmeTabsStatusBar"));
+    auto* bottomLayout = new QVBoxLayout(bottom);
+    bottomLayout->setContentsMargins(0, 0, 0, 0);
+    DBTabs = new QTabBar(bottom);
+    DBTabs->setObjectName(QStringLiteral("DBTabs"));
+    bottomLayout->addWidget(DBTabs);
+    lblTellum = new QLabel(bottom);
+    lblTellum->setObjectName(QStringLiteral("lblTellum"));
+    lblTellum->setFrameShape(QFrame::Panel);
+    lblTellum->setFrameShadow(QFrame::Sunken);
+    bottomLayout->addWidget(lblTellum);
+    layout->addWidget(bottom);
+    setCentralWidget(central);
+    panel = new BigPanel(central);
+
+    connect(Contents, qOverload<int>(&QComboBox::activated), this, &MainWindow::contentsChosen);
+    connect(Tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = Tree->indexAt(at);
+        outline::Node* node = model->nodeAt(index);
+        if (!node)
+            return;
+        // A protected database keeps the branch that was current (no selection by right-click).
+        if (!sessionPtr->Passwords.isProtected() && node != sessionPtr->currentNode)
+            editing::NodeClick(*sessionPtr, node);
+        mTree->popup(Tree->viewport()->mapToGlobal(at));
+    });
+}
+
+QAction* MainWindow::menuAction(const QString& name) const
+{
+    return findChild<QAction*>(name);
+}
+
+QAction* MainWindow::addCommand(QMenu* menu, const QString& name, const QString& caption,
+                                const QKeySequence& keys, void (MainWindow::*slot)())
+{
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(name);
+    if (!keys.isEmpty())
+        a->setShortcut(keys);
+    if (slot)
+        connect(a, &QAction::triggered, this, slot);
+    else
+        markUnbuilt(a);
+    return a;
+}
+
+void MainWindow::markUnbuilt(QAction* action)
+{
+    unbuilt.insert(action);
+    action->setEnabled(false);
+}
+
+void MainWindow::buildToolbars()
+{
+    for (const ImageSpec& spec : kImages) {
+        QToolBar* bar = spec.secondRow ? ToolBar2 : ToolBar;
+        QAction* a = bar->addAction(PictureList::icon(QString::fromLatin1(spec.picture)),
+                                    QString::fromLatin1(spec.tooltip));
+        a->setObjectName(QStringLiteral("Image1_%1").arg(spec.index));
+        a->setToolTip(QString::fromLatin1(spec.tooltip));
+        a->setVisible(spec.visible);
+        const int index = spec.index;
+        connect(a, &QAction::triggered, this, [this, index] { imageClicked(index); });
+        images.insert(index, a);
+    }
+    // Commands that come with later versions stay visible but cannot be used yet.
+    for (int index : {0, 2, 4, 31, 37, 38})
+        markUnbuilt(images.value(index));
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (panel && panel->isVisible())
+        panel->setGeometry(Splitter->geometry());
+}
+
+} // namespace quillmar::gui

@@ -1,0 +1,432 @@
+// frmMain: menus, toolbars and the commands they run.
+
+#include "MainWindow.h"
+
+#include "MessageBox.h"
+#include "OutlineModel.h"
+#include "OutlineView.h"
+#include "PictureList.h"
+#include "QtStatusDisplay.h"
+#include "access/Access.h"
+#include "content/DatabaseLock.h"
+#include "content/NoteText.h"
+#include "editing/Selection.h"
+#include "editor/NoteEditorWidget.h"
+#include "outline/TreeStore.h"
+#include "shell/Product.h"
+#include "shell/Session.h"
+#include "shell/SettingsStore.h"
+#include "store/OpenDatabase.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontDialog>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QToolBar>
+
+namespace quillmar::gui {
+
+namespace {
+const QString P = QStringLiteral("Quillmar");
+}
+
+void MainWindow::buildMenus()
+{
+    mFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mFile->setObjectName(QStringLiteral("mFile"));
+    addCommand(mFile, QStringLiteral("mFileOptions0"), QStringLiteral("&Open An Existing ") + P + QStringLiteral(" Database"),
+               QKeySequence::Open, &MainWindow::fileOpen);
+    addCommand(mFile, QStringLiteral("mFileOptions1"), QStringLiteral("&Close Currently Open ") + P + QStringLiteral(" Database"),
+               QKeySequence(), &MainWindow::fileClose);
+    addCommand(mFile, QStringLiteral("mFileOptions2"),
+               QStringLiteral("Close Currently Open ") + P + QStringLiteral(" Database And Remove It's Reference Ta&b"));
+    addCommand(mFile, QStringLiteral("mFileOptions3"), QStringLiteral("Create A &New ") + P + QStringLiteral(" Database"),
+               QKeySequence::New, &MainWindow::fileCreate);
+    mFile->addSeparator();
+    addCommand(mFile, QStringLiteral("mFileOptions8"), QStringLiteral("&Search Entire ") + P + QStringLiteral(" Database"),
+               QKeySequence(QStringLiteral("Ctrl+F")));
+    addCommand(mFile, QStringLiteral("mFileOptions9"), QStringLiteral("Search Selected &Branch Only"));
+    QMenu* results = mFile->addMenu(QStringLiteral("Search Results"));
+    results->menuAction()->setObjectName(QStringLiteral("mFilePrintSR"));
+    results->menuAction()->setVisible(false);
+    mFile->addSeparator();
+    addCommand(mFile, QStringLiteral("mFilePrefs"), QStringLiteral("&Preferences"));
+    addCommand(mFile, QStringLiteral("mFileProperties"), QStringLiteral("P&roperties Of Current ") + P + QStringLiteral(" Database"));
+    mFileSpecialDBMenu = mFile->addMenu(QStringLiteral("Special ") + P + QStringLiteral(" Database Facilities"));
+    mFileSpecialDBMenu->menuAction()->setObjectName(QStringLiteral("mFileSpecialDB"));
+    addCommand(mFileSpecialDBMenu, QStringLiteral("mFileMakeCopy"), QStringLiteral("Make A Copy Of The Current ") + P + QStringLiteral(" Database"));
+    addCommand(mFileSpecialDBMenu, QStringLiteral("mFilePasswords"),
+               QStringLiteral("Apply Password Protection To Current ") + P + QStringLiteral(" Database"), QKeySequence(),
+               &MainWindow::filePasswords);
+    addCommand(mFileSpecialDBMenu, QStringLiteral("mFileCompact"), QStringLiteral("Compact Current ") + P + QStringLiteral(" Database"));
+    addCommand(mFileSpecialDBMenu, QStringLiteral("mFileSelectableImages"), QStringLiteral("User Selecta&ble Tree Images Enabled For Current ") + P + QStringLiteral(" Database"));
+    mFile->addSeparator();
+    addCommand(mFile, QStringLiteral("mFileExit"), QStringLiteral("E&xit ") + P, QKeySequence::Quit, &MainWindow::fileExit);
+
+    mTree = menuBar()->addMenu(QStringLiteral("&Tree"));
+    mTree->setObjectName(QStringLiteral("mTree"));
+    addCommand(mTree, QStringLiteral("mTreeNewBranch"), QStringLiteral("Create A New Branch On The Tree"));
+    addCommand(mTree, QStringLiteral("mTreeSearchBranch"), QStringLiteral("Search Selected Branch Only"));
+    addCommand(mTree, QStringLiteral("mTreeEditRename"), QStringLiteral("Edit Selected Branch Title and/or Select Image For This Branch"),
+               QKeySequence(Qt::Key_F2));
+    addCommand(mTree, QStringLiteral("mTreeDelete"), QStringLiteral("Delete The Selected Branch"));
+    mTree->addSeparator();
+    addCommand(mTree, QStringLiteral("mTreeImportBranch"), QStringLiteral("Import A Branch From A 'Quillmar' Transfer File"));
+    addCommand(mTree, QStringLiteral("mTreeExportBranch"), QStringLiteral("Export The Selected Branch To A 'Quillmar' Transfer File"));
+    addCommand(mTree, QStringLiteral("mTreeExportBranchCedrilla"), QStringLiteral("Export The Selected Branch To An 'Cedrilla' Transfer File"));
+    addCommand(mTree, QStringLiteral("mTreeExportBranchText"), QStringLiteral("Export The Selected Branch To A Text File"));
+    mTree->addSeparator();
+    addCommand(mTree, QStringLiteral("mTreeAddToAccessList"), QStringLiteral("Add This Branch To The Favorites List"));
+    addCommand(mTree, QStringLiteral("mTreeRemoveFromAccessList"), QStringLiteral("Remove This Branch From The Favorites List"))
+        ->setVisible(false);
+    QAction* hold = mTree->addSeparator();
+    hold->setObjectName(QStringLiteral("LatestTreeViewHold"));
+    QAction* latest = addCommand(mTree, QStringLiteral("mGetLatestViewOfTree"), QStringLiteral("&Get Latest View Of Tree"),
+                                 QKeySequence(Qt::Key_F12), &MainWindow::treeLatestView);
+    hold->setVisible(sessionPtr->LatestViewMenuShown);
+    latest->setVisible(sessionPtr->LatestViewMenuShown);
+    // The branch commands of the toolbar, kept in a submenu of their own.
+    QMenu* view = mTree->addMenu(QStringLiteral("Branch View"));
+    view->menuAction()->setObjectName(QStringLiteral("mTreeView"));
+    QAction* sorted = addCommand(view, QStringLiteral("mTreeSorted"), QStringLiteral("&Change Sort Status"),
+                                 QKeySequence(), &MainWindow::treeSorted);
+    sorted->setCheckable(true);
+    addCommand(view, QStringLiteral("mTreeExpand"), QStringLiteral("&Expand Selected Branch"), QKeySequence(),
+               &MainWindow::treeExpand);
+    addCommand(view, QStringLiteral("mTreeCollapse"), QStringLiteral("C&ollapse Selected Branch"), QKeySequence(),
+               &MainWindow::treeCollapse);
+    addCommand(view, QStringLiteral("mTreeUpOneLevel"), QStringLiteral("Move &Up One Level"), QKeySequence(),
+               &MainWindow::moveUpOneLevel);
+
+    mEditor = menuBar()->addMenu(QStringLiteral("&Editor"));
+    mEditor->setObjectName(QStringLiteral("mEditor"));
+    addCommand(mEditor, QStringLiteral("mEditorSpellcheck"), QStringLiteral("Spellcheck Current Text Editor Contents"),
+               QKeySequence(Qt::Key_F7), &MainWindow::spellcheckNow);
+    addCommand(mEditor, QStringLiteral("mEditorReturnToDefault"), QStringLiteral("Return Editor To Its Default Font"),
+               QKeySequence(QStringLiteral("Ctrl+D")), &MainWindow::returnEditorToDefault);
+    addCommand(mEditor, QStringLiteral("mEditorSetDefault"), QStringLiteral("Set Properties Of Editor's Default Font"),
+               QKeySequence(), &MainWindow::setEditorDefaultFont);
+
+    mHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    mHelp->setObjectName(QStringLiteral("mHelp"));
+    addCommand(mHelp, QStringLiteral("mHelpDetails6"), QStringLiteral("&About"), QKeySequence(), &MainWindow::showAbout);
+    addCommand(mHelp, QStringLiteral("mHelpIntro"), QStringLiteral("&Introduction To Using Quillmar"));
+    addCommand(mHelp, QStringLiteral("mHelpCaseStudy"), QStringLiteral("&Show Quick Guide"));
+    addCommand(mHelp, QStringLiteral("mHelpZephiAccessList"), QStringLiteral("Learn More About Building A &Quillmar Favorites List"));
+
+    QMenu* favorites = menuBar()->addMenu(QStringLiteral("&Quillmar Favorites"));
+    favorites->menuAction()->setObjectName(QStringLiteral("mZephiAccessList"));
+    favorites->setEnabled(false);
+}
+
+void MainWindow::connectSession()
+{
+    shell::Session& s = *sessionPtr;
+    s.afterNodeClick = [this](outline::Node* node) { afterNodeClick(node); };
+    s.applyControlSet = [this](int level) { applyControlSet(level); };
+    editorWidget->onEdited = [this] { sessionPtr->EditsPending = true; };
+    editorWidget->mayPrint = [this] {
+        if (access::ReaderMayPrint(*sessionPtr))
+            return true;
+        sessionPtr->messages.inform(QStringLiteral("Password"), QStringLiteral("Access Level Checking"),
+                                    QStringLiteral("Your Access Level Prohibits The Use Of This Function!"));
+        return false;
+    };
+    editorWidget->printPreviewWanted = [this] {
+        return settings->main(QStringLiteral("ShowPrintPreview"), QStringLiteral("Yes")) == QLatin1String("Yes");
+    };
+    connect(Tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { treeSelectionChanged(); });
+}
+
+void MainWindow::treeSelectionChanged()
+{
+    if (syncingSelection)
+        return;
+    outline::Node* node = model->nodeAt(Tree->currentIndex());
+    if (node && node != sessionPtr->currentNode)
+        editing::NodeClick(*sessionPtr, node);
+}
+
+void MainWindow::afterNodeClick(outline::Node* node)
+{
+    const QModelIndex index = model->indexOf(node);
+    syncingSelection = true;
+    Tree->setCurrentIndex(index);
+    Tree->scrollTo(index);
+    syncingSelection = false;
+    editorWidget->setCopyAllowed(access::ReaderMayCopy(*sessionPtr));
+    refreshEnabled();
+}
+
+void MainWindow::applyControlSet(int level)
+{
+    levelDisabled.clear();
+    const bool protectedDb = sessionPtr->Passwords.isProtected();
+    if (QAction* a = menuAction(QStringLiteral("mFilePasswords")))
+        a->setText((protectedDb ? QStringLiteral("Maintain Password Protection On Current ")
+                                : QStringLiteral("Apply Password Protection To Current ")) +
+                   P + QStringLiteral(" Database"));
+    if (level == access::Author) {
+        for (const char* name : {"mFilePasswords", "mFileCompact", "mFileSpecialDB"})
+            levelDisabled.insert(menuAction(QString::fromLatin1(name)));
+    } else if (level == access::Contributor || level == access::Reader) {
+        for (const char* name : {"mFileSpecialDB", "mTreeSorted", "mTreeEditRename", "mTreeDelete"})
+            levelDisabled.insert(menuAction(QString::fromLatin1(name)));
+        static const QSet<int> stillAllowed = {1, 2, 4, 26, 27, 28, 30, 38, 44};
+        for (auto it = images.cbegin(); it != images.cend(); ++it) {
+            if (!stillAllowed.contains(it.key()))
+                levelDisabled.insert(it.value());
+        }
+    }
+    levelDisabled.remove(nullptr);
+    setWindowTitle(level == access::Owner && protectedDb ? shell::ProgramTitle() + QStringLiteral(" - Owner Access")
+                                                         : shell::ProgramTitle());
+    refreshEnabled();
+}
+
+void MainWindow::refreshEnabled()
+{
+    const shell::Session& s = *sessionPtr;
+    const bool hasOutline = s.outline.count() > 0;
+    const auto allow = [this](QAction* a, bool on) {
+        if (a)
+            a->setEnabled(on && !unbuilt.contains(a) && !levelDisabled.contains(a));
+    };
+    for (auto it = images.cbegin(); it != images.cend(); ++it) {
+        // Without branches only opening and creating a database work.
+        const bool needsOutline = it.key() != 26 && it.key() != 30;
+        allow(it.value(), !needsOutline || hasOutline);
+    }
+    allow(images.value(1), hasOutline && s.ExpandCommandsEnabled);
+    allow(images.value(27), hasOutline && s.ExpandCommandsEnabled);
+    allow(images.value(25), hasOutline && s.SortCommandEnabled);
+    allow(menuAction(QStringLiteral("mTreeExpand")), hasOutline && s.ExpandCommandsEnabled);
+    allow(menuAction(QStringLiteral("mTreeCollapse")), hasOutline && s.ExpandCommandsEnabled);
+    allow(menuAction(QStringLiteral("mTreeSorted")), hasOutline && s.SortCommandEnabled);
+    allow(menuAction(QStringLiteral("mTreeUpOneLevel")), hasOutline);
+    allow(menuAction(QStringLiteral("mFileOptions1")), s.store.DBIsOpen);
+    allow(menuAction(QStringLiteral("mFilePasswords")), s.store.DBIsOpen);
+    allow(menuAction(QStringLiteral("mGetLatestViewOfTree")), s.store.DBIsOpen);
+    if (QAction* sorted = menuAction(QStringLiteral("mTreeSorted")))
+        sorted->setChecked(s.SortCheckMark);
+    if (QAction* special = menuAction(QStringLiteral("mFileSpecialDB")))
+        special->setEnabled(!levelDisabled.contains(special));
+}
+
+void MainWindow::applyEditorSettings()
+{
+    shell::SettingsStore& st = *settings;
+    QFont font(st.main(QStringLiteral("FontName"), QStringLiteral("Arial")));
+    font.setPointSizeF(std::max(1.0, st.main(QStringLiteral("FontSize"), QStringLiteral("10")).toDouble()));
+    font.setBold(st.main(QStringLiteral("FontBold"), QStringLiteral("0")) == QLatin1String("-1"));
+    font.setItalic(st.main(QStringLiteral("FontItalic"), QStringLiteral("0")) == QLatin1String("-1"));
+    font.setStrikeOut(st.main(QStringLiteral("FontStrikeThru"), QStringLiteral("0")) == QLatin1String("-1"));
+    font.setUnderline(st.main(QStringLiteral("FontUnderline"), QStringLiteral("0")) == QLatin1String("-1"));
+    // The colour is kept as the number of a Windows-style BGR value.
+    const uint bgr = st.main(QStringLiteral("FontColor"), QStringLiteral("0")).toUInt();
+    const QColor colour(int(bgr & 0xff), int((bgr >> 8) & 0xff), int((bgr >> 16) & 0xff));
+    editorWidget->setDefaultFormat(font, colour);
+    spellOnDemand = st.main(QStringLiteral("optSpellCheck0"), QStringLiteral("-1")) != QLatin1String("-1");
+    editorWidget->setCheckWhileTyping(!spellOnDemand);
+    if (QAction* a = images.value(3))
+        a->setToolTip(spellOnDemand
+                          ? QStringLiteral("Change The Editor's Spellcheck option ... Currently Spellchecks On Demand")
+                          : QStringLiteral("Change The Editor's Spellcheck option ... Currently Spellchecks Automatically"));
+    editorWidget->setDefaults();
+}
+
+void MainWindow::openDatabase(const QString& path, const QString& branchPath)
+{
+    const store::OpenResult r = store::OpenDesiredDatabase(*sessionPtr, path, branchPath);
+    if (r == store::OpenResult::EndProgram) {
+        close();
+        return;
+    }
+    refreshEnabled();
+}
+
+void MainWindow::fileOpen()
+{
+    openDatabase(QString());
+}
+
+void MainWindow::fileClose()
+{
+    store::CloseCurrentDatabase(*sessionPtr);
+    refreshEnabled();
+}
+
+void MainWindow::fileCreate()
+{
+    if (store::CreateNewDatabase(*sessionPtr) == store::OpenResult::EndProgram)
+        close();
+    refreshEnabled();
+}
+
+void MainWindow::fileExit()
+{
+    close();
+}
+
+void MainWindow::filePasswords()
+{
+    access::MaintainPasswords(*sessionPtr);
+}
+
+void MainWindow::treeSorted()
+{
+    editing::ChangeSortStatus(*sessionPtr);
+    refreshEnabled();
+}
+
+void MainWindow::treeExpand()
+{
+    editing::ExpandBranch(*sessionPtr);
+}
+
+void MainWindow::treeCollapse()
+{
+    editing::CollapseBranch(*sessionPtr);
+}
+
+void MainWindow::treeLatestView()
+{
+    content::GetLatestViewOfTree(*sessionPtr);
+}
+
+void MainWindow::moveUpOneLevel()
+{
+    editing::MoveUpOneLevel(*sessionPtr);
+}
+
+void MainWindow::spellcheckNow()
+{
+    editorWidget->checkSpellingNow();
+    sessionPtr->messages.inform(QStringLiteral("TextSearch"), QStringLiteral("Spelling Check"),
+                                QStringLiteral("The spelling check has been Completed."));
+}
+
+void MainWindow::toggleSpellMode()
+{
+    const QString question = spellOnDemand
+                                 ? QStringLiteral("The Editor Currently Spellchecks On Demand") +
+                                       QStringLiteral(" ... Change to 'Automatic' Spellchecking ?")
+                                 : QStringLiteral("The Editor Currently Spellchecks Automatically") +
+                                       QStringLiteral(" ... Change to 'On Demand' Spellchecking ?");
+    if (!sessionPtr->messages.ask(QStringLiteral("TextSearch"), QStringLiteral("Spellchecking"), question))
+        return;
+    // For this run only: the setting keeps its value.
+    spellOnDemand = !spellOnDemand;
+    editorWidget->setCheckWhileTyping(!spellOnDemand);
+    if (QAction* a = images.value(3))
+        a->setToolTip(spellOnDemand
+                          ? QStringLiteral("Change The Editor's Spellcheck option ... Currently Spellchecks On Demand")
+                          : QStringLiteral("Change The Editor's Spellcheck option ... Currently Spellchecks Automatically"));
+    if (sessionPtr->currentNode)
+        editing::NodeClick(*sessionPtr, sessionPtr->currentNode);
+}
+
+void MainWindow::returnEditorToDefault()
+{
+    editorWidget->setDefaults();
+}
+
+void MainWindow::setEditorDefaultFont()
+{
+    content::CheckEdits(*sessionPtr);
+    bool ok = false;
+    shell::SettingsStore& st = *settings;
+    QFont current(st.main(QStringLiteral("FontName"), QStringLiteral("Arial")),
+                  st.main(QStringLiteral("FontSize"), QStringLiteral("10")).toInt());
+    const QFont font = QFontDialog::getFont(&ok, current, this, QStringLiteral("Editor's Default Font"));
+    if (!ok)
+        return;
+    const auto flag = [](bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0"); };
+    st.setMain(QStringLiteral("FontName"), font.family());
+    st.setMain(QStringLiteral("FontSize"), QString::number(qRound(font.pointSizeF())));
+    st.setMain(QStringLiteral("FontBold"), flag(font.bold()));
+    st.setMain(QStringLiteral("FontItalic"), flag(font.italic()));
+    st.setMain(QStringLiteral("FontStrikeThru"), flag(font.strikeOut()));
+    st.setMain(QStringLiteral("FontUnderline"), flag(font.underline()));
+    applyEditorSettings();
+}
+
+void MainWindow::showAbout()
+{
+    QMessageBox::about(this, QStringLiteral("About ") + shell::ProgramTitle().section(QLatin1Char('v'), 0, 0).trimmed(),
+                       shell::ProgramTitle() + QStringLiteral("\n\nAn outliner for notes that save themselves."));
+}
+
+void MainWindow::contentsChosen(int row)
+{
+    const shell::Session& s = *sessionPtr;
+    if (row < 0 || row >= s.Contents.size())
+        return;
+    if (outline::Node* node = s.outline.item(s.Contents[row].index))
+        editing::NodeClick(*sessionPtr, node);
+}
+
+void MainWindow::imageClicked(int index)
+{
+    static const QSet<int> refusedWhileResults = {0, 1, 5, 25, 26, 27, 28, 30, 31, 37, 44};
+    if (searchPaneShown() && refusedWhileResults.contains(index)) {
+        sessionPtr->messages.inform(QStringLiteral("HandShake"), QStringLiteral("Searching The Database"),
+                                    QStringLiteral("This facility is not available while the search results "
+                                                   "panel is enabled/visible."));
+        return;
+    }
+    if (sessionPtr->outline.count() == 0 && index != 26 && index != 30)
+        return;
+    switch (index) {
+    case 1: treeExpand(); break;
+    case 3: toggleSpellMode(); break;
+    case 5: moveUpOneLevel(); break;
+    case 21: returnEditorToDefault(); break;
+    case 25: treeSorted(); break;
+    case 26: fileCreate(); break;
+    case 27: treeCollapse(); break;
+    case 28: spellcheckNow(); break;
+    case 30: fileOpen(); break;
+    case 44: fileClose(); break;
+    default: break;
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Tree && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (event->type() == QEvent::KeyRelease) {
+            sessionPtr->AddOption = 0;
+            return false;
+        }
+        // The Shift state chooses where a new branch goes: 1 Shift, 2 Ctrl, 4 Alt.
+        const Qt::KeyboardModifiers m = key->modifiers();
+        sessionPtr->AddOption = (m & Qt::ShiftModifier ? 1 : 0) + (m & Qt::ControlModifier ? 2 : 0) +
+                                (m & Qt::AltModifier ? 4 : 0);
+        if (key->text() == QLatin1String("=") || key->text() == QLatin1String(">") ||
+            key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            return true; // swallowed; adding branches comes with the editing commands
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    shell::Session& s = *sessionPtr;
+    content::CheckEdits(s);
+    if (s.store.DBIsOpen) {
+        if (!s.LatestViewMenuShown)
+            editing::StoreTreePosition(s);
+        outline::StoreTreeBeforeClose(s);
+        s.store.CloseDatabase();
+        settings->setMain(QStringLiteral("Last Database"), s.CurrentDBPath);
+    }
+    event->accept();
+}
+
+} // namespace quillmar::gui

@@ -1,0 +1,29 @@
+#pragma once
+// The Passwords dialog: the four passwords (Owner required, the others optional) and the
+// Reader privileges. It only collects values; the caller validates and stores them.
+
+#include "shell/Dialogs.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLineEdit;
+
+namespace quillmar::gui {
+
+class PassWords : public QDialog
+{
+    Q_OBJECT
+public:
+    PassWords(const shell::PasswordsDialogData& data, QWidget* parent = nullptr);
+    shell::PasswordsDialogData result() const { return values; }
+
+private:
+    void finish(shell::PasswordsDialogData::Action action);
+
+    QLineEdit* PassWord[4] = {};
+    QCheckBox* Priv[4] = {};
+    shell::PasswordsDialogData values;
+};
+
+} // namespace quillmar::gui

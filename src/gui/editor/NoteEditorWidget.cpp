@@ -1,0 +1,303 @@
+#include "NoteEditorWidget.h"
+
+#include "SpellCheckDialog.h"
+#include "SpellChecker.h"
+#include "SpellHighlighter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QFontComboBox>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTextList>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace quillmar::gui {
+
+QMimeData* NoteTextEdit::createMimeDataFromSelection() const
+{
+    if (!copyAllowed)
+        return new QMimeData; // nothing leaves the note
+    return QTextEdit::createMimeDataFromSelection();
+}
+
+NoteEditorWidget::NoteEditorWidget(const QString& customDictionary, QWidget* parent)
+    : QWidget(parent), spell(std::make_unique<SpellChecker>(customDictionary))
+{
+    setObjectName(QStringLiteral("fmeFileInfo"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    formatBar = new QToolBar(this);
+    formatBar->setObjectName(QStringLiteral("EditorToolbar"));
+    formatBar->setIconSize(QSize(16, 16));
+    layout->addWidget(formatBar);
+    Editor = new NoteTextEdit(this);
+    Editor->setObjectName(QStringLiteral("Editor"));
+    Editor->setAcceptRichText(true);
+    Editor->installEventFilter(this);
+    layout->addWidget(Editor, 1);
+    highlighter = new SpellHighlighter(Editor->document(), *spell);
+    defaultFont = QFont(QStringLiteral("Arial"), 10);
+    buildToolbar();
+    connect(Editor, &QTextEdit::textChanged, this, &NoteEditorWidget::textChanged);
+    connect(Editor, &QTextEdit::currentCharFormatChanged, this, [this] { syncToolbar(); });
+}
+
+NoteEditorWidget::~NoteEditorWidget()
+{
+    delete highlighter; // before the checker it refers to
+    highlighter = nullptr;
+}
+
+void NoteEditorWidget::buildToolbar()
+{
+    fontBox = new QFontComboBox(formatBar);
+    fontBox->setObjectName(QStringLiteral("cboFont"));
+    fontBox->setFocusPolicy(Qt::ClickFocus);
+    formatBar->addWidget(fontBox);
+    connect(fontBox, &QFontComboBox::textActivated, this, [this](const QString& family) {
+        QTextCharFormat f;
+        f.setFontFamilies({family});
+        mergeFormat(f);
+    });
+    sizeBox = new QComboBox(formatBar);
+    sizeBox->setObjectName(QStringLiteral("cboFontSize"));
+    sizeBox->setEditable(true);
+    sizeBox->setFocusPolicy(Qt::ClickFocus);
+    for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36, 48, 72})
+        sizeBox->addItem(QString::number(s));
+    formatBar->addWidget(sizeBox);
+    connect(sizeBox, &QComboBox::textActivated, this, [this](const QString& text) {
+        const double size = text.toDouble();
+        if (size > 0) {
+            QTextCharFormat f;
+            f.setFontPointSize(size);
+            mergeFormat(f);
+        }
+    });
+
+    auto add = [this](const char* name, const char* text, const QKeySequence& keys, bool checkable,
+                      std::function<void(bool)> act) {
+        auto* a = formatBar->addAction(QString::fromLatin1(text));
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(QString::fromLatin1(text).remove(QLatin1Char('&')));
+        a->setCheckable(checkable);
+        if (!keys.isEmpty()) {
+            a->setShortcut(keys);
+            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        }
+        connect(a, &QAction::triggered, this, std::move(act));
+        return a;
+    };
+    boldAction = add("actBold", "B", QKeySequence::Bold, true, [this](bool on) {
+        QTextCharFormat f;
+        f.setFontWeight(on ? QFont::Bold : QFont::Normal);
+        mergeFormat(f);
+    });
+    italicAction = add("actItalic", "I", QKeySequence::Italic, true, [this](bool on) {
+        QTextCharFormat f;
+        f.setFontItalic(on);
+        mergeFormat(f);
+    });
+    underlineAction = add("actUnderline", "U", QKeySequence::Underline, true, [this](bool on) {
+        QTextCharFormat f;
+        f.setFontUnderline(on);
+        mergeFormat(f);
+    });
+    strikeAction = add("actStrikeOut", "S", QKeySequence(), true, [this](bool on) {
+        QTextCharFormat f;
+        f.setFontStrikeOut(on);
+        mergeFormat(f);
+    });
+    QFont b = boldAction->font();
+    b.setBold(true);
+    boldAction->setFont(b);
+    QFont i = italicAction->font();
+    i.setItalic(true);
+    italicAction->setFont(i);
+    QFont u = underlineAction->font();
+    u.setUnderline(true);
+    underlineAction->setFont(u);
+    QFont s = strikeAction->font();
+    s.setStrikeOut(true);
+    strikeAction->setFont(s);
+    add("actColour", "Colour...", QKeySequence(), false, [this](bool) {
+        const QColor c = QColorDialog::getColor(Editor->textColor(), this, QStringLiteral("Text Colour"));
+        if (c.isValid()) {
+            QTextCharFormat f;
+            f.setForeground(c);
+            mergeFormat(f);
+        }
+    });
+    formatBar->addSeparator();
+    const struct
+    {
+        const char* name;
+        const char* text;
+        Qt::Alignment align;
+    } aligns[] = {{"actAlignLeft", "Left", Qt::AlignLeft | Qt::AlignAbsolute},
+                  {"actAlignCenter", "Centre", Qt::AlignHCenter},
+                  {"actAlignRight", "Right", Qt::AlignRight | Qt::AlignAbsolute},
+                  {"actAlignJustify", "Justify", Qt::AlignJustify}};
+    for (const auto& al : aligns) {
+        const Qt::Alignment alignment = al.align;
+        add(al.name, al.text, QKeySequence(), false, [this, alignment](bool) { Editor->setAlignment(alignment); });
+    }
+    add("actBullets", "Bullets", QKeySequence(), false, [this](bool) {
+        QTextCursor c = Editor->textCursor();
+        if (QTextList* list = c.currentList()) {
+            QTextBlockFormat plain;
+            plain.setObjectIndex(-1);
+            list->remove(c.block());
+            c.setBlockFormat(plain);
+        } else {
+            c.createList(QTextListFormat::ListDisc);
+        }
+    });
+    formatBar->addSeparator();
+    add("actUndo", "Undo", QKeySequence(), false, [this](bool) { Editor->undo(); });
+    add("actRedo", "Redo", QKeySequence(), false, [this](bool) { Editor->redo(); });
+    add("actPrint", "Print...", QKeySequence(), false, [this](bool) {
+        print(printPreviewWanted && printPreviewWanted());
+    });
+}
+
+void NoteEditorWidget::mergeFormat(const QTextCharFormat& format)
+{
+    QTextCursor c = Editor->textCursor();
+    if (!c.hasSelection())
+        c.select(QTextCursor::WordUnderCursor);
+    c.mergeCharFormat(format);
+    Editor->mergeCurrentCharFormat(format);
+    Editor->setFocus();
+}
+
+void NoteEditorWidget::syncToolbar()
+{
+    const QTextCharFormat f = Editor->currentCharFormat();
+    boldAction->setChecked(f.fontWeight() >= QFont::Bold);
+    italicAction->setChecked(f.fontItalic());
+    underlineAction->setChecked(f.fontUnderline());
+    strikeAction->setChecked(f.fontStrikeOut());
+    const QFont font = f.font();
+    fontBox->setCurrentFont(font);
+    if (font.pointSizeF() > 0)
+        sizeBox->setEditText(QString::number(font.pointSizeF()));
+}
+
+void NoteEditorWidget::textChanged()
+{
+    if (loading)
+        return;
+    // A note holds at most kMaxLength characters: an edit that goes past it is taken back.
+    if (Editor->document()->characterCount() - 1 > kMaxLength) {
+        Editor->undo();
+        QApplication::beep();
+        return;
+    }
+    if (onEdited)
+        onEdited();
+}
+
+QString NoteEditorWidget::plainText() const
+{
+    return Editor->toPlainText();
+}
+
+QString NoteEditorWidget::richText() const
+{
+    return Editor->toHtml();
+}
+
+void NoteEditorWidget::setRichText(const QString& html)
+{
+    loading = true;
+    Editor->setHtml(html);
+    Editor->document()->clearUndoRedoStacks();
+    loading = false;
+}
+
+void NoteEditorWidget::setDocumentTitle(const QString& t)
+{
+    title = t;
+    Editor->setDocumentTitle(t);
+}
+
+void NoteEditorWidget::refresh()
+{
+    if (Editor->toPlainText().isEmpty())
+        Editor->setCurrentCharFormat(QTextCharFormat());
+}
+
+void NoteEditorWidget::setDefaultFormat(const QFont& font, const QColor& colour)
+{
+    defaultFont = font;
+    defaultColour = colour;
+}
+
+void NoteEditorWidget::setDefaults()
+{
+    loading = true;
+    Editor->document()->setDefaultFont(defaultFont);
+    QPalette p = Editor->palette();
+    p.setColor(QPalette::Text, defaultColour);
+    Editor->setPalette(p);
+    QTextCharFormat f;
+    f.setFont(defaultFont);
+    f.setForeground(defaultColour);
+    if (Editor->toPlainText().isEmpty())
+        Editor->setCurrentCharFormat(f);
+    loading = false;
+}
+
+void NoteEditorWidget::setCheckWhileTyping(bool on)
+{
+    highlighter->setActive(on);
+}
+
+bool NoteEditorWidget::checkWhileTyping() const
+{
+    return highlighter->isActive();
+}
+
+void NoteEditorWidget::checkSpellingNow()
+{
+    SpellCheckDialog dialog(Editor, *spell, window());
+    dialog.run();
+    highlighter->rehighlight();
+}
+
+void NoteEditorWidget::print(bool preview)
+{
+    if (mayPrint && !mayPrint())
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(title);
+    if (preview) {
+        QPrintPreviewDialog dialog(&printer, window());
+        dialog.setObjectName(QStringLiteral("PrintPreview"));
+        connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
+                [this](QPrinter* p) { Editor->document()->print(p); });
+        dialog.exec();
+        return;
+    }
+    QPrintDialog dialog(&printer, window());
+    if (dialog.exec() == QDialog::Accepted)
+        Editor->document()->print(&printer);
+}
+
+bool NoteEditorWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Editor && event->type() == QEvent::FocusIn && Editor->toPlainText().isEmpty())
+        setDefaults(); // typing into an empty note starts in the default font
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace quillmar::gui

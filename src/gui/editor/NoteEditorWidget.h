@@ -1,0 +1,103 @@
+#pragma once
+// The note side of the main window: a rich-text editor with its formatting toolbar, spell
+// checking while typing and on demand, and printing. It is the NoteEditor port of the core:
+// edits are reported through onEdited, nothing is saved here.
+
+#include "content/NoteEditor.h"
+
+#include <QTextCharFormat>
+#include <QTextEdit>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QFontComboBox;
+class QComboBox;
+class QToolBar;
+
+namespace quillmar::gui {
+
+class SpellChecker;
+class SpellHighlighter;
+
+// A QTextEdit whose copying to the clipboard can be switched off (Reader without "Copy").
+class NoteTextEdit : public QTextEdit
+{
+    Q_OBJECT
+public:
+    using QTextEdit::QTextEdit;
+    void setCopyAllowed(bool allowed) { copyAllowed = allowed; }
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override;
+
+private:
+    bool copyAllowed = true;
+};
+
+class NoteEditorWidget : public QWidget, public content::NoteEditor
+{
+    Q_OBJECT
+public:
+    static constexpr int kMaxLength = 200000;
+
+    NoteEditorWidget(const QString& customDictionary, QWidget* parent = nullptr);
+    ~NoteEditorWidget() override;
+
+    // NoteEditor
+    QString plainText() const override;
+    QString richText() const override;
+    void setRichText(const QString& html) override;
+    void setDocumentTitle(const QString& title) override;
+    void refresh() override;
+    void setDefaults() override;
+
+    NoteTextEdit* editor() const { return Editor; }
+    SpellChecker& spellChecker() { return *spell; }
+    QString documentTitle() const { return title; }
+
+    // The default font and colour SetEditorDefaults applies.
+    void setDefaultFormat(const QFont& font, const QColor& colour);
+    void setCheckWhileTyping(bool on);
+    bool checkWhileTyping() const;
+    void setCopyAllowed(bool allowed) { Editor->setCopyAllowed(allowed); }
+
+    // Check spelling now (F7, toolbar image 28): runs the dialog when a word is misspelt.
+    void checkSpellingNow();
+    // Prints the note: through the preview when preview is true.
+    void print(bool preview);
+
+    // Called on every change the user makes (not on loading).
+    std::function<void()> onEdited;
+    // Asked before printing; false refuses (the caller has told the user).
+    std::function<bool()> mayPrint;
+    // Asked for the print-preview preference.
+    std::function<bool()> printPreviewWanted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildToolbar();
+    void textChanged();
+    void mergeFormat(const QTextCharFormat& format);
+    void syncToolbar();
+
+    NoteTextEdit* Editor = nullptr;
+    QToolBar* formatBar = nullptr;
+    QFontComboBox* fontBox = nullptr;
+    QComboBox* sizeBox = nullptr;
+    QAction* boldAction = nullptr;
+    QAction* italicAction = nullptr;
+    QAction* underlineAction = nullptr;
+    QAction* strikeAction = nullptr;
+    std::unique_ptr<SpellChecker> spell;
+    SpellHighlighter* highlighter = nullptr;
+    QFont defaultFont;
+    QColor defaultColour = Qt::black;
+    QString title;
+    bool loading = false;
+};
+
+} // namespace quillmar::gui

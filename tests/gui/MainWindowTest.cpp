@@ -1,0 +1,184 @@
+#include "MainWindow.h"
+#include "MessageBox.h"
+#include "OutlineModel.h"
+#include "OutlineView.h"
+#include "editor/NoteEditorWidget.h"
+#include "editor/SpellCheckDialog.h"
+#include "editor/SpellChecker.h"
+#include "frmCheckPW.h"
+#include "access/Access.h"
+#include "shell/Session.h"
+#include "store/Schema.h"
+#include "support/SessionFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace quillmar;
+
+namespace {
+
+// A database with a root and two branches, made through the core.
+QString makeDatabase(const test::TempDir& dir)
+{
+    test::SessionParts parts;
+    shell::Session& s = *parts.session;
+    const QString path = dir.file(QStringLiteral("window.xrd"));
+    test::seed(s, path, QStringLiteral("Home"));
+    const QString root = s.outline.item(1)->key();
+    test::addBranch(s, root, QStringLiteral("K20000000"), QStringLiteral("Alpha"));
+    test::addBranch(s, root, QStringLiteral("K30000000"), QStringLiteral("Beta"));
+    s.store.FindNodeRecord(QStringLiteral("K20000000"));
+    s.store.NodeRS.edit();
+    s.store.NodeRS.setValue(store::Field::NodeDocumentKeywords, QStringLiteral("<p>Alpha's <b>note</b></p>"));
+    s.store.NodeRS.update();
+    // Automatic pictures: a branch without children shows the note picture.
+    s.store.FindNodeRecord(store::SpecialKey::DocsTreeSTI);
+    s.store.NodeRS.deleteCurrent();
+    s.store.CloseDatabase();
+    return path;
+}
+
+QString field(const QString& path, const QString& key, const QString& name)
+{
+    store::SqliteDatabase db;
+    db.open(path, store::SqliteDatabase::Mode::ReadOnly);
+    store::RecordSet rs;
+    rs.open(db, store::NotesTable(), {{store::Field::NodeKeyValue, key}});
+    return rs.text(name);
+}
+
+} // namespace
+
+TEST(MainWindow, BuildsWithItsMenusAndToolbarTooltips)
+{
+    test::TempDir config;
+    gui::MainWindow w(config.path());
+    for (const char* name : {"mFileOptions0", "mFileOptions1", "mFileOptions3", "mFilePasswords", "mTreeNewBranch",
+                             "mTreeEditRename", "mTreeDelete", "mGetLatestViewOfTree", "mEditorReturnToDefault",
+                             "mTreeSorted", "mFileExit"})
+        EXPECT_NE(w.menuAction(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(w.menuAction(QStringLiteral("mTreeEditRename"))->shortcut(), QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(w.menuAction(QStringLiteral("mGetLatestViewOfTree"))->shortcut(), QKeySequence(Qt::Key_F12));
+    EXPECT_EQ(w.image(30)->toolTip(), QStringLiteral("Select And Open An Existing Quillmar Database"));
+    EXPECT_EQ(w.image(25)->toolTip(), QStringLiteral("Change Sort Status of Selected Branch"));
+    EXPECT_FALSE(w.image(38)->isVisible());
+    // Nothing open: only opening and creating work; unbuilt commands stay disabled.
+    EXPECT_TRUE(w.image(30)->isEnabled());
+    EXPECT_TRUE(w.image(26)->isEnabled());
+    EXPECT_FALSE(w.image(1)->isEnabled());
+    EXPECT_FALSE(w.menuAction(QStringLiteral("mTreeNewBranch"))->isEnabled());
+    EXPECT_TRUE(w.contentsBox()->currentText().contains(QStringLiteral("Click on the 'Open' button")));
+}
+
+TEST(MainWindow, SelectingShowsTheNoteAndLeavingSavesTyping)
+{
+    test::TempDir dir;
+    test::TempDir config;
+    const QString path = makeDatabase(dir);
+    gui::MainWindow w(config.path());
+    w.show();
+    w.openDatabase(path);
+    shell::Session& s = w.session();
+    ASSERT_EQ(s.outline.count(), 3);
+    EXPECT_EQ(w.contentsBox()->count(), 3);
+
+    // Click Alpha in the tree.
+    auto* model = qobject_cast<gui::OutlineModel*>(w.tree()->model());
+    const QModelIndex alpha = model->indexOf(s.outline.item(QStringLiteral("K20000000")));
+    w.tree()->setCurrentIndex(alpha);
+    EXPECT_EQ(s.currentNode->key(), QStringLiteral("K20000000"));
+    EXPECT_EQ(w.noteEditor()->plainText(), QStringLiteral("Alpha's note"));
+    EXPECT_FALSE(s.EditsPending);
+
+    // Type, then choose Beta through the contents box: Alpha's text is saved first.
+    QTextEdit* editor = w.noteEditor()->editor();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral(" and more"));
+    EXPECT_TRUE(s.EditsPending);
+    const int beta = w.contentsBox()->findText(QStringLiteral("003 Home ~ Beta"));
+    ASSERT_GE(beta, 0);
+    Q_EMIT w.contentsBox()->activated(beta);
+    EXPECT_EQ(s.currentNode->key(), QStringLiteral("K30000000"));
+    EXPECT_EQ(field(path, QStringLiteral("K20000000"), store::Field::NodeDocumentAttributes),
+              QStringLiteral("Alpha's note and more"));
+    EXPECT_EQ(w.noteEditor()->plainText(), QString());
+
+    // A leaf: sorting and expanding are off.
+    EXPECT_FALSE(w.image(25)->isEnabled());
+    EXPECT_FALSE(w.image(1)->isEnabled());
+    w.tree()->setCurrentIndex(model->indexOf(s.outline.item(1)));
+    EXPECT_TRUE(w.image(25)->isEnabled());
+}
+
+TEST(MainWindow, ThePasswordPromptGrantsOrDenies)
+{
+    test::TempDir dir;
+    test::TempDir config;
+    const QString path = makeDatabase(dir);
+    {
+        test::SessionParts parts;
+        ASSERT_TRUE(test::openAndLoad(*parts.session, path));
+        parts.session->store.FindNodeRecord(store::SpecialKey::DocsTree);
+        access::PasswordsForm form;
+        form.owner = QStringLiteral("letmein");
+        ASSERT_TRUE(access::ApplyPasswordProtection(*parts.session, form));
+    }
+    gui::MainWindow w(config.path());
+    w.show();
+    int step = 0;
+    std::function<void()> answer;
+    answer = [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        // The next look is due before acting: the action may open a nested dialog.
+        if (step < 2 || modal)
+            QTimer::singleShot(10, answer);
+        if (auto* prompt = qobject_cast<gui::frmCheckPW*>(modal)) {
+            auto* box = prompt->findChild<QLineEdit*>(QStringLiteral("PWValue"));
+            EXPECT_EQ(box->echoMode(), QLineEdit::Password);
+            box->setText(step == 0 ? QStringLiteral("LetMeIn") : QStringLiteral("letmein"));
+            ++step;
+            QTest::keyClick(box, Qt::Key_Return);
+        } else if (auto* message = qobject_cast<gui::MessageBox*>(modal)) {
+            EXPECT_EQ(message->findChild<QLabel*>(QStringLiteral("ActualMessage"))->text(),
+                      QStringLiteral("Password entered is invalid."));
+            QTest::mouseClick(message->button(3), Qt::LeftButton);
+        }
+    };
+    QTimer::singleShot(0, answer);
+    w.openDatabase(path);
+    EXPECT_EQ(w.session().AccessLevel, access::Owner);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Quillmar v1.20 - Owner Access"));
+    EXPECT_EQ(w.session().currentNode, w.session().outline.item(1));
+}
+
+TEST(MainWindow, SpellCheckDialogFindsAMisspeltWord)
+{
+    test::TempDir data;
+    gui::NoteEditorWidget editor(data.file(QStringLiteral("custom.CUD")));
+    if (!editor.spellChecker().isAvailable())
+        GTEST_SKIP() << "no en_US dictionary";
+    editor.setRichText(QStringLiteral("<p>The quick brwn fox and Quillmar.</p>"));
+    gui::SpellCheckDialog dialog(editor.editor(), editor.spellChecker());
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        EXPECT_EQ(dialog.currentWord(), QStringLiteral("brwn")); // the program's own name is accepted
+        seen = true;
+        dialog.addWord();
+    });
+    dialog.run();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(editor.spellChecker().isCorrect(QStringLiteral("brwn")));
+    // Added words are kept for the next run.
+    gui::SpellChecker again(data.file(QStringLiteral("custom.CUD")));
+    EXPECT_TRUE(again.isCorrect(QStringLiteral("brwn")));
+    EXPECT_FALSE(again.isCorrect(QStringLiteral("qwertzuiop")));
+}
