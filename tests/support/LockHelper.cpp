@@ -37,7 +37,9 @@ int main(int argc, char** argv)
     if (!test::openAndLoad(s, args[1]))
         return 1;
     // As a user would: when told the view was stale, repeat the command on the fresh outline.
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // With several copies storing at once a fresh outline can be overtaken again, so the
+    // helper keeps repeating (a bounded number of times).
+    for (int attempt = 0; attempt < 20; ++attempt) {
         if (!content::BidForDBLock(s))
             return 1;
         if (content::Rejected(s))
