@@ -174,6 +174,7 @@ void MainWindow::buildCentre()
     Tree = new OutlineView(Splitter);
     Tree->setMinimumWidth(67); // 1000 twips
     Tree->installEventFilter(this);
+    Tree->viewport()->installEventFilter(this);
     Tree->setContextMenuPolicy(Qt::CustomContextMenu);
     Splitter->addWidget(Tree);
     layout->addWidget(Splitter, 1);

@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QFontDialog>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QToolBar>
@@ -398,6 +399,32 @@ void MainWindow::imageClicked(int index)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == Tree->viewport() && sessionPtr) {
+        shell::Session& s = *sessionPtr;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const outline::Node* node = model->nodeAt(Tree->indexAt(mouse->position().toPoint()));
+            s.PressedNodeKey = node ? node->key() : QString();
+            if (node)
+                content::CheckEdits(s);
+            break;
+        }
+        case QEvent::MouseButtonDblClick:
+            s.TreeDblClicked = true;
+            s.PressedNodeKey.clear();
+            break;
+        case QEvent::MouseMove:
+            s.TreeDblClicked = false;
+            break;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+                s.PressedNodeKey.clear();
+            break;
+        default:
+            break;
+        }
+    }
     if (watched == Tree && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (event->type() == QEvent::KeyRelease) {

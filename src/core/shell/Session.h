@@ -92,6 +92,9 @@ public:
     int CurrentIndex = 0;
     int CurrentImage = 0;
     bool TreeDblClicked = false;
+    // Key of the node under the pointer at the last mouse press in the outline (rename and
+    // drag act on it); empty for none.
+    QString PressedNodeKey;
     int AddOption = 0;
     bool SortCommandEnabled = false;
     bool ExpandCommandsEnabled = false;

@@ -52,6 +52,23 @@ bool isTutorial(const QString& path)
     return path.endsWith(QStringLiteral("Quillmar Tutorial Database.xrd"), Qt::CaseInsensitive);
 }
 
+// Whether path can be opened as a notes database, read-only and without writing anything.
+bool probeNotesDatabase(const QString& path, QString* why)
+{
+    SqliteDatabase probe;
+    if (!probe.open(path, SqliteDatabase::Mode::ReadOnly)) {
+        *why = probe.errorText();
+        return false;
+    }
+    if (!CheckNotesTable(probe, why))
+        return false;
+    if (!QFileInfo(path).isWritable()) {
+        *why = QStringLiteral("attempt to write a readonly database");
+        return false;
+    }
+    return true;
+}
+
 OpenResult seedRoad(shell::Session& session)
 {
     const bool sorted = session.NewDBRootSorted.value_or(
@@ -218,6 +235,17 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const QString& thisDatab
         }
         session.status.hideBigPanel();
         return OpenResult::NotOpened;
+    }
+
+    // A file that cannot be opened as a notes database is refused before the open database
+    // is closed, so a wrong choice costs the user nothing.
+    if (!none && !requested.isEmpty() && !session.CreatingNewDB) {
+        QString why;
+        if (!probeNotesDatabase(requested, &why)) {
+            session.status.hideBigPanel();
+            session.messages.plain(QStringLiteral("DB Open Failure ... ") + why);
+            return OpenResult::NotOpened;
+        }
     }
 
     DBCLOSECLEANUP(session);

@@ -183,7 +183,8 @@ TEST_F(SelectionFixture, MissingFilesAndWrongFilesKeepWhatIsOpen)
     EXPECT_TRUE(s.store.DBIsOpen);
     EXPECT_EQ(s.store.OpenDBPath, QDir::toNativeSeparators(path));
 
-    // A file that is not a notes database: its message, nothing written.
+    // A file that is not a notes database: its message, nothing written, the open database
+    // stays open.
     const QString junk = dir.file(QStringLiteral("junk.xrd"));
     QFile f(junk);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -193,6 +194,8 @@ TEST_F(SelectionFixture, MissingFilesAndWrongFilesKeepWhatIsOpen)
     EXPECT_EQ(store::OpenDesiredDatabase(s, junk), store::OpenResult::NotOpened);
     EXPECT_EQ(parts.dialogs.plainMessages, QStringList{"DB Open Failure ... file is not a database"});
     EXPECT_EQ(QFileInfo(junk).size(), 4);
+    EXPECT_TRUE(s.store.DBIsOpen);
+    EXPECT_EQ(s.outline.count(), 6);
 }
 
 TEST_F(SelectionFixture, CreatingANewDatabaseTakesTheSeedingRoad)
