@@ -160,3 +160,52 @@ TEST(Cli, ALockLeftByADeadCopyIsTakenOver)
     EXPECT_GE(timer.elapsed(), 9500); // twenty pauses of half a second
     EXPECT_TRUE(cli({"tree", db}).out.contains(QStringLiteral("after the wait")));
 }
+
+TEST(Cli, ProtectUnprotectAndSort)
+{
+    TempDir dir;
+    const QString db = dir.file(QStringLiteral("p.xrd"));
+    ASSERT_EQ(cli({"generate", db, "--branches", "40", "--fanout", "3", "--seed", "2"}).code, 0);
+    auto write = [&dir](const char* name, const char* text) {
+        QFile f(dir.file(QString::fromLatin1(name)));
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+        return f.fileName();
+    };
+    const QString owner = write("owner", "Sesame open\n");
+    const QString author = write("author", "writer");
+    const QString wrong = write("wrong", "sesame open");
+
+    ASSERT_EQ(cli({"protect", db, "--owner-file", owner, "--author-file", author, "--privileges", "Print"}).code, 0);
+    CliRun denied = cli({"tree", db});
+    EXPECT_EQ(denied.code, 1);
+    EXPECT_TRUE(denied.err.contains(QStringLiteral("Access To Database Has Been Denied!")));
+    EXPECT_TRUE(denied.out.isEmpty());
+    EXPECT_EQ(cli({"tree", db, "--password-file", wrong}).code, 1);
+    EXPECT_EQ(cli({"tree", db, "--password-file", owner}).code, 0);
+
+    // The Author may sort but not remove the protection.
+    const QString root = QStringLiteral("Generated outline");
+    EXPECT_EQ(cli({"sort", db, "--at", root, "--off", "--deep", "--password-file", author}).code, 0);
+    CliRun tree = cli({"tree", db, "--password-file", author});
+    EXPECT_EQ(tree.code, 0);
+    CliRun refused = cli({"unprotect", db, "--password-file", author});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("Your Access Level Prohibits The Use Of This Function!")));
+    EXPECT_EQ(cli({"unprotect", db, "--password-file", owner}).code, 0);
+    EXPECT_EQ(cli({"tree", db}).code, 0);
+    EXPECT_EQ(cli({"check", db}).code, 0);
+
+    // Sorting on again puts the root's children in order.
+    EXPECT_EQ(cli({"sort", db, "--at", root, "--on"}).code, 0);
+    QStringList top;
+    for (const QString& line : cli({"tree", db}).out.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("  ")) && !line.startsWith(QStringLiteral("   ")))
+            top << line.trimmed();
+    }
+    QStringList ordered = top;
+    std::sort(ordered.begin(), ordered.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(top, ordered);
+    EXPECT_EQ(cli({"sort", db, "--at", "Nowhere", "--on"}).code, 1);
+}
