@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "BigPanel.h"
+#include "ContentsModel.h"
 #include "OutlineModel.h"
 #include "OutlineView.h"
 #include "PictureList.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QStandardItemModel>
 #include <QTabBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -113,6 +115,14 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWi
                 a->setEnabled(on && !unbuilt.contains(a));
         }
     };
+    w.contentsChanged = [this] {
+        if (!contentsModel)
+            return;
+        const QString text = Contents->currentText();
+        contentsModel->reload();
+        Contents->setCurrentIndex(-1);
+        Contents->setEditText(text);
+    };
     statusDisplay = std::make_unique<QtStatusDisplay>(w);
 
     sessionPtr = std::make_unique<shell::Session>(
@@ -123,6 +133,8 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWi
     sessionPtr->LatestViewMenuShown =
         settings->main(QStringLiteral("Refresh Tree View"), QStringLiteral("No")) == QLatin1String("Yes");
 
+    contentsModel = new ContentsModel(*sessionPtr, this);
+    Contents->setModel(contentsModel);
     model = new OutlineModel(sessionPtr->outline, this);
     model->setPictures(standardPictures());
     Tree->setOutlineModel(model);
@@ -146,6 +158,9 @@ MainWindow::~MainWindow()
     // The model observes the outline the session owns: let it go first.
     delete model;
     model = nullptr;
+    Contents->setModel(new QStandardItemModel(Contents));
+    delete contentsModel;
+    contentsModel = nullptr;
 }
 
 void MainWindow::buildCentre()
@@ -162,6 +177,9 @@ void MainWindow::buildCentre()
     Contents->setEditable(true);
     Contents->setInsertPolicy(QComboBox::NoInsert);
     Contents->setMaxVisibleItems(25);
+    // Never measure every entry: the list may hold a whole large outline.
+    Contents->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    Contents->setMinimumContentsLength(20);
     layout->addWidget(Contents);
     ToolBar2 = new QToolBar(QStringLiteral("ToolBar2"), central);
     ToolBar2->setObjectName(QStringLiteral("ToolBar2"));

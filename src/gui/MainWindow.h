@@ -29,6 +29,7 @@ class SettingsStore;
 namespace quillmar::gui {
 
 class BigPanel;
+class ContentsModel;
 class NoteEditorWidget;
 class OutlineModel;
 class OutlineView;
@@ -105,6 +106,7 @@ private:
     std::unique_ptr<shell::Session> sessionPtr;
 
     OutlineModel* model = nullptr;
+    ContentsModel* contentsModel = nullptr;
     OutlineView* Tree = nullptr;
     NoteEditorWidget* editorWidget = nullptr;
     QComboBox* Contents = nullptr;

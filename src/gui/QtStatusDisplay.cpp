@@ -34,16 +34,10 @@ void QtStatusDisplay::setContentsNotice(const QString& text, shell::NoticeColour
     w.contents->repaint();
 }
 
-void QtStatusDisplay::setContentsList(const QStringList& entries)
+void QtStatusDisplay::contentsListChanged()
 {
-    if (!w.contents)
-        return;
-    const QString text = w.contents->currentText();
-    const QSignalBlocker quiet(w.contents); // filling the list is not a choice of the user
-    w.contents->clear();
-    w.contents->addItems(entries);
-    w.contents->setCurrentIndex(-1);
-    w.contents->setEditText(text);
+    if (w.contentsChanged)
+        w.contentsChanged();
 }
 
 void QtStatusDisplay::showBigPanel(const QString& message, const QString& imageKey)

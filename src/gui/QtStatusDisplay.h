@@ -26,12 +26,13 @@ public:
         QWidget* focusAfterPanel = nullptr; // the outline
         std::function<QRect()> panelArea;   // where the panel goes, in its parent's coordinates
         std::function<void(bool)> setMenusEnabled; // menus the panel disables meanwhile
+        std::function<void()> contentsChanged;     // the contents list is to be shown anew
     };
     explicit QtStatusDisplay(Widgets widgets) : w(std::move(widgets)) {}
 
     void setStatus(const QString& notice) override;
     void setContentsNotice(const QString& text, shell::NoticeColour colour) override;
-    void setContentsList(const QStringList& entries) override;
+    void contentsListChanged() override;
     void showBigPanel(const QString& message, const QString& imageKey) override;
     void hideBigPanel() override;
     void busyPointer() override;

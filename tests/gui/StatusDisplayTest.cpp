@@ -26,8 +26,14 @@ TEST(StatusDisplay, StatusLineNoticeAndProgressPanel)
     layout->addWidget(status);
     auto* panel = new gui::BigPanel(&window);
     bool menusEnabled = true;
-    gui::QtStatusDisplay display({status, contents, panel, tree, [tree] { return tree->geometry(); },
-                                  [&menusEnabled](bool on) { menusEnabled = on; }});
+    gui::QtStatusDisplay::Widgets widgets;
+    widgets.statusLine = status;
+    widgets.contents = contents;
+    widgets.panel = panel;
+    widgets.focusAfterPanel = tree;
+    widgets.panelArea = [tree] { return tree->geometry(); };
+    widgets.setMenusEnabled = [&menusEnabled](bool on) { menusEnabled = on; };
+    gui::QtStatusDisplay display(widgets);
     window.resize(600, 400);
     window.show();
 

@@ -84,7 +84,7 @@ public:
         notices << text;
         lastColour = colour;
     }
-    void setContentsList(const QStringList& entries) override { contentsList = entries; }
+    void contentsListChanged() override { ++contentsChanges; }
     void showBigPanel(const QString& message, const QString&) override
     {
         panels << message;
@@ -98,7 +98,7 @@ public:
     QStringList statuses;
     QStringList notices;
     QStringList panels;
-    QStringList contentsList;
+    int contentsChanges = 0;
     shell::NoticeColour lastColour = shell::NoticeColour::Navy;
     bool panelShown = false;
     bool busy = false;

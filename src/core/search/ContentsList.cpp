@@ -3,35 +3,39 @@
 #include "outline/TreeStore.h"
 #include "shell/Session.h"
 
+
 namespace quillmar::search {
 
 void LoadContentsListSelectedBranch(shell::Session& session, outline::Node* branch)
 {
     session.status.setContentsNotice(QStringLiteral("LoadContentsList"), shell::NoticeColour::Navy);
     session.Contents.clear();
-    if (!branch) {
-        session.status.setContentsList({});
-        return;
+    if (branch) {
+        outline::BuildBranchList(session, branch);
+        session.Contents.reserve(session.KeyList.size());
+        for (const QString& key : std::as_const(session.KeyList))
+            session.Contents.append(shell::Session::ContentsEntry{session.outline.item(key)->index()});
     }
-    outline::BuildBranchList(session, branch);
-    QStringList texts;
-    texts.reserve(session.KeyList.size());
-    session.Contents.reserve(session.KeyList.size());
-    int position = 0;
-    for (const QString& key : std::as_const(session.KeyList)) {
-        const outline::Node* node = session.outline.item(key);
-        QString text = QString::number(++position).rightJustified(3, QLatin1Char('0')) +
-                       QLatin1Char(' ') + node->fullPath();
-        texts << text;
-        session.Contents.append({std::move(text), node->index()});
-    }
-    session.status.setContentsList(texts);
+    session.status.contentsListChanged();
     const bool whole = session.Contents.size() == session.outline.count();
     session.status.setContentsNotice((whole ? QStringLiteral(" Entire Database: ")
                                             : QStringLiteral(" Search Results: ")) +
                                          QString::number(session.Contents.size()) +
                                          QStringLiteral(" Note(s) ... "),
                                      shell::NoticeColour::Navy);
+}
+
+QString ContentsText(const shell::Session& session, int row)
+{
+    if (row < 0 || row >= session.Contents.size())
+        return QString();
+    const outline::Node* node = session.outline.item(session.Contents[row].index);
+    if (!node)
+        return QString();
+    const int position = row + 1;
+    return (position < 1000 ? QString::number(position).rightJustified(3, QLatin1Char('0'))
+                            : QString::number(position)) +
+           QLatin1Char(' ') + node->fullPath();
 }
 
 void LoadContentsList(shell::Session& session)

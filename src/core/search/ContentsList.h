@@ -2,6 +2,8 @@
 // The contents list: every branch of the outline (or of one branch) as "001 " + full path,
 // in pre-order, with the branch's outline index.
 
+#include <QString>
+
 namespace quillmar::outline {
 class Node;
 }
@@ -12,6 +14,8 @@ class Session;
 namespace quillmar::search {
 
 void LoadContentsList(shell::Session& session);
+// The text of entry row: its position from 1 as "001" and the branch's full path.
+QString ContentsText(const shell::Session& session, int row);
 void LoadContentsListSelectedBranch(shell::Session& session, outline::Node* branch);
 
 } // namespace quillmar::search

@@ -80,10 +80,10 @@ public:
     int AccessLevel = access::Unprotected;
     access::StoredPasswords Passwords;
 
-    // The contents list: "001 " + full path per branch in pre-order, with the branch's Index.
+    // The contents list: the branches in pre-order by their outline Index; each shows as
+    // "001 " + its full path (search::ContentsText), made when asked for.
     struct ContentsEntry
     {
-        QString text;
         int index = 0;
     };
     QList<ContentsEntry> Contents;

@@ -24,8 +24,8 @@ public:
     virtual void setStatus(const QString& notice) = 0;
     // The contents box's text as a notice: navy for notices, red for warnings.
     virtual void setContentsNotice(const QString& text, NoticeColour colour) = 0;
-    // The entries of the contents box's list.
-    virtual void setContentsList(const QStringList& entries) = 0;
+    // The session's contents list changed (its entries are read from the session).
+    virtual void contentsListChanged() = 0;
     virtual void showBigPanel(const QString& message, const QString& imageKey) = 0;
     virtual void hideBigPanel() = 0;
     virtual void busyPointer() = 0;
@@ -40,7 +40,7 @@ class SilentStatusDisplay : public StatusDisplay
 public:
     void setStatus(const QString&) override {}
     void setContentsNotice(const QString&, NoticeColour) override {}
-    void setContentsList(const QStringList&) override {}
+    void contentsListChanged() override {}
     void showBigPanel(const QString&, const QString&) override {}
     void hideBigPanel() override {}
     void busyPointer() override {}

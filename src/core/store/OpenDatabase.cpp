@@ -174,7 +174,7 @@ void DBCLOSECLEANUP(shell::Session& session)
     session.currentNode = nullptr;
     session.KeyList.clear();
     session.Contents.clear();
-    session.status.setContentsList({});
+    session.status.contentsListChanged();
     session.SearchActive = false;
     session.EditsPending = false;
     session.NoteLoaded = false;

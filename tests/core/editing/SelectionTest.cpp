@@ -2,6 +2,7 @@
 #include "editing/TreeImages.h"
 #include "outline/TreeStore.h"
 #include "outline/TreeText.h"
+#include "search/ContentsList.h"
 #include "store/OpenDatabase.h"
 #include "store/Schema.h"
 #include "shell/SettingsStore.h"
@@ -145,8 +146,9 @@ TEST_F(SelectionFixture, OpenRestoresThePositionByTheRules)
     ASSERT_EQ(store::OpenDesiredDatabase(s, path), store::OpenResult::Opened);
     EXPECT_EQ(s.currentNode->key(), QStringLiteral("K5")); // the stored position
     EXPECT_EQ(s.Contents.size(), 6);
-    EXPECT_EQ(s.Contents[1].text, QStringLiteral("002 Projects ~ b"));
-    EXPECT_EQ(parts.status.contentsList.size(), 6);
+    EXPECT_EQ(search::ContentsText(s, 1), QStringLiteral("002 Projects ~ b"));
+    EXPECT_EQ(search::ContentsText(s, 5), QStringLiteral("006 Projects ~ a"));
+    EXPECT_GT(parts.status.contentsChanges, 0);
 
     // A start-up node path overrides it; a path ending in a separator opens the file.
     ASSERT_EQ(store::OpenDesiredDatabase(s, path + QLatin1Char('/'), QStringLiteral("Projects ~ b ~ z ~ deep")),
