@@ -6,6 +6,7 @@
 #include "editor/SpellCheckDialog.h"
 #include "editor/SpellChecker.h"
 #include "frmCheckPW.h"
+#include "frmNewDocsTree.h"
 #include "access/Access.h"
 #include "shell/Session.h"
 #include "store/Schema.h"
@@ -140,7 +141,7 @@ TEST(MainWindow, ThePasswordPromptGrantsOrDenies)
         QWidget* modal = QApplication::activeModalWidget();
         // The next look is due before acting: the action may open a nested dialog.
         if (step < 2 || modal)
-            QTimer::singleShot(10, answer);
+            QTimer::singleShot(10, &w, answer); // dropped with the window
         if (auto* prompt = qobject_cast<gui::frmCheckPW*>(modal)) {
             auto* box = prompt->findChild<QLineEdit*>(QStringLiteral("PWValue"));
             EXPECT_EQ(box->echoMode(), QLineEdit::Password);
@@ -153,7 +154,7 @@ TEST(MainWindow, ThePasswordPromptGrantsOrDenies)
             QTest::mouseClick(message->button(3), Qt::LeftButton);
         }
     };
-    QTimer::singleShot(0, answer);
+    QTimer::singleShot(0, &w, answer);
     w.openDatabase(path);
     EXPECT_EQ(w.session().AccessLevel, access::Owner);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Quillmar v1.20 - Owner Access"));
@@ -181,4 +182,34 @@ TEST(MainWindow, SpellCheckDialogFindsAMisspeltWord)
     gui::SpellChecker again(data.file(QStringLiteral("custom.CUD")));
     EXPECT_TRUE(again.isCorrect(QStringLiteral("brwn")));
     EXPECT_FALSE(again.isCorrect(QStringLiteral("qwertzuiop")));
+}
+
+TEST(NewDatabaseDialog, RefusesReservedCharactersAndAnEmptyDescription)
+{
+    gui::frmNewDocsTree dialog(true);
+    dialog.show();
+    auto* desc = dialog.findChild<QLineEdit*>(QStringLiteral("DBDesc"));
+    QStringList told;
+    std::function<void()> answer = [&] {
+        if (auto* box = qobject_cast<gui::MessageBox*>(QApplication::activeModalWidget())) {
+            told << box->findChild<QLabel*>(QStringLiteral("ActualMessage"))->text();
+            QTest::mouseClick(box->button(3), Qt::LeftButton);
+        }
+        QTimer::singleShot(10, &dialog, answer); // dropped with the dialog
+    };
+    QTimer::singleShot(0, &dialog, answer);
+    QTest::keyClicks(desc, QStringLiteral("Bob's|x"));
+    EXPECT_EQ(desc->text(), QStringLiteral("Bobsx"));
+    desc->clear();
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cmdApply")), Qt::LeftButton);
+    EXPECT_TRUE(dialog.isVisible());
+    QTest::keyClicks(desc, QStringLiteral("Garden"));
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cmdApply")), Qt::LeftButton);
+    EXPECT_EQ(told, (QStringList{QStringLiteral("You cannot use an apostrophy  within the title because it is a "
+                                                "reserved character.   (It will be removed.)"),
+                                 QStringLiteral("You cannot use a  ' | '  within the title because it is a reserved "
+                                                "character.   (It will be removed.)"),
+                                 QStringLiteral("A Description must be supplied.")}));
+    EXPECT_EQ(dialog.answer().description, QStringLiteral("Garden"));
+    EXPECT_TRUE(dialog.answer().sorted);
 }
