@@ -14,6 +14,7 @@
 #include "shell/Product.h"
 #include "shell/Session.h"
 #include "shell/SettingsStore.h"
+#include "store/KnownDatabases.h"
 #include "store/OpenDatabase.h"
 
 #include <QApplication>
@@ -128,10 +129,8 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWi
     sessionPtr = std::make_unique<shell::Session>(
         shell::Ports{*dialogs, *statusDisplay, *editorWidget, clock, random, shell::Paths::programFolder()});
     sessionPtr->settings = settings.get();
-    sessionPtr->SaveTreeEveryN =
-        std::clamp(settings->main(QStringLiteral("SaveTreeStructureEveryNTimes"), QStringLiteral("1")).toInt(), 1, 20);
-    sessionPtr->LatestViewMenuShown =
-        settings->main(QStringLiteral("Refresh Tree View"), QStringLiteral("No")) == QLatin1String("Yes");
+    // Every run starts without a custom tree image folder.
+    settings->setMain(QStringLiteral("Tree Images Directory"), QString());
 
     contentsModel = new ContentsModel(*sessionPtr, this);
     Contents->setModel(contentsModel);
@@ -146,6 +145,7 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWi
     statusDisplay->setContentsNotice(store::ClosedStateText(), shell::NoticeColour::Navy);
     refreshEnabled();
     resize(1000, 680);
+    restorePlacement();
 }
 
 MainWindow::~MainWindow()
@@ -203,6 +203,9 @@ void MainWindow::buildCentre()
     bottomLayout->setContentsMargins(0, 0, 0, 0);
     DBTabs = new QTabBar(bottom);
     DBTabs->setObjectName(QStringLiteral("DBTabs"));
+    DBTabs->setToolTip(QStringLiteral("Each Tab Represents One Of Your Recently Opened Databases ... Click To Open"));
+    DBTabs->setExpanding(false);
+    DBTabs->setDrawBase(false);
     bottomLayout->addWidget(DBTabs);
     lblTellum = new QLabel(bottom);
     lblTellum->setObjectName(QStringLiteral("lblTellum"));
@@ -214,6 +217,13 @@ void MainWindow::buildCentre()
     panel = new BigPanel(central);
 
     connect(Contents, qOverload<int>(&QComboBox::activated), this, &MainWindow::contentsChosen);
+    // Only the user's clicks: selecting a tab from the program raises nothing here.
+    connect(DBTabs, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index < 0)
+            return;
+        store::TabClicked(*sessionPtr, index);
+        refreshEnabled();
+    });
     connect(Tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const QModelIndex index = Tree->indexAt(at);
         outline::Node* node = model->nodeAt(index);

@@ -24,6 +24,7 @@ class Node;
 namespace quillmar::shell {
 class Session;
 class SettingsStore;
+class StartupLog;
 } // namespace quillmar::shell
 
 namespace quillmar::gui {
@@ -54,6 +55,14 @@ public:
 
     // Opens a database as the command line or a caller asks ("~NONE": none).
     void openDatabase(const QString& path, const QString& branchPath = QString());
+
+    // The first activation: the start-up database (command line, settings or the tutorial),
+    // the Quick Guide when wanted, and the delayed preparation half a second later. log may
+    // be null.
+    void startUp(const QString& commandLine, shell::StartupLog* log);
+    // Reads the settings not needed to show the first window.
+    void DelayedProgramPreparation();
+    void showQuickGuide();
 
     // Toolbar dispatch by command number.
     void imageClicked(int index);
@@ -89,6 +98,10 @@ private:
     void setEditorDefaultFont();
     void showAbout();
     void contentsChosen(int row);
+    void fileCloseAndRemoveTab();
+    void rebuildTabs();
+    void restorePlacement();
+    void savePlacement();
 
     // Reflecting the session in the window.
     void afterNodeClick(outline::Node* node);
@@ -125,6 +138,7 @@ private:
     QSet<QAction*> unbuilt;      // commands that exist in later versions: shown, disabled
     QSet<QAction*> levelDisabled; // disabled by the access level's control set
     bool spellOnDemand = false;
+    bool autoAccessAfterSearch = false;
     bool syncingSelection = false;
 };
 

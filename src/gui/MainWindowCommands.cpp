@@ -16,6 +16,10 @@
 #include "shell/Product.h"
 #include "shell/Session.h"
 #include "shell/SettingsStore.h"
+#include "frmQuickGuide.h"
+#include "shell/Paths.h"
+#include "shell/Startup.h"
+#include "store/KnownDatabases.h"
 #include "store/OpenDatabase.h"
 
 #include <QApplication>
@@ -26,6 +30,13 @@
 #include <QMouseEvent>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 
 namespace quillmar::gui {
@@ -43,7 +54,8 @@ void MainWindow::buildMenus()
     addCommand(mFile, QStringLiteral("mFileOptions1"), QStringLiteral("&Close Currently Open ") + P + QStringLiteral(" Database"),
                QKeySequence(), &MainWindow::fileClose);
     addCommand(mFile, QStringLiteral("mFileOptions2"),
-               QStringLiteral("Close Currently Open ") + P + QStringLiteral(" Database And Remove It's Reference Ta&b"));
+               QStringLiteral("Close Currently Open ") + P + QStringLiteral(" Database And Remove It's Reference Ta&b"),
+               QKeySequence(), &MainWindow::fileCloseAndRemoveTab);
     addCommand(mFile, QStringLiteral("mFileOptions3"), QStringLiteral("Create A &New ") + P + QStringLiteral(" Database"),
                QKeySequence::New, &MainWindow::fileCreate);
     mFile->addSeparator();
@@ -115,7 +127,8 @@ void MainWindow::buildMenus()
     mHelp->setObjectName(QStringLiteral("mHelp"));
     addCommand(mHelp, QStringLiteral("mHelpDetails6"), QStringLiteral("&About"), QKeySequence(), &MainWindow::showAbout);
     addCommand(mHelp, QStringLiteral("mHelpIntro"), QStringLiteral("&Introduction To Using Quillmar"));
-    addCommand(mHelp, QStringLiteral("mHelpCaseStudy"), QStringLiteral("&Show Quick Guide"));
+    addCommand(mHelp, QStringLiteral("mHelpCaseStudy"), QStringLiteral("&Show Quick Guide"), QKeySequence(),
+               &MainWindow::showQuickGuide);
     addCommand(mHelp, QStringLiteral("mHelpZephiAccessList"), QStringLiteral("Learn More About Building A &Quillmar Favorites List"));
 
     QMenu* favorites = menuBar()->addMenu(QStringLiteral("&Quillmar Favorites"));
@@ -128,6 +141,7 @@ void MainWindow::connectSession()
     shell::Session& s = *sessionPtr;
     s.afterNodeClick = [this](outline::Node* node) { afterNodeClick(node); };
     s.applyControlSet = [this](int level) { applyControlSet(level); };
+    s.tabsChanged = [this] { rebuildTabs(); };
     editorWidget->onEdited = [this] { sessionPtr->EditsPending = true; };
     editorWidget->mayPrint = [this] {
         if (access::ReaderMayPrint(*sessionPtr))
@@ -210,6 +224,7 @@ void MainWindow::refreshEnabled()
     allow(menuAction(QStringLiteral("mTreeSorted")), hasOutline && s.SortCommandEnabled);
     allow(menuAction(QStringLiteral("mTreeUpOneLevel")), hasOutline);
     allow(menuAction(QStringLiteral("mFileOptions1")), s.store.DBIsOpen);
+    allow(menuAction(QStringLiteral("mFileOptions2")), s.store.DBIsOpen);
     allow(menuAction(QStringLiteral("mFilePasswords")), s.store.DBIsOpen);
     allow(menuAction(QStringLiteral("mGetLatestViewOfTree")), s.store.DBIsOpen);
     if (QAction* sorted = menuAction(QStringLiteral("mTreeSorted")))
@@ -444,16 +459,143 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // The shutdown: the note, the placement, the position, pending structure, the database,
+    // "Last Database", the program's own temporary files.
     shell::Session& s = *sessionPtr;
     content::CheckEdits(s);
+    savePlacement();
     if (s.store.DBIsOpen) {
         if (!s.LatestViewMenuShown)
             editing::StoreTreePosition(s);
-        outline::StoreTreeBeforeClose(s);
+        if (s.store.DBKindTag == QLatin1String("QX32"))
+            outline::StoreTreeBeforeClose(s);
         s.store.CloseDatabase();
-        settings->setMain(QStringLiteral("Last Database"), s.CurrentDBPath);
     }
+    settings->setMain(QStringLiteral("Last Database"), s.CurrentDBPath);
+    settings->setMain(QStringLiteral("TreeWidth"), QString::number(Tree->width()));
+    settings->setMain(QStringLiteral("SplitterLeft"), QString::number(Tree->width()));
+    settings->setMain(QStringLiteral("TreeDragDropEnabled"), QStringLiteral("-1"));
+    shell::Paths::CleanUpTempFiles();
     event->accept();
+    // Every other window of the program closes with this one.
+    QTimer::singleShot(0, qApp, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !qobject_cast<QMainWindow*>(w))
+                w->close();
+    });
+}
+
+void MainWindow::startUp(const QString& commandLine, shell::StartupLog* log)
+{
+    auto step = [log](int n) {
+        if (log)
+            log->step(QStringLiteral("Activate Event "), n);
+    };
+    step(1);
+    step(2);
+    statusDisplay->showBigPanel(QStringLiteral("Preparing Program For Use ..."), QStringLiteral("DocsTree"));
+    QApplication::processEvents();
+    step(3);
+    step(4);
+    step(5);
+    step(6);
+    step(7);
+    const shell::StartupOutcome outcome = shell::OpenStartupDatabase(*sessionPtr, commandLine, log);
+    statusDisplay->hideBigPanel();
+    if (outcome == shell::StartupOutcome::EndProgram) {
+        close();
+        return;
+    }
+    if (outcome != shell::StartupOutcome::Opened && outcome != shell::StartupOutcome::Tutorial)
+        store::LoadDBTitles(*sessionPtr, QString()); // the tabs of the known databases all the same
+    refreshEnabled();
+    QTimer::singleShot(500, this, &MainWindow::DelayedProgramPreparation);
+    if (settings->main(QStringLiteral("Show Quick Guide"), QStringLiteral("Yes")) == QLatin1String("Yes"))
+        showQuickGuide();
+}
+
+void MainWindow::DelayedProgramPreparation()
+{
+    shell::Session& s = *sessionPtr;
+    s.SaveTreeEveryN =
+        std::clamp(settings->main(QStringLiteral("SaveTreeStructureEveryNTimes"), QStringLiteral("1")).toInt(), 1, 20);
+    s.LatestViewMenuShown =
+        settings->main(QStringLiteral("Refresh Tree View"), QStringLiteral("No")) == QLatin1String("Yes");
+    if (QAction* hold = findChild<QAction*>(QStringLiteral("LatestTreeViewHold")))
+        hold->setVisible(s.LatestViewMenuShown);
+    if (QAction* latest = menuAction(QStringLiteral("mGetLatestViewOfTree")))
+        latest->setVisible(s.LatestViewMenuShown);
+    autoAccessAfterSearch =
+        settings->main(QStringLiteral("AutoAccessAfterSearch"), QStringLiteral("No")) == QLatin1String("Yes");
+    // Read for their defaults; printing takes its settings from the print dialog.
+    settings->main(QStringLiteral("PrinterOrientation"), QStringLiteral("1"));
+    settings->main(QStringLiteral("PrinterCopies"), QStringLiteral("1"));
+}
+
+void MainWindow::showQuickGuide()
+{
+    content::CheckEdits(*sessionPtr);
+    frmQuickGuide guide(*settings, this);
+    guide.exec();
+}
+
+void MainWindow::fileCloseAndRemoveTab()
+{
+    store::CloseAndRemoveTab(*sessionPtr);
+    Tree->setFocus();
+    refreshEnabled();
+}
+
+void MainWindow::rebuildTabs()
+{
+    const QSignalBlocker quiet(DBTabs);
+    while (DBTabs->count() > 0)
+        DBTabs->removeTab(0);
+    for (const auto& tab : std::as_const(sessionPtr->DatabaseTabs)) {
+        const int i = DBTabs->addTab(tab.caption.isEmpty() ? QFileInfo(tab.path).completeBaseName() : tab.caption);
+        DBTabs->setTabToolTip(i, QDir::toNativeSeparators(tab.path));
+    }
+    if (DBTabs->count() > 0)
+        DBTabs->setCurrentIndex(0);
+    // This tab bar raises no click for the program's own selection: nothing to ignore.
+    sessionPtr->IgnoreTabClick = false;
+}
+
+void MainWindow::restorePlacement()
+{
+    shell::SettingsStore& st = *settings;
+    const QString state = st.main(QStringLiteral("ScreenState"), QStringLiteral("0"));
+    const QString left = st.main(QStringLiteral("ScreenLeft"), QStringLiteral("0"));
+    const QString top = st.main(QStringLiteral("ScreenTop"), QStringLiteral("0"));
+    const QString width = st.main(QStringLiteral("ScreenWidth"), QString::number(this->width()));
+    const QString height = st.main(QStringLiteral("ScreenHeight"), QString::number(this->height()));
+    if (state == QLatin1String("0")) {
+        if (width != QLatin1String("0") && height != QLatin1String("0"))
+            resize(std::max(640, width.toInt()), std::max(400, height.toInt()));
+        if (left == QLatin1String("0")) {
+            if (const QScreen* screen = QGuiApplication::primaryScreen())
+                move(screen->availableGeometry().center() - QPoint(this->width() / 2, this->height() / 2));
+        } else {
+            move(left.toInt(), top == QLatin1String("0") ? y() : top.toInt());
+        }
+    } else if (state == QLatin1String("1")) {
+        setWindowState(Qt::WindowMinimized);
+    } else if (state == QLatin1String("2")) {
+        setWindowState(Qt::WindowMaximized);
+    }
+}
+
+void MainWindow::savePlacement()
+{
+    if (isMinimized())
+        return; // a minimised window keeps the placement saved before
+    shell::SettingsStore& st = *settings;
+    const QRect normal = isMaximized() ? normalGeometry() : geometry();
+    st.setMain(QStringLiteral("ScreenLeft"), QString::number(normal.x()));
+    st.setMain(QStringLiteral("ScreenTop"), QString::number(normal.y()));
+    st.setMain(QStringLiteral("ScreenWidth"), QString::number(normal.width()));
+    st.setMain(QStringLiteral("ScreenHeight"), QString::number(normal.height()));
+    st.setMain(QStringLiteral("ScreenState"), isMaximized() ? QStringLiteral("2") : QStringLiteral("0"));
 }
 
 } // namespace quillmar::gui

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QFile>
 #include <QTemporaryFile>
 
 namespace quillmar::shell::Paths {
@@ -41,13 +42,34 @@ QString tempFolder()
     return folder;
 }
 
+namespace {
+QStringList& madeThisRun()
+{
+    static QStringList names;
+    return names;
+}
+} // namespace
+
 QString NewTempFileName()
 {
     QTemporaryFile file(QDir(tempFolder()).filePath(QStringLiteral("iiXXXXXX.tmp")));
     file.setAutoRemove(false);
     if (!file.open())
         return QString();
+    madeThisRun() << file.fileName();
     return QDir::toNativeSeparators(file.fileName());
+}
+
+void CleanUpTempFiles()
+{
+    for (const QString& name : std::as_const(madeThisRun())) {
+        QFile::remove(name);
+        // The transfer files written under the name with another extension.
+        const QString base = name.left(name.size() - 3);
+        for (const char* ext : {"xfr", "xtt", "xrt"})
+            QFile::remove(base + QLatin1String(ext));
+    }
+    madeThisRun().clear();
 }
 
 QString FolderWithSlash(const QString& path)

@@ -24,6 +24,10 @@ QString tempFolder();
 // it could not be made.
 QString NewTempFileName();
 
+// Deletes the temporary files this run made (and the transfer files named after them);
+// other programs' files, and other copies' of this program, are never touched.
+void CleanUpTempFiles();
+
 // "" for an empty path, else the path with a trailing separator. The case is kept: file
 // systems here are case-sensitive.
 QString FolderWithSlash(const QString& path);

@@ -109,6 +109,14 @@ public:
     // The sorted choice of the new-database dialog, for the seeding it leads to.
     std::optional<bool> NewDBRootSorted;
     bool OpeningFromTab = false;
+    // The database tabs, the most recent first, and the one program selection to ignore.
+    struct DatabaseTab
+    {
+        QString path;
+        QString caption;
+    };
+    QList<DatabaseTab> DatabaseTabs;
+    bool IgnoreTabClick = false;
     QString ItemWord = QStringLiteral("Branch");
     QString ItemWords = QStringLiteral("Branches");
 
@@ -117,6 +125,8 @@ public:
     std::function<void(outline::Node*)> afterNodeClick;
     // Called when the access level's control set changes (after an open).
     std::function<void(int)> applyControlSet;
+    // Called when DatabaseTabs was rebuilt.
+    std::function<void()> tabsChanged;
 
     // Per-user settings; may be null (then defaults apply).
     class SettingsStore* settings = nullptr;

@@ -1,5 +1,6 @@
 #include "OpenDatabase.h"
 
+#include "KnownDatabases.h"
 #include "Schema.h"
 #include "Seeding.h"
 #include "access/Access.h"
@@ -83,6 +84,8 @@ OpenResult seedRoad(shell::Session& session)
         session.applyControlSet(session.AccessLevel);
     search::LoadContentsList(session);
     editing::NodeClick(session, session.outline.item(1));
+    SaveInRegistry(session);
+    LoadDBTitles(session, session.DatabaseFile);
     session.status.hideBigPanel();
     return OpenResult::Opened;
 }
@@ -140,6 +143,8 @@ OpenResult loadRoad(shell::Session& session, const QString& startupNodePath)
     tree.setExpanded(current, true);
     session.currentNode = nullptr;
     editing::NodeClick(session, current);
+    SaveInRegistry(session);
+    LoadDBTitles(session, session.DatabaseFile);
     session.status.hideBigPanel();
     return OpenResult::Opened;
 }
@@ -226,6 +231,12 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const QString& thisDatab
                 QStringLiteral("  Please use File/Open to locate your desired database.") +
                 QStringLiteral("\n\n") +
                 QStringLiteral("NOTE:  We will remove the tab that references this database if you choose."));
+        if (session.OpeningFromTab) {
+            session.messages.ShowMessage(true, true, false, false, QString(), shell::ProgramTitle(),
+                                         QStringLiteral("Do you want to remove the reference to this database?"));
+            if (session.messages.MessageAnswer != QLatin1String("No"))
+                RemoveMissingDatabase(session, requested);
+        }
         // Go back to the database opened earlier in this run, unless that is the missing one.
         if (!st.OpenDBPath.isEmpty() && !st.DBIsOpen &&
             QDir::toNativeSeparators(requested) != st.OpenDBPath && QFileInfo::exists(st.OpenDBPath)) {

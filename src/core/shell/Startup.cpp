@@ -1,0 +1,141 @@
+#include "Startup.h"
+
+#include "Clock.h"
+#include "Paths.h"
+#include "Product.h"
+#include "Session.h"
+#include "store/KnownDatabases.h"
+#include "store/OpenDatabase.h"
+#include "store/Sqlite.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTextStream>
+
+namespace quillmar::shell {
+
+StartupLog::StartupLog(const QString& path, const Clock& clock) : file(path), clock(clock)
+{
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
+}
+
+void StartupLog::step(const QString& label, int number)
+{
+    if (!file.isOpen())
+        return;
+    QTextStream out(&file);
+    out << label << number << "  ... " << QLocale::system().toString(clock.now().time(), QLocale::LongFormat) << '\n';
+    out.flush();
+    file.flush();
+}
+
+QString StripCommandLineQuotes(const QString& commandLine)
+{
+    QString line = commandLine.trimmed();
+    if (line.startsWith(QLatin1Char('"')) && line.size() >= 2)
+        line = line.mid(1, line.size() - 2);
+    return line;
+}
+
+QString OpenOrCreateHint()
+{
+    return QStringLiteral(" ...  Open an exiting database or create a new one  ...");
+}
+
+QString FirstDatabaseHint()
+{
+    return QString(17, QLatin1Char(' ')) +
+           QStringLiteral("^...  Click on the 'New' button on the toolbar to start your first database  ...");
+}
+
+QString TutorialDatabasePath()
+{
+    return QDir(Paths::programFolder()).filePath(QStringLiteral("Databases/Quillmar Tutorial Database.xrd"));
+}
+
+namespace {
+
+void noDatabase(Session& session)
+{
+    session.status.setContentsNotice(OpenOrCreateHint(), NoticeColour::Navy);
+    session.status.hideBigPanel();
+}
+
+void log(StartupLog* l, int n)
+{
+    if (l)
+        l->step(QStringLiteral("Activate Event "), n);
+}
+
+} // namespace
+
+StartupOutcome OpenStartupDatabase(Session& session, const QString& commandLine, StartupLog* startupLog)
+{
+    if (session.setting(QStringLiteral("Skip Startup Database"), QStringLiteral("No")) == QLatin1String("Yes")) {
+        noDatabase(session);
+        return StartupOutcome::Skipped;
+    }
+    log(startupLog, 8);
+    QString path = session.setting(QStringLiteral("Startup Database"), QString());
+    if (path.isEmpty())
+        path = session.setting(QStringLiteral("Last Database"), QString());
+    QString branchPath;
+    const QString line = StripCommandLineQuotes(commandLine);
+    if (!line.isEmpty()) {
+        const qsizetype bar = line.indexOf(QLatin1Char('|'));
+        path = bar < 0 ? line : line.left(bar);
+        branchPath = bar < 0 ? QString() : line.mid(bar + 1);
+    }
+
+    if (path.isEmpty()) {
+        // First use: the tutorial.
+        log(startupLog, 13);
+        session.store.DBKindTag = QStringLiteral("QX32");
+        const store::OpenResult r = store::OpenDesiredDatabase(session, TutorialDatabasePath());
+        log(startupLog, 14);
+        session.status.setContentsNotice(FirstDatabaseHint(), NoticeColour::Navy);
+        log(startupLog, 15);
+        if (startupLog)
+            startupLog->close();
+        return r == store::OpenResult::EndProgram ? StartupOutcome::EndProgram : StartupOutcome::Tutorial;
+    }
+    if (!QFileInfo::exists(path)) {
+        session.messages.inform(QStringLiteral("Database"), QStringLiteral("Accesing A Database"),
+                                ProductName() + QStringLiteral(" cannot locate the database you selected!") +
+                                    QStringLiteral("\n\n") + store::DisplayPath(path));
+        session.status.setStatus(OpenOrCreateHint());
+        noDatabase(session);
+        return StartupOutcome::Missing;
+    }
+    log(startupLog, 9);
+    {
+        // Probe the file: opened by the engine and closed again at once.
+        store::SqliteDatabase probe;
+        QString why;
+        if (!probe.open(path, store::SqliteDatabase::Mode::ReadOnly) || !store::CheckNotesTable(probe, &why)) {
+            session.messages.inform(QStringLiteral("Database"), QStringLiteral("Accesing A Database"),
+                                    ProductName() + QStringLiteral(" cannot locate the database '") +
+                                        store::DisplayPath(path) + QStringLiteral("' you selected!"));
+            noDatabase(session);
+            return StartupOutcome::Unopenable;
+        }
+    }
+    log(startupLog, 10);
+    store::LoadDBTitles(session, path);
+    log(startupLog, 11);
+    const store::OpenResult r = store::OpenDesiredDatabase(session, path, branchPath);
+    log(startupLog, 12);
+    if (startupLog)
+        startupLog->close();
+    switch (r) {
+    case store::OpenResult::Opened:
+        return StartupOutcome::Opened;
+    case store::OpenResult::EndProgram:
+        return StartupOutcome::EndProgram;
+    default:
+        return StartupOutcome::Refused;
+    }
+}
+
+} // namespace quillmar::shell

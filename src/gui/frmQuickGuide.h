@@ -1,0 +1,31 @@
+#pragma once
+// The Quick Guide: a short editable text, shown at start while "Show On Program Startup" is
+// ticked; the text as the user left it is kept for the next run.
+
+#include <QDialog>
+
+class QCheckBox;
+class QPlainTextEdit;
+
+namespace quillmar::shell {
+class SettingsStore;
+}
+
+namespace quillmar::gui {
+
+class frmQuickGuide : public QDialog
+{
+    Q_OBJECT
+public:
+    frmQuickGuide(shell::SettingsStore& settings, QWidget* parent = nullptr);
+    static QString builtInText();
+
+    void done(int result) override;
+
+private:
+    shell::SettingsStore& settings;
+    QCheckBox* chkShowOnStartup = nullptr;
+    QPlainTextEdit* txtQuickGuide = nullptr;
+};
+
+} // namespace quillmar::gui
