@@ -54,6 +54,19 @@ QString TutorialDatabasePath()
     return QDir(Paths::programFolder()).filePath(QStringLiteral("Databases/Quillmar Tutorial Database.xrd"));
 }
 
+QString UserTutorialPath()
+{
+    const QString copy =
+        QDir(Paths::userDataFolder()).filePath(QStringLiteral("Databases/Quillmar Tutorial Database.xrd"));
+    if (QFileInfo::exists(copy))
+        return copy;
+    QDir().mkpath(QFileInfo(copy).absolutePath());
+    if (!QFile::copy(TutorialDatabasePath(), copy))
+        return QString();
+    QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::WriteOwner);
+    return copy;
+}
+
 namespace {
 
 void noDatabase(Session& session)
@@ -92,7 +105,11 @@ StartupOutcome OpenStartupDatabase(Session& session, const QString& commandLine,
         // First use: the tutorial.
         log(startupLog, 13);
         session.store.DBKindTag = QStringLiteral("QX32");
-        const store::OpenResult r = store::OpenDesiredDatabase(session, TutorialDatabasePath());
+        // The user's own copy: the shipped file may not be writable, and notes typed into the
+        // tutorial are the user's.
+        const QString tutorial = UserTutorialPath();
+        const store::OpenResult r =
+            store::OpenDesiredDatabase(session, tutorial.isEmpty() ? TutorialDatabasePath() : tutorial);
         log(startupLog, 14);
         session.status.setContentsNotice(FirstDatabaseHint(), NoticeColour::Navy);
         log(startupLog, 15);

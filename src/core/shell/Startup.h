@@ -37,7 +37,10 @@ enum class StartupOutcome { Skipped, Tutorial, Missing, Unopenable, Opened, Refu
 // branch path, "Startup Database", "Last Database", else the tutorial) and opens it.
 StartupOutcome OpenStartupDatabase(Session& session, const QString& commandLine, StartupLog* log);
 
-// Where the tutorial database is.
+// The tutorial as shipped in the program folder (read-only where the program is installed).
 QString TutorialDatabasePath();
+// The user's own copy of the tutorial, made from the shipped one when missing; empty when it
+// cannot be made.
+QString UserTutorialPath();
 
 } // namespace quillmar::shell
