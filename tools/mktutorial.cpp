@@ -17,7 +17,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
 #include <cstdio>
 
 using namespace quillmar;
@@ -68,6 +71,16 @@ bool writeNote(shell::Session& s, const QString& key, const QString& title, cons
 {
     QTextDocument doc;
     doc.setMarkdown(markdown.trimmed());
+    // A little air between paragraphs, as a note typed with blank lines would have.
+    QTextCursor cursor(&doc);
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        if (block.textList())
+            continue;
+        QTextBlockFormat f = block.blockFormat();
+        f.setBottomMargin(8);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(f);
+    }
     store::NotesStore& st = s.store;
     const QString now = store::RecordDate::format(store::RecordDate::wholeSecond(s.clock.now()));
     const QString empty = QStringLiteral("");
