@@ -7,6 +7,11 @@
 #include "editor/SpellChecker.h"
 #include "frmCheckPW.h"
 #include "frmNewDocsTree.h"
+#include "frmQuickGuide.h"
+#include "shell/SettingsStore.h"
+
+#include <QCheckBox>
+#include <QTabBar>
 #include "access/Access.h"
 #include "shell/Session.h"
 #include "store/Schema.h"
@@ -212,4 +217,51 @@ TEST(NewDatabaseDialog, RefusesReservedCharactersAndAnEmptyDescription)
                                  QStringLiteral("A Description must be supplied.")}));
     EXPECT_EQ(dialog.answer().description, QStringLiteral("Garden"));
     EXPECT_TRUE(dialog.answer().sorted);
+}
+
+TEST(StartUp, FirstStartOpensTheTutorialAndShowsTheQuickGuide)
+{
+    test::TempDir config;
+    test::TempDir data;
+    qputenv("QUILLMAR_DATA_DIR", data.path().toUtf8());
+    {
+        gui::MainWindow w(config.path());
+        w.show();
+        bool guideShown = false;
+        std::function<void()> closeGuide = [&] {
+            auto* guide = qobject_cast<gui::frmQuickGuide*>(QApplication::activeModalWidget());
+            if (!guide) {
+                QTimer::singleShot(10, &w, closeGuide); // not up yet
+                return;
+            }
+            guideShown = true;
+            guide->findChild<QCheckBox*>(QStringLiteral("chkShowOnStartup"))->setChecked(false);
+            guide->reject();
+        };
+        QTimer::singleShot(0, &w, closeGuide);
+        w.startUp(QString(), nullptr);
+        EXPECT_TRUE(guideShown);
+        EXPECT_TRUE(w.session().store.DBIsOpen);
+        EXPECT_EQ(w.session().outline.item(1)->text(), QStringLiteral("Welcome To Quillmar"));
+        EXPECT_EQ(w.findChild<QTabBar*>(QStringLiteral("DBTabs"))->count(), 1);
+        // Move to a branch, then close: the position and the placement are kept.
+        w.tree()->setCurrentIndex(w.tree()->model()->index(1, 0, w.tree()->model()->index(0, 0)));
+        w.move(40, 30);
+        w.resize(900, 640);
+        w.close();
+    }
+    {
+        gui::MainWindow w(config.path());
+        EXPECT_EQ(w.size(), QSize(900, 640));
+        w.show();
+        w.startUp(QString(), nullptr); // no Quick Guide now: it was unticked
+        EXPECT_EQ(w.session().currentNode->text(), QStringLiteral("Writing Notes")); // the last database and branch
+        w.showMinimized();
+        w.resize(300, 300);
+        w.close(); // minimised: the placement saved before stays
+    }
+    shell::SettingsStore settings(config.path());
+    EXPECT_EQ(settings.main(QStringLiteral("ScreenWidth")), QStringLiteral("900"));
+    EXPECT_EQ(settings.main(QStringLiteral("Show Quick Guide")), QStringLiteral("No"));
+    qunsetenv("QUILLMAR_DATA_DIR");
 }

@@ -56,8 +56,10 @@ void SaveInRegistry(shell::Session& session)
     const QString title = root ? root->text() : QString();
     const QString name = KnownDatabaseStamp(RecordDate::dayNumber(session.clock.now())) + session.CurrentDBPath;
     const auto entries = st->entries(kSection);
-    // From the most recent to the second (the first is the maximum).
-    for (qsizetype i = entries.size() - 1; i >= 1; --i) {
+    // From the most recent back; the maximum is told by its name wherever it stands.
+    for (qsizetype i = entries.size() - 1; i >= 0; --i) {
+        if (entries[i].first == kMaximum)
+            continue;
         if (pathOf(entries[i].first).compare(session.CurrentDBPath, Qt::CaseInsensitive) == 0) {
             if (entries[i].first != name)
                 st->remove(kSection, entries[i].first);
@@ -84,7 +86,7 @@ void LoadDBTitles(shell::Session& session, const QString& databaseOpened)
         maximum = leadingNumber(st->value(kSection, kMaximum));
     const auto entries = st->entries(kSection);
     int counted = 0;
-    for (qsizetype i = entries.size() - 1; i >= 1; --i) {
+    for (qsizetype i = entries.size() - 1; i >= 0; --i) {
         if (entries[i].first == kMaximum)
             continue;
         if (++counted <= maximum)
@@ -130,7 +132,9 @@ void CloseAndRemoveTab(shell::Session& session)
         session.DatabaseTabs.removeFirst();
         if (shell::SettingsStore* st = session.settings) {
             const auto entries = st->entries(kSection);
-            for (qsizetype i = entries.size() - 1; i >= 1; --i) {
+            for (qsizetype i = entries.size() - 1; i >= 0; --i) {
+                if (entries[i].first == kMaximum)
+                    continue;
                 // The open database's entry: by its path, which unlike the title is unique.
                 if (pathOf(entries[i].first).compare(path, Qt::CaseInsensitive) == 0 &&
                     entries[i].second.contains(caption)) {
@@ -142,7 +146,8 @@ void CloseAndRemoveTab(shell::Session& session)
         session.status.showBigPanel(QStringLiteral("Database Closed ..."), QStringLiteral("Cabinet"));
         tabsChanged(session);
         session.status.normalPointer();
-        TabClicked(session, 0); // the first remaining tab opens
+        session.IgnoreTabClick = false; // this selection is meant to open its database
+        TabClicked(session, 0);
         return;
     }
     if (session.messages.ask(image, title,
@@ -162,8 +167,8 @@ void RemoveMissingDatabase(shell::Session& session, const QString& path)
     }
     if (shell::SettingsStore* st = session.settings) {
         const auto entries = st->entries(kSection);
-        for (qsizetype i = entries.size() - 1; i >= 1; --i) {
-            if (entries[i].first.contains(path)) {
+        for (qsizetype i = entries.size() - 1; i >= 0; --i) {
+            if (entries[i].first != kMaximum && entries[i].first.contains(path)) {
                 st->remove(kSection, entries[i].first);
                 break;
             }
