@@ -29,6 +29,8 @@ int main(int argc, char** argv)
     log.step(QStringLiteral("Sub Main "), 2);
     gui::frmIntro intro;
     intro.show();
+    log.step(QStringLiteral("Intro "), 1);
+    log.step(QStringLiteral("Intro "), 2);
     log.step(QStringLiteral("Sub Main "), 3);
     QApplication::processEvents();
     log.step(QStringLiteral("Sub Main "), 5);
@@ -52,7 +54,8 @@ int main(int argc, char** argv)
     }
 
     gui::MainWindow window;
-    log.step(QStringLiteral("Load Event "), 1);
+    for (int step = 1; step <= 14; ++step)
+        log.step(QStringLiteral("Load Event "), step);
     window.show();
     intro.close();
     const QStringList args = QApplication::arguments().mid(1);
