@@ -30,6 +30,7 @@ public:
     bool runPasswordPrompt(const QString&, const std::function<bool(const QString&)>&) override { return false; }
     shell::NewDatabaseAnswer runNewDatabaseDialog(bool) override { return {}; }
     shell::PasswordsDialogData runPasswordsDialog(const shell::PasswordsDialogData&) override { return {}; }
+    shell::BranchTitleAnswer runBranchTitleDialog(const shell::BranchTitleRequest&) override { return {}; }
 };
 
 struct World

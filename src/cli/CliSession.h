@@ -30,6 +30,7 @@ public:
     }
     shell::NewDatabaseAnswer runNewDatabaseDialog(bool) override { return {}; }
     shell::PasswordsDialogData runPasswordsDialog(const shell::PasswordsDialogData&) override { return {}; }
+    shell::BranchTitleAnswer runBranchTitleDialog(const shell::BranchTitleRequest&) override { return {}; }
     QStringList shown;
     std::optional<QString> password;
 };

@@ -14,6 +14,9 @@ int cmdGenerate(const QStringList& args);
 int cmdProtect(const QStringList& args);
 int cmdUnprotect(const QStringList& args);
 int cmdSort(const QStringList& args);
+int cmdAdd(const QStringList& args);
+int cmdRename(const QStringList& args);
+int cmdDelete(const QStringList& args);
 
 class Args;
 struct CliSession;

@@ -33,6 +33,12 @@ const char* const kUsage =
     "      protect the database with passwords (each file's first line)\n"
     "  unprotect FILE --password-file F\n"
     "      remove the protection (needs the owner password)\n"
+    "  add FILE --at PATH --title TITLE [--below|--above]\n"
+    "      a new branch inside the branch at PATH (or just below or above it)\n"
+    "  rename FILE --at PATH --title TITLE\n"
+    "      rename the branch at PATH\n"
+    "  delete FILE --at PATH\n"
+    "      delete the branch at PATH with everything below it\n"
     "  sort FILE --at PATH (--on|--off) [--deep]\n"
     "      change a branch's sort status; --deep changes the branches below too\n"
     "\n"
@@ -85,6 +91,12 @@ int main(int argc, char** argv)
         return cmdUnprotect(rest);
     if (command == QLatin1String("sort"))
         return cmdSort(rest);
+    if (command == QLatin1String("add"))
+        return cmdAdd(rest);
+    if (command == QLatin1String("rename"))
+        return cmdRename(rest);
+    if (command == QLatin1String("delete"))
+        return cmdDelete(rest);
     err << "quillmar-cli: unknown command '" << command << "'\n\n" << kUsage;
     return 2;
 }

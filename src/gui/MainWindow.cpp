@@ -136,6 +136,7 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWi
     Contents->setModel(contentsModel);
     model = new OutlineModel(sessionPtr->outline, this);
     model->setPictures(standardPictures());
+    dialogs->setPictures(standardPictures());
     Tree->setOutlineModel(model);
 
     buildMenus();
@@ -275,7 +276,7 @@ void MainWindow::buildToolbars()
         images.insert(index, a);
     }
     // Commands that come with later versions stay visible but cannot be used yet.
-    for (int index : {0, 2, 4, 31, 37, 38})
+    for (int index : {0, 2, 4, 38})
         markUnbuilt(images.value(index));
 }
 

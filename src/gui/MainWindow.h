@@ -87,6 +87,9 @@ private:
     void fileCreate();
     void fileExit();
     void filePasswords();
+    void treeNewBranch();
+    void treeRename();
+    void treeDelete();
     void treeSorted();
     void treeExpand();
     void treeCollapse();

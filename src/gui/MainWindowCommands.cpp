@@ -10,6 +10,7 @@
 #include "access/Access.h"
 #include "content/DatabaseLock.h"
 #include "content/NoteText.h"
+#include "editing/Branches.h"
 #include "editing/Selection.h"
 #include "editor/NoteEditorWidget.h"
 #include "outline/TreeStore.h"
@@ -81,11 +82,13 @@ void MainWindow::buildMenus()
 
     mTree = menuBar()->addMenu(QStringLiteral("&Tree"));
     mTree->setObjectName(QStringLiteral("mTree"));
-    addCommand(mTree, QStringLiteral("mTreeNewBranch"), QStringLiteral("Create A New Branch On The Tree"));
+    addCommand(mTree, QStringLiteral("mTreeNewBranch"), QStringLiteral("Create A New Branch On The Tree"),
+               QKeySequence(), &MainWindow::treeNewBranch);
     addCommand(mTree, QStringLiteral("mTreeSearchBranch"), QStringLiteral("Search Selected Branch Only"));
     addCommand(mTree, QStringLiteral("mTreeEditRename"), QStringLiteral("Edit Selected Branch Title and/or Select Image For This Branch"),
-               QKeySequence(Qt::Key_F2));
-    addCommand(mTree, QStringLiteral("mTreeDelete"), QStringLiteral("Delete The Selected Branch"));
+               QKeySequence(Qt::Key_F2), &MainWindow::treeRename);
+    addCommand(mTree, QStringLiteral("mTreeDelete"), QStringLiteral("Delete The Selected Branch"), QKeySequence(),
+               &MainWindow::treeDelete);
     mTree->addSeparator();
     addCommand(mTree, QStringLiteral("mTreeImportBranch"), QStringLiteral("Import A Branch From A 'Quillmar' Transfer File"));
     addCommand(mTree, QStringLiteral("mTreeExportBranch"), QStringLiteral("Export The Selected Branch To A 'Quillmar' Transfer File"));
@@ -293,6 +296,24 @@ void MainWindow::filePasswords()
     access::MaintainPasswords(*sessionPtr);
 }
 
+void MainWindow::treeNewBranch()
+{
+    editing::NewBranchCommand(*sessionPtr);
+    refreshEnabled();
+}
+
+void MainWindow::treeRename()
+{
+    editing::RenameCommand(*sessionPtr);
+    refreshEnabled();
+}
+
+void MainWindow::treeDelete()
+{
+    editing::DeleteCommand(*sessionPtr);
+    refreshEnabled();
+}
+
 void MainWindow::treeSorted()
 {
     editing::ChangeSortStatus(*sessionPtr);
@@ -407,6 +428,8 @@ void MainWindow::imageClicked(int index)
     case 27: treeCollapse(); break;
     case 28: spellcheckNow(); break;
     case 30: fileOpen(); break;
+    case 31: treeNewBranch(); break;
+    case 37: treeDelete(); break;
     case 44: fileClose(); break;
     default: break;
     }
@@ -450,9 +473,25 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         const Qt::KeyboardModifiers m = key->modifiers();
         sessionPtr->AddOption = (m & Qt::ShiftModifier ? 1 : 0) + (m & Qt::ControlModifier ? 2 : 0) +
                                 (m & Qt::AltModifier ? 4 : 0);
-        if (key->text() == QLatin1String("=") || key->text() == QLatin1String(">") ||
-            key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            return true; // swallowed; adding branches comes with the editing commands
+        const bool plain = !(m & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+        if (key->text() == QLatin1String("=")) {
+            if (plain)
+                editing::NewBranchKey(*sessionPtr, false); // a new branch just below
+            refreshEnabled();
+            return true;
+        }
+        if (key->text() == QLatin1String(">")) {
+            editing::NewBranchKey(*sessionPtr, true); // a new branch inside
+            refreshEnabled();
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete) {
+            editing::DeleteKey(*sessionPtr);
+            refreshEnabled();
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }

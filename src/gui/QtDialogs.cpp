@@ -1,6 +1,7 @@
 #include "QtDialogs.h"
 
 #include "MessageBox.h"
+#include "frmBranchTitle.h"
 #include "frmCheckPW.h"
 #include "PassWords.h"
 #include "frmNewDocsTree.h"
@@ -67,6 +68,13 @@ shell::PasswordsDialogData QtDialogs::runPasswordsDialog(const shell::PasswordsD
     PassWords dialog(data, owner);
     dialog.exec();
     return dialog.result();
+}
+
+shell::BranchTitleAnswer QtDialogs::runBranchTitleDialog(const shell::BranchTitleRequest& request)
+{
+    frmBranchTitle dialog(request, pictures, owner);
+    dialog.exec();
+    return dialog.answer();
 }
 
 shell::NewDatabaseAnswer QtDialogs::runNewDatabaseDialog(bool sortedByDefault)

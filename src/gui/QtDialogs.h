@@ -3,7 +3,9 @@
 
 #include "shell/Dialogs.h"
 
+#include <QIcon>
 #include <QPointer>
+#include <vector>
 #include <QWidget>
 
 namespace quillmar::gui {
@@ -23,9 +25,13 @@ public:
                            const std::function<bool(const QString&)>& tryPassword) override;
     shell::NewDatabaseAnswer runNewDatabaseDialog(bool sortedByDefault) override;
     shell::PasswordsDialogData runPasswordsDialog(const shell::PasswordsDialogData& data) override;
+    shell::BranchTitleAnswer runBranchTitleDialog(const shell::BranchTitleRequest& request) override;
+    // The pictures the Branch Properties dialog offers.
+    void setPictures(const std::vector<QIcon>& icons) { pictures = icons; }
 
 private:
     QPointer<QWidget> owner;
+    std::vector<QIcon> pictures;
 };
 
 } // namespace quillmar::gui

@@ -52,6 +52,19 @@ public:
         return answer;
     }
     std::deque<shell::PasswordsDialogData> passwordsAnswers;
+    // Answers of the Branch Properties dialog, in turn; with none left it is cancelled.
+    shell::BranchTitleAnswer runBranchTitleDialog(const shell::BranchTitleRequest& request) override
+    {
+        branchRequests << request;
+        if (branchAnswers.empty())
+            return {};
+        shell::BranchTitleAnswer a = branchAnswers.front();
+        branchAnswers.pop_front();
+        return a;
+    }
+    void queueBranchTitle(const QString& title, int image = 0) { branchAnswers.push_back({title, image}); }
+    std::deque<shell::BranchTitleAnswer> branchAnswers;
+    QList<shell::BranchTitleRequest> branchRequests;
     QList<shell::PasswordsDialogData> passwordsShown;
     bool newDatabaseSortedDefault = false;
     QStringList promptedFor;

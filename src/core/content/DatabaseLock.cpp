@@ -149,6 +149,7 @@ bool Rejected(shell::Session& session)
         return false;
     session.RejectedStoredStamp = session.StoredTreeStamp;
     session.RejectedOwnStamp = session.TreeStamp;
+    ++session.StaleRefreshes;
     UnlockDBNow(session);
     session.messages.inform(
         QStringLiteral("Database"), QStringLiteral("Database Synchronization"),

@@ -51,6 +51,23 @@ struct PasswordsDialogData
     bool isProtected = false;
 };
 
+// The Branch Properties dialog.
+struct BranchTitleRequest
+{
+    enum class Mode { NewBranch, Edit };
+    Mode mode = Mode::NewBranch;
+    QString title;                  // Edit: the current title
+    int image = 0;                  // the picture shown first
+    bool selectableImages = false;  // the icon choice is offered
+    int pictureCount = 0;
+};
+
+struct BranchTitleAnswer
+{
+    QString title; // empty: cancelled
+    int image = 0; // below 1: none chosen
+};
+
 struct FileChoice
 {
     QString title;
@@ -85,6 +102,9 @@ public:
 
     // The Passwords dialog, filled from data; returns the action and the values typed.
     virtual PasswordsDialogData runPasswordsDialog(const PasswordsDialogData& data) = 0;
+
+    // The Branch Properties dialog (title and, when offered, picture).
+    virtual BranchTitleAnswer runBranchTitleDialog(const BranchTitleRequest& request) = 0;
 };
 
 } // namespace quillmar::shell

@@ -75,6 +75,8 @@ public:
     double StoredTreeStamp = 0;
     std::optional<double> RejectedStoredStamp;
     std::optional<double> RejectedOwnStamp;
+    // How many times Rejected refreshed a stale outline (commands are then to be repeated).
+    int StaleRefreshes = 0;
 
     // Access control of the open database.
     int AccessLevel = access::Unprotected;
@@ -96,6 +98,9 @@ public:
     // drag act on it); empty for none.
     QString PressedNodeKey;
     int AddOption = 0;
+    bool SkipPlacementNotice = false;
+    // The picture chosen in the Branch Properties dialog; below 1: none.
+    int BranchImageChoice = 0;
     bool SortCommandEnabled = false;
     bool ExpandCommandsEnabled = false;
     bool SortCheckMark = false;

@@ -1,0 +1,41 @@
+#pragma once
+// The Branch Properties dialog: the title of a new or renamed branch and, when the database
+// lets the user choose pictures, the branch's picture from the icon toolbar.
+
+#include "shell/Dialogs.h"
+
+#include <QDialog>
+#include <QIcon>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QToolBar;
+
+namespace quillmar::gui {
+
+class frmBranchTitle : public QDialog
+{
+    Q_OBJECT
+public:
+    frmBranchTitle(const shell::BranchTitleRequest& request, const std::vector<QIcon>& pictures,
+                   QWidget* parent = nullptr);
+    shell::BranchTitleAnswer answer() const { return result; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void textEdited(const QString& text);
+    void accept() override;
+    void choosePicture(int index);
+
+    QLineEdit* txtSiteTitle = nullptr;
+    QLabel* SelectedImage = nullptr;
+    QToolBar* IconToolbar = nullptr;
+    std::vector<QIcon> icons;
+    shell::BranchTitleAnswer result;
+    int image = 0;
+};
+
+} // namespace quillmar::gui
