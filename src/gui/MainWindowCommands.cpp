@@ -226,6 +226,8 @@ void MainWindow::refreshEnabled()
     allow(menuAction(QStringLiteral("mTreeCollapse")), hasOutline && s.ExpandCommandsEnabled);
     allow(menuAction(QStringLiteral("mTreeSorted")), hasOutline && s.SortCommandEnabled);
     allow(menuAction(QStringLiteral("mTreeUpOneLevel")), hasOutline);
+    for (const char* name : {"mTreeNewBranch", "mTreeEditRename", "mTreeDelete"})
+        allow(menuAction(QString::fromLatin1(name)), hasOutline && s.store.DBIsOpen);
     allow(menuAction(QStringLiteral("mFileOptions1")), s.store.DBIsOpen);
     allow(menuAction(QStringLiteral("mFileOptions2")), s.store.DBIsOpen);
     allow(menuAction(QStringLiteral("mFilePasswords")), s.store.DBIsOpen);
