@@ -209,3 +209,40 @@ TEST(Cli, ProtectUnprotectAndSort)
     EXPECT_EQ(top, ordered);
     EXPECT_EQ(cli({"sort", db, "--at", "Nowhere", "--on"}).code, 1);
 }
+
+TEST(Cli, AddRenameDeleteAndSeveralAddersAtOnce)
+{
+    TempDir dir;
+    const QString db = dir.file(QStringLiteral("edit.xrd"));
+    ASSERT_EQ(cli({"create", db, "--title", "Home", "--unsorted"}).code, 0);
+    EXPECT_EQ(cli({"add", db, "--at", "Home", "--title", "Garden"}).code, 0);
+    EXPECT_EQ(cli({"add", db, "--at", "Home ~ Garden", "--title", "Beans"}).code, 0);
+    CliRun dup = cli({"add", db, "--at", "Home ~ Garden", "--title", "Beans"});
+    EXPECT_EQ(dup.code, 1);
+    EXPECT_TRUE(dup.err.contains(QStringLiteral("You already have an entry with the title 'Beans'")));
+    EXPECT_EQ(cli({"add", db, "--at", "Home ~ Garden ~ Beans", "--title", "Apples", "--above"}).code, 0);
+    EXPECT_EQ(cli({"add", db, "--at", "Home", "--title", "x", "--below"}).code, 1); // not beside the root
+    EXPECT_EQ(cli({"rename", db, "--at", "Home ~ Garden ~ Beans", "--title", "Peas"}).code, 0);
+    EXPECT_EQ(cli({"tree", db}).out, QStringLiteral("Home\n  Garden\n    Apples\n    Peas\n"));
+    EXPECT_EQ(cli({"delete", db, "--at", "Home"}).code, 1);
+    EXPECT_EQ(cli({"delete", db, "--at", "Home ~ Garden"}).code, 0);
+    EXPECT_EQ(cli({"tree", db}).out, QStringLiteral("Home\n"));
+    EXPECT_EQ(cli({"check", db}).code, 0);
+
+    // Several processes adding to one file at once: every branch is stored.
+    constexpr int kCopies = 4;
+    std::vector<std::unique_ptr<QProcess>> copies;
+    for (int i = 0; i < kCopies; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->start(binary("quillmar-cli"), {"add", db, "--at", "Home", "--title", QStringLiteral("copy %1").arg(i)});
+        copies.push_back(std::move(p));
+    }
+    for (auto& p : copies) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+    const QString tree = cli({"tree", db}).out;
+    for (int i = 0; i < kCopies; ++i)
+        EXPECT_TRUE(tree.contains(QStringLiteral("  copy %1\n").arg(i))) << tree.toStdString();
+    EXPECT_EQ(cli({"check", db}).code, 0);
+}
