@@ -5,6 +5,8 @@
 // Usage: store_bench [--benchmark_...]   (generates bench-100k.xrd in the current folder once)
 
 #include "content/DocumentNoteEditor.h"
+#include "editing/Branches.h"
+#include "editing/Selection.h"
 #include "outline/TreeStore.h"
 #include "shell/Paths.h"
 #include "shell/Session.h"
@@ -166,6 +168,58 @@ void BM_RawKeyLookupFloor(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RawKeyLookupFloor)->Unit(benchmark::kMicrosecond);
+
+// The whole New Branch command: lock, stale check, record, StoreTreeInDB, contents list,
+// click handling.
+void BM_AddBranchCommand(benchmark::State& state)
+{
+    World& w = world();
+    shell::Session& s = *w.session;
+    outline::Node* parent = s.outline.item(50);
+    int n = 0;
+    for (auto _ : state) {
+        editing::NodeClick(s, parent);
+        editing::AddNewNodeToTree(s, QStringLiteral("bench branch %1").arg(n++), 0);
+    }
+}
+BENCHMARK(BM_AddBranchCommand)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// Deleting a branch of 1,111 branches (a node three levels above the leaves).
+void BM_DeleteBranch1111(benchmark::State& state)
+{
+    World& w = world();
+    shell::Session& s = *w.session;
+    // The root's grandchildren hold about 1,111 branches each in a generated outline.
+    QStringList keys;
+    for (const outline::Node* child : s.outline.item(1)->childList())
+        if (child->children() > 0 && keys.size() < 5)
+            keys << child->childList().front()->key();
+    qsizetype i = 0;
+    for (auto _ : state) {
+        outline::Node* node = s.outline.item(keys[i++]);
+        editing::NodeClick(s, node);
+        state.counters["branches"] = double(s.KeyList.size());
+        editing::DeleteNode(s, false);
+    }
+}
+BENCHMARK(BM_DeleteBranch1111)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Selecting a leaf: the click handling with its note loaded.
+void BM_SelectLeaf(benchmark::State& state)
+{
+    World& w = world();
+    shell::Session& s = *w.session;
+    QList<outline::Node*> leaves;
+    for (int i = s.outline.count(); i > 0 && leaves.size() < 200; i -= 37)
+        if (s.outline.item(i)->children() == 0)
+            leaves << s.outline.item(i);
+    qsizetype i = 0;
+    for (auto _ : state) {
+        editing::NodeClick(s, leaves[i]);
+        i = (i + 1) % leaves.size();
+    }
+}
+BENCHMARK(BM_SelectLeaf)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "shell/Session.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
+#include "store/Sqlite.h"
 
 #include <algorithm>
 
@@ -142,6 +143,13 @@ bool StoreTreeInDB(shell::Session& session)
     const QString stampText = RecordDate::format(stamp);
     const QString positionKey = session.currentNode ? session.currentNode->key() : root->key();
 
+    // The three writes, in their order, commit as one: another copy sees the new structure,
+    // its backup and its stamp together or not at all, and one commit costs one sync.
+    Transaction transaction(st.NotesDB);
+    if (!transaction.isActive()) {
+        storeFailure(session);
+        return false;
+    }
     if (!writeTreeRecord(session, SpecialKey::DocsTree, text, stampText, positionKey, false) ||
         !writeTreeRecord(session, SpecialKey::DocsTreeBAK, text, stampText, positionKey, true)) {
         session.status.normalPointer();
@@ -154,7 +162,7 @@ bool StoreTreeInDB(shell::Session& session)
     }
     st.NodeRS.edit();
     st.NodeRS.setValue(Field::NodeLastModDateTime, stampText);
-    if (!st.NodeRS.update()) {
+    if (!st.NodeRS.update() || !transaction.commit()) {
         storeFailure(session);
         return false;
     }
