@@ -61,27 +61,6 @@ const ImageSpec kImages[] = {
     {3, true, "Change The Editor's Spellcheck option ... Currently Spellchecks On Demand", "AlertQuestion", true},
 };
 
-std::vector<QIcon> standardPictures()
-{
-    // Picture numbers of the outline: 1 root, 3 branch with children, 4 selected, 5 without
-    // children, 90 search hit; the rest of the list repeats the set of named pictures.
-    const QStringList keys = PictureList::keys();
-    std::vector<QIcon> icons;
-    for (int i = 1; i <= editing::kStandardPictureCount; ++i) {
-        QString key = keys.value((i - 1) % keys.size());
-        switch (i) {
-        case editing::kRootPicture: key = QStringLiteral("Root"); break;
-        case editing::kFolderPicture: key = QStringLiteral("Folder"); break;
-        case editing::kSelectedPicture: key = QStringLiteral("Selected"); break;
-        case editing::kNotePicture: key = QStringLiteral("Note"); break;
-        case editing::kSearchHitPicture: key = QStringLiteral("SearchHit"); break;
-        default: break;
-        }
-        icons.push_back(PictureList::icon(key));
-    }
-    return icons;
-}
-
 } // namespace
 
 MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWindow(parent)
@@ -135,8 +114,8 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWi
     contentsModel = new ContentsModel(*sessionPtr, this);
     Contents->setModel(contentsModel);
     model = new OutlineModel(sessionPtr->outline, this);
-    model->setPictures(standardPictures());
-    dialogs->setPictures(standardPictures());
+    model->setPictures(PictureList::standardPictures());
+    dialogs->setPictures(PictureList::standardPictures());
     Tree->setOutlineModel(model);
 
     buildMenus();

@@ -87,6 +87,7 @@ private:
     void fileCreate();
     void fileExit();
     void filePasswords();
+    void fileSelectableImages();
     void treeNewBranch();
     void treeRename();
     void treeDelete();

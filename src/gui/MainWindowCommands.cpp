@@ -6,12 +6,14 @@
 #include "OutlineModel.h"
 #include "OutlineView.h"
 #include "PictureList.h"
+#include "QtDialogs.h"
 #include "QtStatusDisplay.h"
 #include "access/Access.h"
 #include "content/DatabaseLock.h"
 #include "content/NoteText.h"
 #include "editing/Branches.h"
 #include "editing/Selection.h"
+#include "editing/TreeImages.h"
 #include "editor/NoteEditorWidget.h"
 #include "outline/TreeStore.h"
 #include "shell/Product.h"
@@ -76,7 +78,10 @@ void MainWindow::buildMenus()
                QStringLiteral("Apply Password Protection To Current ") + P + QStringLiteral(" Database"), QKeySequence(),
                &MainWindow::filePasswords);
     addCommand(mFileSpecialDBMenu, QStringLiteral("mFileCompact"), QStringLiteral("Compact Current ") + P + QStringLiteral(" Database"));
-    addCommand(mFileSpecialDBMenu, QStringLiteral("mFileSelectableImages"), QStringLiteral("User Selecta&ble Tree Images Enabled For Current ") + P + QStringLiteral(" Database"));
+    addCommand(mFileSpecialDBMenu, QStringLiteral("mFileSelectableImages"),
+               QStringLiteral("User Selecta&ble Tree Images Enabled For Current ") + P + QStringLiteral(" Database"),
+               QKeySequence(), &MainWindow::fileSelectableImages)
+        ->setCheckable(true);
     mFile->addSeparator();
     addCommand(mFile, QStringLiteral("mFileExit"), QStringLiteral("E&xit ") + P, QKeySequence::Quit, &MainWindow::fileExit);
 
@@ -145,6 +150,14 @@ void MainWindow::connectSession()
     s.afterNodeClick = [this](outline::Node* node) { afterNodeClick(node); };
     s.applyControlSet = [this](int level) { applyControlSet(level); };
     s.tabsChanged = [this] { rebuildTabs(); };
+    s.picturesChanged = [this] {
+        // The custom pictures when the database lets the user choose and the folder has some.
+        std::vector<QIcon> icons = PictureList::picturesFromFiles(sessionPtr->CustomTreeImageFiles);
+        if (icons.empty())
+            icons = PictureList::standardPictures();
+        model->setPictures(icons);
+        dialogs->setPictures(icons);
+    };
     editorWidget->onEdited = [this] { sessionPtr->EditsPending = true; };
     editorWidget->mayPrint = [this] {
         if (access::ReaderMayPrint(*sessionPtr))
@@ -234,6 +247,11 @@ void MainWindow::refreshEnabled()
     allow(menuAction(QStringLiteral("mGetLatestViewOfTree")), s.store.DBIsOpen);
     if (QAction* sorted = menuAction(QStringLiteral("mTreeSorted")))
         sorted->setChecked(s.SortCheckMark);
+    if (QAction* selectable = menuAction(QStringLiteral("mFileSelectableImages")))
+        selectable->setChecked(s.UserSelectableImages);
+    if (QAction* rename = menuAction(QStringLiteral("mTreeEditRename")))
+        rename->setText(s.UserSelectableImages ? QStringLiteral("Edit Selected Branch Title and/or Select Image")
+                                               : QStringLiteral("Edit Title"));
     if (QAction* special = menuAction(QStringLiteral("mFileSpecialDB")))
         special->setEnabled(!levelDisabled.contains(special));
 }
@@ -296,6 +314,12 @@ void MainWindow::fileExit()
 void MainWindow::filePasswords()
 {
     access::MaintainPasswords(*sessionPtr);
+}
+
+void MainWindow::fileSelectableImages()
+{
+    editing::SwitchSelectableImages(*sessionPtr);
+    refreshEnabled();
 }
 
 void MainWindow::treeNewBranch()

@@ -7,6 +7,7 @@ static void initPictures()
 {
     static const bool done = [] {
         Q_INIT_RESOURCE(pictures);
+        Q_INIT_RESOURCE(treepictures);
         return true;
     }();
     (void)done;
@@ -48,6 +49,26 @@ QIcon icon(const QString& key)
 {
     const QPixmap p = pixmap(key);
     return p.isNull() ? QIcon() : QIcon(p);
+}
+
+std::vector<QIcon> standardPictures()
+{
+    initPictures();
+    std::vector<QIcon> icons;
+    for (int i = 1; i <= 90; ++i)
+        icons.push_back(QIcon(QStringLiteral(":/treepictures/%1.png").arg(i, 2, 10, QLatin1Char('0'))));
+    return icons;
+}
+
+std::vector<QIcon> picturesFromFiles(const QStringList& files)
+{
+    std::vector<QIcon> icons;
+    for (const QString& file : files) {
+        const QPixmap p(file);
+        if (!p.isNull())
+            icons.push_back(QIcon(p.scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
+    return icons;
 }
 
 QPixmap designPixmap()

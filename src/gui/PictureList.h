@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace quillmar::gui::PictureList {
 
@@ -16,5 +17,10 @@ QPixmap pixmap(const QString& key);
 QIcon icon(const QString& key);
 // The dialog's design-time picture.
 QPixmap designPixmap();
+
+// The 90 standard branch pictures (index 0 is picture 1).
+std::vector<QIcon> standardPictures();
+// Pictures from files; a file that cannot be loaded is skipped.
+std::vector<QIcon> picturesFromFiles(const QStringList& files);
 
 } // namespace quillmar::gui::PictureList

@@ -10,7 +10,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QToolBar>
+#include <QGridLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace quillmar::gui {
@@ -40,13 +41,26 @@ frmBranchTitle::frmBranchTitle(const shell::BranchTitleRequest& request, const s
     row->addWidget(txtSiteTitle, 1);
     layout->addLayout(row);
 
-    IconToolbar = new QToolBar(this);
+    auto* Label3 = new QLabel(QStringLiteral("You can choose this branch's Icon from the images below."), this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setVisible(request.selectableImages);
+    layout->addWidget(Label3);
+    // One button per picture, in rows.
+    IconToolbar = new QWidget(this);
     IconToolbar->setObjectName(QStringLiteral("IconToolbar"));
-    IconToolbar->setIconSize(QSize(20, 20));
+    auto* grid = new QGridLayout(IconToolbar);
+    grid->setSpacing(1);
+    constexpr int kPerRow = 18;
     for (size_t i = 0; i < icons.size() && int(i) < request.pictureCount; ++i) {
-        QAction* a = IconToolbar->addAction(icons[i], QStringLiteral("Picture %1").arg(i + 1));
+        auto* button = new QToolButton(IconToolbar);
         const int index = int(i + 1);
-        connect(a, &QAction::triggered, this, [this, index] { choosePicture(index); });
+        button->setObjectName(QStringLiteral("Picture%1").arg(index));
+        button->setIcon(icons[i]);
+        button->setIconSize(QSize(16, 16));
+        button->setAutoRaise(true);
+        button->setToolTip(QStringLiteral("Picture %1").arg(index));
+        connect(button, &QToolButton::clicked, this, [this, index] { choosePicture(index); });
+        grid->addWidget(button, int(i) / kPerRow, int(i) % kPerRow);
     }
     layout->addWidget(IconToolbar);
     SelectedImage->setVisible(request.selectableImages);
@@ -84,6 +98,12 @@ void frmBranchTitle::textEdited(const QString& text)
 
 void frmBranchTitle::choosePicture(int index)
 {
+    if (index == 90 &&
+        QMessageBox::question(this, shell::ProgramTitle(),
+                              QStringLiteral("The image you have chosen is used to mark search results ... ") +
+                                  QStringLiteral("are you sure you want to use this one?"),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return; // the previous choice stays
     image = index;
     SelectedImage->setPixmap(icons[size_t(index - 1)].pixmap(32, 32));
 }

@@ -10,7 +10,6 @@
 
 class QLabel;
 class QLineEdit;
-class QToolBar;
 
 namespace quillmar::gui {
 
@@ -32,7 +31,7 @@ private:
 
     QLineEdit* txtSiteTitle = nullptr;
     QLabel* SelectedImage = nullptr;
-    QToolBar* IconToolbar = nullptr;
+    QWidget* IconToolbar = nullptr;
     std::vector<QIcon> icons;
     shell::BranchTitleAnswer result;
     int image = 0;

@@ -5,6 +5,7 @@
 #include "editor/NoteEditorWidget.h"
 #include "editor/SpellCheckDialog.h"
 #include "editor/SpellChecker.h"
+#include "frmBranchTitle.h"
 #include "frmCheckPW.h"
 #include "frmNewDocsTree.h"
 #include "frmQuickGuide.h"
@@ -264,4 +265,63 @@ TEST(StartUp, FirstStartOpensTheTutorialAndShowsTheQuickGuide)
     EXPECT_EQ(settings.main(QStringLiteral("ScreenWidth")), QStringLiteral("900"));
     EXPECT_EQ(settings.main(QStringLiteral("Show Quick Guide")), QStringLiteral("No"));
     qunsetenv("QUILLMAR_DATA_DIR");
+}
+
+TEST(BranchDialog, NewAndEditModesAndTheKeysOfTheOutline)
+{
+    test::TempDir dir;
+    test::TempDir config;
+    const QString path = makeDatabase(dir);
+    gui::MainWindow w(config.path());
+    w.show();
+    w.openDatabase(path);
+    shell::Session& s = w.session();
+    auto* model = qobject_cast<gui::OutlineModel*>(w.tree()->model());
+    w.tree()->setCurrentIndex(model->indexOf(s.outline.item(QStringLiteral("K20000000")))); // Alpha
+    w.tree()->setFocus();
+
+    QStringList captions;
+    std::function<void(const QString&)> type = [&](const QString& title) {
+        QTimer::singleShot(0, &w, [&, title] {
+            auto* dialog = qobject_cast<gui::frmBranchTitle*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                type(title);
+                return;
+            }
+            captions << dialog->windowTitle();
+            auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("txtSiteTitle"));
+            if (title.isEmpty()) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+            box->setText(title);
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        });
+    };
+    // ">" adds inside the current branch.
+    type(QStringLiteral("Inside Alpha"));
+    QTest::keyClick(w.tree(), Qt::Key_Greater, Qt::ShiftModifier);
+    EXPECT_EQ(s.currentNode->fullPath(), QStringLiteral("Home ~ Alpha ~ Inside Alpha"));
+    // "=" adds just below.
+    type(QStringLiteral("Below"));
+    QTest::keyClick(w.tree(), Qt::Key_Equal);
+    EXPECT_EQ(s.currentNode->fullPath(), QStringLiteral("Home ~ Alpha ~ Below"));
+    // F2 renames the branch pressed in the outline; Esc cancels.
+    s.PressedNodeKey = s.currentNode->key();
+    type(QString());
+    w.menuAction(QStringLiteral("mTreeEditRename"))->trigger();
+    EXPECT_EQ(s.currentNode->text(), QStringLiteral("Below"));
+    type(QStringLiteral("Renamed"));
+    w.menuAction(QStringLiteral("mTreeEditRename"))->trigger();
+    EXPECT_EQ(s.currentNode->text(), QStringLiteral("Renamed"));
+    EXPECT_EQ(captions, (QStringList{"Creating A New Branch", "Creating A New Branch",
+                                     "Editing A Selection's Properties", "Editing A Selection's Properties"}));
+    // Delete asks, then removes the branch.
+    QTimer::singleShot(0, &w, [] {
+        if (auto* box = qobject_cast<gui::MessageBox*>(QApplication::activeModalWidget()))
+            QTest::mouseClick(box->button(0), Qt::LeftButton);
+    });
+    QTest::keyClick(w.tree(), Qt::Key_Delete);
+    EXPECT_EQ(s.currentNode->text(), QStringLiteral("Alpha"));
+    EXPECT_EQ(s.currentNode->children(), 1);
 }

@@ -56,8 +56,12 @@ public:
     // could be read, and is never stored over them.
     bool TreeDamaged = false;
 
-    // Pictures: user-selectable images on or off.
+    // Pictures: user-selectable images on or off, and the custom picture files in use (empty:
+    // the standard pictures).
     bool UserSelectableImages = false;
+    QStringList CustomTreeImageFiles;
+    // Called when the picture list of the outline changed (at every open).
+    std::function<void()> picturesChanged;
     // The "Get Latest View Of Tree" menu is shown (multi-user use).
     bool LatestViewMenuShown = false;
 

@@ -6,6 +6,7 @@
 #include "access/Access.h"
 #include "content/NoteText.h"
 #include "editing/Selection.h"
+#include "editing/TreeImages.h"
 #include "outline/TreeStore.h"
 #include "search/ContentsList.h"
 #include "shell/Product.h"
@@ -80,6 +81,7 @@ OpenResult seedRoad(shell::Session& session)
     }
     session.AccessLevel = access::Unprotected;
     session.Passwords = access::StoredPasswords();
+    editing::ChoosePictureList(session);
     if (session.applyControlSet)
         session.applyControlSet(session.AccessLevel);
     search::LoadContentsList(session);
@@ -293,7 +295,7 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const QString& thisDatab
                                                                    : OpenResult::NotOpened;
     }
 
-    session.UserSelectableImages = st.FindNodeRecord(SpecialKey::DocsTreeSTI);
+    editing::ChoosePictureList(session);
     if (!st.FindNodeRecord(SpecialKey::DocsTreeDevelopment)) {
         st.CloseDatabase();
         session.status.hideBigPanel();

@@ -1,5 +1,10 @@
 #include "editing/Branches.h"
 #include "editing/Selection.h"
+#include "editing/TreeImages.h"
+#include "store/OpenDatabase.h"
+
+#include <QDir>
+#include <QFile>
 #include "content/DatabaseLock.h"
 #include "outline/TreeStore.h"
 #include "store/Schema.h"
@@ -236,4 +241,50 @@ TEST_F(BranchFixture, AStaleSecondCopyIsRefusedThenSucceeds)
     test::SessionParts reader;
     ASSERT_TRUE(test::openAndLoad(*reader.session, path));
     EXPECT_EQ(reader.session->outline.count(), 3);
+}
+
+TEST_F(BranchFixture, SelectablePicturesCanBeSwitchedOffAndStayOff)
+{
+    // A new database lets the user choose pictures.
+    EXPECT_TRUE(s.UserSelectableImages);
+    s.BranchImageChoice = 42;
+    add(QStringLiteral("Home"), QStringLiteral("Picked"));
+    EXPECT_EQ(at(QStringLiteral("Home ~ Picked"))->image(), 42);
+
+    editing::SwitchSelectableImages(s); // "Yes": off, and the database is opened again
+    EXPECT_EQ(parts.dialogs.messages.last().request.message,
+              QStringLiteral("Home ... Tree Images Are Currently Selectable ...  Change the Status?"));
+    EXPECT_FALSE(s.UserSelectableImages);
+    EXPECT_EQ(at(QStringLiteral("Home"))->image(), editing::kFolderPicture);
+    EXPECT_EQ(at(QStringLiteral("Home ~ Picked"))->image(), editing::kNotePicture);
+    ASSERT_EQ(store::ReOpenCurrentDatabase(s), store::OpenResult::Opened);
+    EXPECT_FALSE(s.UserSelectableImages); // the switched-off state survives the re-opening
+
+    editing::SwitchSelectableImages(s);
+    EXPECT_TRUE(s.UserSelectableImages);
+    s.AccessLevel = access::Author;
+    parts.dialogs.clear();
+    editing::SwitchSelectableImages(s);
+    EXPECT_EQ(parts.dialogs.allTexts(), QStringList{"Your Access Level Prohibits The Use Of This Function!"});
+}
+
+TEST(TreeImages, CustomPicturesTakeTheFirstNinetyFilesInAlphabeticalOrder)
+{
+    test::TempDir home;
+    QDir(home.path()).mkdir(QStringLiteral("TreeIcons (Do Not Remove)"));
+    const QDir folder(QDir(home.path()).filePath(QStringLiteral("TreeIcons (Do Not Remove)")));
+    for (int i = 0; i < 120; ++i) {
+        QFile f(folder.filePath(QStringLiteral("icon%1.ico").arg(119 - i, 3, 10, QLatin1Char('0'))));
+        f.open(QIODevice::WriteOnly);
+    }
+    QFile(folder.filePath(QStringLiteral("readme.txt"))).open(QIODevice::WriteOnly);
+    const QByteArray saved = qgetenv("QUILLMAR_HOME");
+    qputenv("QUILLMAR_HOME", home.path().toUtf8());
+    const QStringList files = editing::CustomTreeImageFiles();
+    qputenv("QUILLMAR_HOME", saved);
+    ASSERT_EQ(files.size(), 90);
+    QStringList sorted = files;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(files, sorted);
+    EXPECT_TRUE(files.first().endsWith(QLatin1String(".ico")));
 }
