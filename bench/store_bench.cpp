@@ -9,6 +9,7 @@
 #include "editing/Selection.h"
 #include "outline/TreeStore.h"
 #include "shell/Paths.h"
+#include "shell/StderrDialogs.h"
 #include "shell/Session.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
@@ -22,22 +23,10 @@ using namespace quillmar;
 
 namespace {
 
-class QuietDialogs : public shell::Dialogs
-{
-public:
-    shell::MessageReply showMessage(const shell::MessageRequest&) override { return {QStringLiteral("OK"), {}}; }
-    void showPlainMessage(const QString&) override {}
-    QString chooseOpenFile(const shell::FileChoice&) override { return {}; }
-    QString chooseSaveFile(const shell::FileChoice&) override { return {}; }
-    bool runPasswordPrompt(const QString&, const std::function<bool(const QString&)>&) override { return false; }
-    shell::NewDatabaseAnswer runNewDatabaseDialog(bool) override { return {}; }
-    shell::PasswordsDialogData runPasswordsDialog(const shell::PasswordsDialogData&) override { return {}; }
-    shell::BranchTitleAnswer runBranchTitleDialog(const shell::BranchTitleRequest&) override { return {}; }
-};
 
 struct World
 {
-    QuietDialogs dialogs;
+    shell::StderrDialogs dialogs;
     shell::SilentStatusDisplay status;
     content::DocumentNoteEditor editor;
     shell::SystemClock clock;

@@ -8,6 +8,7 @@
 #include "outline/TreeStore.h"
 #include "shell/Clock.h"
 #include "shell/Paths.h"
+#include "shell/StderrDialogs.h"
 #include "shell/Session.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
@@ -26,23 +27,6 @@
 using namespace quillmar;
 
 namespace {
-
-class ToolDialogs : public shell::Dialogs
-{
-public:
-    shell::MessageReply showMessage(const shell::MessageRequest& r) override
-    {
-        std::fprintf(stderr, "%s\n", qPrintable(r.message));
-        return {QStringLiteral("Yes"), {}};
-    }
-    void showPlainMessage(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
-    QString chooseOpenFile(const shell::FileChoice&) override { return {}; }
-    QString chooseSaveFile(const shell::FileChoice&) override { return {}; }
-    bool runPasswordPrompt(const QString&, const std::function<bool(const QString&)>&) override { return false; }
-    shell::NewDatabaseAnswer runNewDatabaseDialog(bool) override { return {}; }
-    shell::PasswordsDialogData runPasswordsDialog(const shell::PasswordsDialogData&) override { return {}; }
-    shell::BranchTitleAnswer runBranchTitleDialog(const shell::BranchTitleRequest&) override { return {}; }
-};
 
 struct Heading
 {
@@ -129,7 +113,7 @@ int main(int argc, char** argv)
     QDir().mkpath(QFileInfo(out).absolutePath());
     QFile::remove(out);
 
-    ToolDialogs dialogs;
+    shell::StderrDialogs dialogs;
     shell::SilentStatusDisplay status;
     content::DocumentNoteEditor editor;
     shell::SystemClock clock;

@@ -36,6 +36,20 @@ int onBranch(CliSession& cli, const QString& path, const std::function<bool(shel
     return 1;
 }
 
+// A title as the dialog would take it; false (told on stderr) otherwise.
+bool titleAccepted(const QString& title)
+{
+    if (title.isEmpty()) {
+        QTextStream(stderr) << "Title must be supplied.\n";
+        return false;
+    }
+    if (title.contains(QLatin1Char('\'')) || title.contains(QLatin1Char('|'))) {
+        QTextStream(stderr) << "The characters ' and | are reserved and cannot be used in a title.\n";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int cmdAdd(const QStringList& args)
@@ -47,14 +61,8 @@ int cmdAdd(const QStringList& args)
         return usageError(a.ok() ? QStringLiteral("usage: add FILE --at PATH --title TITLE [--below|--above]")
                                  : a.errorText());
     const QString title = a.value(QStringLiteral("--title"));
-    if (title.isEmpty()) {
-        QTextStream(stderr) << "Title must be supplied.\n";
+    if (!titleAccepted(title))
         return 1;
-    }
-    if (title.contains(QLatin1Char('\'')) || title.contains(QLatin1Char('|'))) {
-        QTextStream(stderr) << "The characters ' and | are reserved and cannot be used in a title.\n";
-        return 1;
-    }
     CliSession cli;
     if (!OpenForCommand(cli, a))
         return 1;
@@ -74,14 +82,8 @@ int cmdRename(const QStringList& args)
     if (!a.ok() || a.positional.size() != 1 || !a.has(QStringLiteral("--at")) || !a.has(QStringLiteral("--title")))
         return usageError(a.ok() ? QStringLiteral("usage: rename FILE --at PATH --title TITLE") : a.errorText());
     const QString title = a.value(QStringLiteral("--title"));
-    if (title.isEmpty()) {
-        QTextStream(stderr) << "Title must be supplied.\n";
+    if (!titleAccepted(title))
         return 1;
-    }
-    if (title.contains(QLatin1Char('\'')) || title.contains(QLatin1Char('|'))) {
-        QTextStream(stderr) << "The characters ' and | are reserved and cannot be used in a title.\n";
-        return 1;
-    }
     CliSession cli;
     if (!OpenForCommand(cli, a))
         return 1;

@@ -11,29 +11,6 @@
 
 namespace quillmar::cli {
 
-shell::MessageReply StderrDialogs::showMessage(const shell::MessageRequest& request)
-{
-    QTextStream err(stderr);
-    if (!request.message.isEmpty()) {
-        err << request.message << '\n';
-        shown << request.message;
-    }
-    shell::MessageReply reply;
-    reply.answer = request.yes ? QStringLiteral("Yes") : QStringLiteral("OK");
-    if (request.yes && !answers.empty()) {
-        reply.answer = answers.front();
-        answers.pop_front();
-    }
-    reply.inputText = request.inputValue;
-    return reply;
-}
-
-void StderrDialogs::showPlainMessage(const QString& text)
-{
-    QTextStream(stderr) << text << '\n';
-    shown << text;
-}
-
 CliSession::CliSession()
 {
     shell::Ports ports{dialogs, status, editor, clock, random, shell::Paths::programFolder()};

@@ -3,7 +3,7 @@
 
 #include "content/DocumentNoteEditor.h"
 #include "shell/Clock.h"
-#include "shell/Dialogs.h"
+#include "shell/StderrDialogs.h"
 #include "shell/Session.h"
 #include "shell/StatusDisplay.h"
 
@@ -14,31 +14,10 @@
 
 namespace quillmar::cli {
 
-class StderrDialogs : public shell::Dialogs
-{
-public:
-    // Answers given in turn to the questions a command asks; with none left, "Yes".
-    std::deque<QString> answers;
-    shell::MessageReply showMessage(const shell::MessageRequest& request) override;
-    void showPlainMessage(const QString& text) override;
-    QString chooseOpenFile(const shell::FileChoice&) override { return QString(); }
-    QString chooseSaveFile(const shell::FileChoice&) override { return QString(); }
-    // Tries the password given with --password-file once; no password closes the prompt.
-    bool runPasswordPrompt(const QString&, const std::function<bool(const QString&)>& tryPassword) override
-    {
-        return password.has_value() && tryPassword(*password);
-    }
-    shell::NewDatabaseAnswer runNewDatabaseDialog(bool) override { return {}; }
-    shell::PasswordsDialogData runPasswordsDialog(const shell::PasswordsDialogData&) override { return {}; }
-    shell::BranchTitleAnswer runBranchTitleDialog(const shell::BranchTitleRequest&) override { return {}; }
-    QStringList shown;
-    std::optional<QString> password;
-};
-
 struct CliSession
 {
     CliSession();
-    StderrDialogs dialogs;
+    shell::StderrDialogs dialogs;
     shell::SilentStatusDisplay status;
     content::DocumentNoteEditor editor;
     shell::SystemClock clock;

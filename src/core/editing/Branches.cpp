@@ -37,6 +37,23 @@ bool databaseCommandAllowed(shell::Session& session)
     return session.currentNode != nullptr;
 }
 
+// A title the outline can store; the user is told otherwise.
+bool titleFits(shell::Session& session, const QString& title, const QString& heading)
+{
+    if (title.size() <= outline::TreeText::kMaxTitleLength)
+        return true;
+    session.messages.inform(QStringLiteral("Properties"), heading,
+                            QStringLiteral("A title may hold at most 999 characters."));
+    return false;
+}
+
+// The database lock for a structure change, unless the outline turns out stale (then it has
+// been refreshed and the lock released).
+bool lockForChange(shell::Session& session)
+{
+    return content::BidForDBLock(session) && !content::Rejected(session);
+}
+
 QString now(shell::Session& session)
 {
     return RecordDate::format(RecordDate::dayNumber(session.clock.now()));
@@ -221,14 +238,7 @@ void NewBranchKey(shell::Session& session, bool childKey)
 
 bool AddNewNodeToTree(shell::Session& session, const QString& title, int addOption)
 {
-    if (title.size() > outline::TreeText::kMaxTitleLength) {
-        session.messages.inform(QStringLiteral("Properties"), QStringLiteral("Adding Items To Your Tree"),
-                                QStringLiteral("A title may hold at most 999 characters."));
-        return false;
-    }
-    if (!content::BidForDBLock(session))
-        return false;
-    if (content::Rejected(session))
+    if (!titleFits(session, title, QStringLiteral("Adding Items To Your Tree")) || !lockForChange(session))
         return false;
     bool refused = false;
     Node* node = NewItem(session, title, addOption, &refused);
@@ -295,14 +305,7 @@ bool RenameCurrentNode(shell::Session& session, const QString& title, int image)
     Node* node = session.currentNode;
     if (!node)
         return false;
-    if (title.size() > outline::TreeText::kMaxTitleLength) {
-        session.messages.inform(QStringLiteral("Properties"), QStringLiteral("Note Titles"),
-                                QStringLiteral("A title may hold at most 999 characters."));
-        return false;
-    }
-    if (!content::BidForDBLock(session))
-        return false;
-    if (content::Rejected(session))
+    if (!titleFits(session, title, QStringLiteral("Note Titles")) || !lockForChange(session))
         return false;
     const QString oldTitle = node->text();
     outline::Outline& tree = session.outline;
@@ -410,9 +413,7 @@ bool DeleteNode(shell::Session& session, bool ask)
                                   QStringLiteral(", you will also delete all of the ") + session.ItemWords +
                                   QStringLiteral(" it contains! ... CONTINUE??")))
         return false;
-    if (!content::BidForDBLock(session))
-        return false;
-    if (content::Rejected(session))
+    if (!lockForChange(session))
         return false;
     node = session.currentNode; // unchanged: not rejected
     Node* parent = node->parent();
