@@ -23,7 +23,6 @@ using namespace quillmar;
 
 namespace {
 
-
 struct World
 {
     shell::StderrDialogs dialogs;

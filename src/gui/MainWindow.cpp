@@ -243,14 +243,14 @@ void MainWindow::markUnbuilt(QAction* action)
 
 void MainWindow::buildToolbars()
 {
-    for (const ImageSpec& spec : kImages) {
-        QToolBar* bar = spec.secondRow ? ToolBar2 : ToolBar;
-        QAction* a = bar->addAction(PictureList::icon(QString::fromLatin1(spec.picture)),
-                                    QString::fromLatin1(spec.tooltip));
-        a->setObjectName(QStringLiteral("Image1_%1").arg(spec.index));
-        a->setToolTip(QString::fromLatin1(spec.tooltip));
-        a->setVisible(spec.visible);
-        const int index = spec.index;
+    for (const ImageSpec& entry : kImages) {
+        QToolBar* bar = entry.secondRow ? ToolBar2 : ToolBar;
+        QAction* a = bar->addAction(PictureList::icon(QString::fromLatin1(entry.picture)),
+                                    QString::fromLatin1(entry.tooltip));
+        a->setObjectName(QStringLiteral("Image1_%1").arg(entry.index));
+        a->setToolTip(QString::fromLatin1(entry.tooltip));
+        a->setVisible(entry.visible);
+        const int index = entry.index;
         connect(a, &QAction::triggered, this, [this, index] { imageClicked(index); });
         images.insert(index, a);
     }
