@@ -81,8 +81,12 @@ void storeFailure(shell::Session& session)
     session.messages.plain(QStringLiteral("Failure occurred while storing Tree in Database !!"));
 }
 
-bool writeTreeRecord(shell::Session& session, const QString& key, const QString& text,
-                     const QString& stampText, const QString& positionKey, bool createMissing)
+enum class WriteFailure { None, Missing, Engine };
+
+// Writes one structure record; a missing "~DocsTreeBAK" is made. The caller tells the user
+// after the transaction has ended, so no other copy waits on a message box.
+WriteFailure writeTreeRecord(shell::Session& session, const QString& key, const QString& text,
+                             const QString& stampText, const QString& positionKey, bool createMissing)
 {
     NotesStore& st = session.store;
     if (st.FindNodeRecord(key)) {
@@ -92,17 +96,12 @@ bool writeTreeRecord(shell::Session& session, const QString& key, const QString&
         st.NodeRS.setValue(Field::NodeKeyValue, key);
         st.NodeRS.setValue(Field::NodeType, QStringLiteral("Control"));
     } else {
-        st.ShowMissingRecord(key);
-        return false;
+        return WriteFailure::Missing;
     }
     st.NodeRS.setValue(Field::NodeDocumentDescription, text);
     st.NodeRS.setValue(Field::NodeLastModDateTime, stampText);
     st.NodeRS.setValue(Field::NodeTitle, positionKey);
-    if (!st.NodeRS.update()) {
-        storeFailure(session);
-        return false;
-    }
-    return true;
+    return st.NodeRS.update() ? WriteFailure::None : WriteFailure::Engine;
 }
 
 } // namespace
@@ -145,24 +144,33 @@ bool StoreTreeInDB(shell::Session& session)
 
     // The three writes, in their order, commit as one: another copy sees the new structure,
     // its backup and its stamp together or not at all, and one commit costs one sync.
-    Transaction transaction(st.NotesDB);
-    if (!transaction.isActive()) {
-        storeFailure(session);
-        return false;
-    }
-    if (!writeTreeRecord(session, SpecialKey::DocsTree, text, stampText, positionKey, false) ||
-        !writeTreeRecord(session, SpecialKey::DocsTreeBAK, text, stampText, positionKey, true)) {
+    WriteFailure failure = WriteFailure::Engine;
+    QString missingKey;
+    {
+        Transaction transaction(st.NotesDB);
+        if (transaction.isActive()) {
+            failure = writeTreeRecord(session, SpecialKey::DocsTree, text, stampText, positionKey, false);
+            missingKey = SpecialKey::DocsTree;
+            if (failure == WriteFailure::None)
+                failure = writeTreeRecord(session, SpecialKey::DocsTreeBAK, text, stampText, positionKey, true);
+            if (failure == WriteFailure::None) {
+                missingKey = SpecialKey::DocsTreeLocking;
+                if (!st.FindNodeRecord(SpecialKey::DocsTreeLocking)) {
+                    failure = WriteFailure::Missing;
+                } else {
+                    st.NodeRS.edit();
+                    st.NodeRS.setValue(Field::NodeLastModDateTime, stampText);
+                    failure = st.NodeRS.update() && transaction.commit() ? WriteFailure::None : WriteFailure::Engine;
+                }
+            }
+        }
+    } // an unfinished transaction is rolled back here, before anyone is told
+    if (failure == WriteFailure::Missing) {
         session.status.normalPointer();
+        st.ShowMissingRecord(missingKey);
         return false;
     }
-    if (!st.FindNodeRecord(SpecialKey::DocsTreeLocking)) {
-        session.status.normalPointer();
-        st.ShowMissingRecord(SpecialKey::DocsTreeLocking);
-        return false;
-    }
-    st.NodeRS.edit();
-    st.NodeRS.setValue(Field::NodeLastModDateTime, stampText);
-    if (!st.NodeRS.update() || !transaction.commit()) {
+    if (failure == WriteFailure::Engine) {
         storeFailure(session);
         return false;
     }

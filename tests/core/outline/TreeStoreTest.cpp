@@ -252,3 +252,20 @@ TEST_F(TreeStoreFixture, BranchListIsPreOrder)
     EXPECT_EQ(s.KeyList, QStringList{"K4"});
     EXPECT_FALSE(s.BranchHasSubBranches);
 }
+
+TEST_F(TreeStoreFixture, AStoreThatCannotFinishWritesNothing)
+{
+    test::addBranch(s, rootKey(), QStringLiteral("K20000000"), QStringLiteral("kept"));
+    const QString backup = test::storedTree(s, SpecialKey::DocsTreeBAK);
+    s.store.FindNodeRecord(SpecialKey::DocsTreeLocking);
+    const QString stamp = s.store.NodeRS.text(Field::NodeLastModDateTime);
+    ASSERT_TRUE(s.store.FindNodeRecord(SpecialKey::DocsTree));
+    ASSERT_TRUE(s.store.NodeRS.deleteCurrent());
+    test::addBranch(s, rootKey(), QStringLiteral("K30000000"), QStringLiteral("not stored"));
+    EXPECT_EQ(parts.dialogs.plainMessages.value(0),
+              QStringLiteral("Critical Failure ... Record for key: ~DocsTree ... not found!"));
+    EXPECT_EQ(test::storedTree(s, SpecialKey::DocsTreeBAK), backup); // the backup was not touched
+    s.store.FindNodeRecord(SpecialKey::DocsTreeLocking);
+    EXPECT_EQ(s.store.NodeRS.text(Field::NodeLastModDateTime), stamp);
+    EXPECT_EQ(s.TreeChangeCount, 1);
+}
