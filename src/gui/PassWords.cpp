@@ -42,7 +42,7 @@ PassWords::PassWords(const shell::PasswordsDialogData& data, QWidget* parent) : 
     auto* form = new QFormLayout;
     const char* labels[4] = {"Password required for Owner Access", "Password required for Author Access",
                              "Password required for Contributor Access", "Password required for Reader Access"};
-    const QString initial[4] = {data.owner, data.author, data.contributor, data.reader};
+    const QString initial[4] = {data.form.owner, data.form.author, data.form.contributor, data.form.reader};
     for (int i = 0; i < 4; ++i) {
         PassWord[i] = new QLineEdit(initial[i], frame);
         PassWord[i]->setObjectName(QStringLiteral("PassWord%1").arg(i));
@@ -56,7 +56,7 @@ PassWords::PassWords(const shell::PasswordsDialogData& data, QWidget* parent) : 
     auto* privLayout = new QVBoxLayout(privileges);
     const char* privLabels[4] = {"Printing", "Copying To Clipboard", "Insert Into Word Documents",
                                  "Sending Notes as eMail"};
-    const bool privValues[4] = {data.print, data.copy, data.word, data.email};
+    const bool privValues[4] = {data.form.print, data.form.copy, data.form.word, data.form.email};
     for (int i = 0; i < 4; ++i) {
         Priv[i] = new QCheckBox(QString::fromLatin1(privLabels[i]), privileges);
         Priv[i]->setObjectName(QStringLiteral("Priv%1").arg(i));
@@ -89,14 +89,14 @@ PassWords::PassWords(const shell::PasswordsDialogData& data, QWidget* parent) : 
 void PassWords::finish(shell::PasswordsDialogData::Action action)
 {
     values.action = action;
-    values.owner = PassWord[0]->text();
-    values.author = PassWord[1]->text();
-    values.contributor = PassWord[2]->text();
-    values.reader = PassWord[3]->text();
-    values.print = Priv[0]->isChecked();
-    values.copy = Priv[1]->isChecked();
-    values.word = Priv[2]->isChecked();
-    values.email = Priv[3]->isChecked();
+    values.form.owner = PassWord[0]->text();
+    values.form.author = PassWord[1]->text();
+    values.form.contributor = PassWord[2]->text();
+    values.form.reader = PassWord[3]->text();
+    values.form.print = Priv[0]->isChecked();
+    values.form.copy = Priv[1]->isChecked();
+    values.form.word = Priv[2]->isChecked();
+    values.form.email = Priv[3]->isChecked();
     accept();
 }
 

@@ -206,10 +206,10 @@ void MaintainPasswords(shell::Session& session)
     data.caption = QStringLiteral("Passwords For ... ") + (root ? root->text() : QString());
     data.isProtected = session.Passwords.isProtected();
     const QString& privileges = session.Passwords.readerPrivileges;
-    data.print = privileges.contains(QLatin1String("Print"));
-    data.copy = privileges.contains(QLatin1String("Copy"));
-    data.word = privileges.contains(QLatin1String("Word"));
-    data.email = privileges.contains(QLatin1String("eMail"));
+    data.form.print = privileges.contains(QLatin1String("Print"));
+    data.form.copy = privileges.contains(QLatin1String("Copy"));
+    data.form.word = privileges.contains(QLatin1String("Word"));
+    data.form.email = privileges.contains(QLatin1String("eMail"));
     for (;;) {
         data = session.messages.dialogs().runPasswordsDialog(data);
         if (data.action == shell::PasswordsDialogData::Action::Cancel)
@@ -219,16 +219,7 @@ void MaintainPasswords(shell::Session& session)
                 return;
             continue;
         }
-        PasswordsForm form;
-        form.owner = data.owner;
-        form.author = data.author;
-        form.contributor = data.contributor;
-        form.reader = data.reader;
-        form.print = data.print;
-        form.copy = data.copy;
-        form.word = data.word;
-        form.email = data.email;
-        if (ApplyPasswordProtection(session, form))
+        if (ApplyPasswordProtection(session, data.form))
             return;
     }
 }

@@ -4,6 +4,8 @@
 // written as plain text by an older file is still accepted and replaced by its hash the next
 // time protection is applied.
 
+#include "shell/Dialogs.h"
+
 #include <QString>
 #include <functional>
 #include <optional>
@@ -27,18 +29,7 @@ struct StoredPasswords
     bool isProtected() const { return !owner.isEmpty(); }
 };
 
-// What the user typed in the Passwords dialog.
-struct PasswordsForm
-{
-    QString owner;
-    QString author;
-    QString contributor;
-    QString reader;
-    bool print = false;
-    bool copy = false;
-    bool word = false;
-    bool email = false;
-};
+using PasswordsForm = shell::PasswordsForm;
 
 // False when the level suffices; otherwise tells the user and returns true.
 bool AccessDenied(shell::Session& session, int required);

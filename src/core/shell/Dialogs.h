@@ -34,13 +34,10 @@ struct NewDatabaseAnswer
     bool sorted = true;  // "Branches Will Be Sorted Alphabetically By Title"
 };
 
-// The Passwords dialog: what it starts with and what the user did.
-struct PasswordsDialogData
+// What the user typed in the Passwords dialog.
+struct PasswordsForm
 {
-    enum class Action { Cancel, Apply, Remove };
-    Action action = Action::Cancel;
-    QString caption;   // "Passwords For ... " + the root's title
-    QString owner;     // the boxes start empty: stored passwords cannot be shown
+    QString owner;
     QString author;
     QString contributor;
     QString reader;
@@ -48,6 +45,15 @@ struct PasswordsDialogData
     bool copy = false;
     bool word = false;
     bool email = false;
+};
+
+// The Passwords dialog: what it starts with and what the user did.
+struct PasswordsDialogData
+{
+    enum class Action { Cancel, Apply, Remove };
+    Action action = Action::Cancel;
+    QString caption; // "Passwords For ... " + the root's title
+    PasswordsForm form; // the password boxes start empty: stored passwords cannot be shown
     bool isProtected = false;
 };
 
