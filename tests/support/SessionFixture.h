@@ -6,6 +6,7 @@
 #include "content/DocumentNoteEditor.h"
 #include "shell/Session.h"
 
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace quillmar::test {
@@ -31,5 +32,25 @@ outline::Node* addBranch(shell::Session& session, const QString& parentKey, cons
                          const QString& title);
 // The stored structure text.
 QString storedTree(shell::Session& session, const QString& key = QStringLiteral("~DocsTree"));
+
+// A test on a newly seeded database: dir, parts, the session s and the file path. The root
+// is unsorted when rootSorted is false (the order of adding then shows).
+struct SeededFixture : ::testing::Test
+{
+    TempDir dir;
+    SessionParts parts;
+    shell::Session& s = *parts.session;
+    QString path;
+
+    void seedDatabase(const QString& title = QStringLiteral("Projects"), bool rootSorted = true)
+    {
+        path = dir.file(QStringLiteral("notes.xrd"));
+        ASSERT_TRUE(seed(s, path, title));
+        if (!rootSorted)
+            s.outline.setSorted(s.outline.item(1), false);
+        parts.dialogs.clear();
+    }
+    void SetUp() override { seedDatabase(); }
+};
 
 } // namespace quillmar::test

@@ -10,18 +10,8 @@ using namespace quillmar::access;
 
 namespace {
 
-struct AccessFixture : ::testing::Test
+struct AccessFixture : test::SeededFixture
 {
-    test::TempDir dir;
-    test::SessionParts parts;
-    shell::Session& s = *parts.session;
-    QString path;
-
-    void SetUp() override
-    {
-        path = dir.file(QStringLiteral("secret.xrd"));
-        ASSERT_TRUE(test::seed(s, path));
-    }
     void protect(const PasswordsForm& form)
     {
         ASSERT_TRUE(ApplyPasswordProtection(s, form));
@@ -93,7 +83,7 @@ TEST_F(AccessFixture, ThePromptGrantsTheLevelOfThePasswordTyped)
         for (const auto& m : parts.dialogs.messages)
             invalid += m.request.message == QLatin1String("Password entered is invalid.");
         EXPECT_EQ(invalid, c.invalidMessages);
-        EXPECT_EQ(parts.dialogs.promptedFor.value(0), QStringLiteral("secret"));
+        EXPECT_EQ(parts.dialogs.promptedFor.value(0), QStringLiteral("notes")); // the file name
         if (c.level == Denied) {
             EXPECT_EQ(r, store::OpenResult::Denied);
             EXPECT_FALSE(s.store.DBIsOpen);

@@ -9,17 +9,14 @@ using namespace quillmar::store;
 
 namespace {
 
-struct NoteFixture : ::testing::Test
+struct NoteFixture : test::SeededFixture
 {
-    test::TempDir dir;
-    test::SessionParts parts;
-    shell::Session& s = *parts.session;
     outline::Node* a = nullptr;
     outline::Node* b = nullptr;
 
     void SetUp() override
     {
-        ASSERT_TRUE(test::seed(s, dir.file(QStringLiteral("notes.xrd"))));
+        seedDatabase();
         a = test::addBranch(s, s.outline.item(1)->key(), QStringLiteral("K20000000"), QStringLiteral("A"));
         b = test::addBranch(s, s.outline.item(1)->key(), QStringLiteral("K30000000"), QStringLiteral("B"));
         parts.dialogs.clear();

@@ -16,20 +16,9 @@ using namespace quillmar;
 
 namespace {
 
-struct BranchFixture : ::testing::Test
+struct BranchFixture : test::SeededFixture
 {
-    test::TempDir dir;
-    test::SessionParts parts;
-    shell::Session& s = *parts.session;
-    QString path;
-
-    void SetUp() override
-    {
-        path = dir.file(QStringLiteral("b.xrd"));
-        ASSERT_TRUE(test::seed(s, path, QStringLiteral("Home")));
-        s.outline.setSorted(s.outline.item(1), false);
-        parts.dialogs.clear();
-    }
+    void SetUp() override { seedDatabase(QStringLiteral("Home"), false); }
     outline::Node* at(const QString& fullPath)
     {
         for (int i = 1; i <= s.outline.count(); ++i)

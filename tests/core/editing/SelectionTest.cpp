@@ -17,18 +17,14 @@ using namespace quillmar;
 
 namespace {
 
-struct SelectionFixture : ::testing::Test
+struct SelectionFixture : test::SeededFixture
 {
-    test::TempDir dir;
-    test::SessionParts parts;
-    shell::Session& s = *parts.session;
     QString root;
 
     void SetUp() override
     {
-        ASSERT_TRUE(test::seed(s, dir.file(QStringLiteral("notes.xrd"))));
+        seedDatabase(QStringLiteral("Projects"), false);
         root = s.outline.item(1)->key();
-        s.outline.setSorted(s.outline.item(1), false);
         s.UserSelectableImages = false;
         test::addBranch(s, root, QStringLiteral("K2"), QStringLiteral("b"));
         test::addBranch(s, root, QStringLiteral("K3"), QStringLiteral("a"));

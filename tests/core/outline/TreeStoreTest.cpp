@@ -12,19 +12,8 @@ using outline::Node;
 
 namespace {
 
-struct TreeStoreFixture : ::testing::Test
+struct TreeStoreFixture : test::SeededFixture
 {
-    test::TempDir dir;
-    test::SessionParts parts;
-    shell::Session& s = *parts.session;
-    QString path;
-
-    void SetUp() override
-    {
-        path = dir.file(QStringLiteral("notes.xrd"));
-        ASSERT_TRUE(test::seed(s, path));
-        parts.dialogs.clear();
-    }
     QString rootKey() { return s.outline.item(1)->key(); }
     // Writes a structure text (and optionally a backup) directly, as a damaged file would hold.
     void writeRecord(const QString& key, const QString& text)
