@@ -164,7 +164,7 @@ void BM_AddBranchCommand(benchmark::State& state)
     World& w = world();
     shell::Session& s = *w.session;
     outline::Node* parent = s.outline.item(50);
-    int n = 0;
+    static int n = 0; // titles stay new across repetitions (a duplicate would be refused)
     for (auto _ : state) {
         editing::NodeClick(s, parent);
         editing::AddNewNodeToTree(s, QStringLiteral("bench branch %1").arg(n++), 0);
