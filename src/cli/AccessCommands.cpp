@@ -90,35 +90,33 @@ int cmdSort(const QStringList& args)
         QTextStream(stderr) << "No branch has the path: " << a.value(QStringLiteral("--at")) << '\n';
         return 1;
     }
-    editing::NodeClick(s, node);
-    if (node->sorted() == on)
-        return 0; // already so
-    // The first question is answered yes; the second (the branches below) as --deep says.
-    cli.dialogs.answers = {QStringLiteral("Yes"), a.has(QStringLiteral("--deep")) ? QStringLiteral("Yes")
-                                                                                  : QStringLiteral("No")};
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        editing::ChangeSortStatus(s);
+    const QString deepAnswer = a.has(QStringLiteral("--deep")) ? QStringLiteral("Yes") : QStringLiteral("No");
+    // Repeated on a fresh outline when another copy's store made this one stale, as a user
+    // would after the message (a bounded number of times: copies may keep overtaking).
+    for (int attempt = 0; attempt < 20; ++attempt) {
         node = NodeAtPath(s, a.value(QStringLiteral("--at")));
-        if (node && node->sorted() == on) {
-            // A one-shot process has no later store: write the node's own flag now, under
-            // the lock, unless the view turned out stale (then repeat).
-            if (!content::BidForDBLock(s))
-                return 1;
-            if (!content::Rejected(s)) {
-                const bool stored = outline::StoreTreeInDB(s);
-                content::UnlockDBNow(s);
-                return stored ? 0 : 1;
-            }
-            node = NodeAtPath(s, a.value(QStringLiteral("--at")));
-            if (!node)
-                return 1;
-        }
-        if (s.AccessLevel < access::Author || !node)
+        if (!node)
             return 1;
-        // The stale view was refreshed: repeat once on the fresh outline, as a user would.
         editing::NodeClick(s, node);
-        cli.dialogs.answers = {QStringLiteral("Yes"), a.has(QStringLiteral("--deep")) ? QStringLiteral("Yes")
-                                                                                      : QStringLiteral("No")};
+        if (node->sorted() == on)
+            return 0; // already so, in the stored outline too
+        const int refreshes = s.StaleRefreshes;
+        // The first question is answered yes; the second (the branches below) as --deep says.
+        cli.dialogs.answers = {QStringLiteral("Yes"), deepAnswer};
+        editing::ChangeSortStatus(s);
+        if (s.StaleRefreshes != refreshes)
+            continue;
+        node = NodeAtPath(s, a.value(QStringLiteral("--at")));
+        if (!node || node->sorted() != on)
+            return 1; // refused (access level), already told
+        // A one-shot process has no later store: write the node's own flag now, under the lock.
+        if (!content::BidForDBLock(s))
+            return 1;
+        if (content::Rejected(s))
+            continue;
+        const bool stored = outline::StoreTreeInDB(s);
+        content::UnlockDBNow(s);
+        return stored ? 0 : 1;
     }
     return 1;
 }
