@@ -2,7 +2,8 @@
 // printed beside the cost of the floor it stands on (reading the same text from SQLite,
 // writing the same bytes), so the ratio shows.
 //
-// Usage: store_bench [--benchmark_...]   (generates bench-100k.xrd in the current folder once)
+// Usage: store_bench [--benchmark_...]   (generates bench-100k.xrd in the current folder once
+// and works on a fresh copy of it in every run)
 
 #include "content/DocumentNoteEditor.h"
 #include "editing/Branches.h"
@@ -15,6 +16,7 @@
 #include "store/Schema.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <benchmark/benchmark.h>
@@ -35,12 +37,16 @@ struct World
 
     World()
     {
-        const QString path = QStringLiteral("bench-100k.xrd");
-        if (!QFileInfo::exists(path)) {
+        const QString base = QStringLiteral("bench-100k.xrd");
+        if (!QFileInfo::exists(base)) {
             const QString cli = QCoreApplication::applicationDirPath() + QStringLiteral("/quillmar-cli");
-            QProcess::execute(cli, {QStringLiteral("generate"), path, QStringLiteral("--branches"),
+            QProcess::execute(cli, {QStringLiteral("generate"), base, QStringLiteral("--branches"),
                                     QStringLiteral("100000"), QStringLiteral("--seed"), QStringLiteral("5")});
         }
+        // The commands measured change the file: every run starts from a fresh copy.
+        const QString path = QStringLiteral("bench-100k-run.xrd");
+        QFile::remove(path);
+        QFile::copy(base, path);
         session = std::make_unique<shell::Session>(
             shell::Ports{dialogs, status, editor, clock, random, shell::Paths::programFolder()});
         session->store.OpenOrCreateDatabase(path);

@@ -112,6 +112,7 @@ AddResult Outline::add(const QString& relativeKey, Relationship relationship,
     }
     list.insert(list.begin() + qsizetype(position), node);
     renumberRows(list, position);
+    ++version;
     byIndex.push_back(std::move(owned));
     node->index_ = int(byIndex.size());
     byKey.insert(key, node);
@@ -145,6 +146,7 @@ void Outline::clear()
     roots.clear();
     byKey.clear();
     byIndex.clear();
+    ++version;
     if (bulkDepth == 0) {
         for (auto* o : observers)
             o->reset();
@@ -162,6 +164,7 @@ void Outline::remove(Node* node)
     std::vector<Node*>& list = siblingsOf(node->parent_);
     const size_t row = size_t(node->row_);
     list.erase(list.begin() + qsizetype(row));
+    ++version;
     renumberRows(list, row);
 
     // Mark the branch, then close up the index order in one pass.
@@ -251,6 +254,7 @@ void Outline::sortChildren(Node* node)
     }
     std::stable_sort(node->kids.begin(), node->kids.end(), textLess);
     renumberRows(node->kids, 0);
+    ++version;
     if (bulkDepth == 0) {
         for (auto* o : observers)
             o->reordered(node);

@@ -125,6 +125,10 @@ public:
     QString pathSeparator() const { return separator; }
     void setPathSeparator(const QString& text) { separator = text; }
 
+    // Grows with every change of the shape (adds, removals, re-sorts, clearing), so a walk
+    // made earlier can tell whether it still holds.
+    quint64 shapeVersion() const { return version; }
+
     // Top-level nodes in order.
     const std::vector<Node*>& topLevel() const { return roots; }
 
@@ -148,6 +152,7 @@ private:
     std::vector<OutlineObserver*> observers;
     int imageCount = 0;
     int bulkDepth = 0;
+    quint64 version = 0;
     QString separator = QStringLiteral(" ~ ");
 };
 

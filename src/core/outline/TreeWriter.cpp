@@ -17,13 +17,17 @@ using namespace quillmar::store;
 void BuildBranchList(shell::Session& session, Node* start)
 {
     session.KeyList.clear();
+    session.BranchNodes.clear();
     session.BranchHasSubBranches = false;
+    session.BranchListShape = session.outline.shapeVersion();
     if (!start)
         return;
     // Pre-order with an explicit stack: deep outlines must not exhaust the call stack.
     std::vector<std::pair<Node*, size_t>> stack;
     session.KeyList.reserve(session.outline.count());
+    session.BranchNodes.reserve(size_t(session.outline.count()));
     session.KeyList << start->key();
+    session.BranchNodes.push_back(start);
     stack.emplace_back(start, 0);
     while (!stack.empty()) {
         auto& [node, next] = stack.back();
@@ -33,6 +37,7 @@ void BuildBranchList(shell::Session& session, Node* start)
         }
         Node* child = node->childList()[next++];
         session.KeyList << child->key();
+        session.BranchNodes.push_back(child);
         if (child->children() > 0) {
             session.BranchHasSubBranches = true;
             stack.emplace_back(child, 0);

@@ -11,10 +11,14 @@ void LoadContentsListSelectedBranch(shell::Session& session, outline::Node* bran
     session.status.setContentsNotice(QStringLiteral("LoadContentsList"), shell::NoticeColour::Navy);
     session.Contents.clear();
     if (branch) {
-        outline::BuildBranchList(session, branch);
-        session.Contents.reserve(session.KeyList.size());
-        for (const QString& key : std::as_const(session.KeyList))
-            session.Contents.append(shell::Session::ContentsEntry{session.outline.item(key)->index()});
+        // The list a store has just walked is reused while the shape is unchanged.
+        const bool current = session.BranchListShape == session.outline.shapeVersion() &&
+                             !session.BranchNodes.empty() && session.BranchNodes.front() == branch;
+        if (!current)
+            outline::BuildBranchList(session, branch);
+        session.Contents.reserve(qsizetype(session.BranchNodes.size()));
+        for (const outline::Node* node : session.BranchNodes)
+            session.Contents.append(shell::Session::ContentsEntry{node->index()});
     }
     session.status.contentsListChanged();
     const bool whole = session.Contents.size() == session.outline.count();

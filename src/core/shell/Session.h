@@ -46,6 +46,9 @@ public:
     outline::Outline outline;
     outline::Node* currentNode = nullptr;
     QStringList KeyList;
+    // The nodes of KeyList, in the same order, and the outline's shape when it was built.
+    std::vector<outline::Node*> BranchNodes;
+    quint64 BranchListShape = ~quint64(0);
     bool BranchHasSubBranches = false;
     int TreeChangeCount = 0;
     int SaveTreeEveryN = 1;
