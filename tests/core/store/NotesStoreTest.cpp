@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace quillmar;
@@ -232,11 +233,26 @@ TEST_F(StoreFixture, FilesThatAreNotNotesDatabasesAreRefusedUntouched)
 
 TEST_F(StoreFixture, ReadOnlyFileIsRefused)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root can write to any file";
     const QString path = createDatabase();
     store.CloseDatabase();
-    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    // Root may write to any file by its permissions; an immutable file stops root too.
+    const bool root = geteuid() == 0;
+    if (root) {
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) != 0)
+            GTEST_SKIP() << "root, and the file system cannot make a file immutable";
+    } else {
+        QFile::setPermissions(path, QFileDevice::ReadOwner);
+    }
+    struct Restore
+    {
+        QString path;
+        bool root;
+        ~Restore()
+        {
+            if (root)
+                QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+        }
+    } restore{path, root};
     const QByteArray before = fileHash(path);
     EXPECT_EQ(store.OpenOrCreateDatabase(path), NotesStore::OpenOutcome::Failed);
     EXPECT_EQ(dialogs.plainMessages.value(0),
