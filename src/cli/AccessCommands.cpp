@@ -110,10 +110,11 @@ int cmdSort(const QStringList& args)
         if (!node || node->sorted() != on)
             return 1; // refused (access level), already told
         // A one-shot process has no later store: write the node's own flag now, under the lock.
-        if (!content::BidForDBLock(s))
-            return 1;
-        if (content::Rejected(s))
+        if (!content::LockForStructureChange(s)) {
+            if (s.StaleRefreshes == refreshes)
+                return 1;
             continue;
+        }
         const bool stored = outline::StoreTreeInDB(s);
         content::UnlockDBNow(s);
         return stored ? 0 : 1;

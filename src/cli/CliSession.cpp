@@ -44,12 +44,7 @@ bool ReadPasswordFile(const QString& file, QString* password)
 
 outline::Node* NodeAtPath(shell::Session& session, const QString& path)
 {
-    for (int i = 1; i <= session.outline.count(); ++i) {
-        outline::Node* node = session.outline.item(i);
-        if (node->fullPath() == path)
-            return node;
-    }
-    return nullptr;
+    return session.outline.itemByFullPath(path);
 }
 
 } // namespace quillmar::cli

@@ -158,10 +158,18 @@ bool Rejected(shell::Session& session)
     return true;
 }
 
+bool LockForStructureChange(shell::Session& session)
+{
+    return BidForDBLock(session) && !Rejected(session);
+}
+
 void MarkNodeUnLocked(shell::Session& session)
 {
     NotesStore& st = session.store;
     if (session.OutlineBusy || !st.DBIsOpen || !st.NodeRS.hasCurrent())
+        return;
+    // The save just before has usually emptied it: no second write for every note saved.
+    if (st.NodeRS.text(Field::NodeUpdatePassword).isEmpty())
         return;
     st.NodeRS.edit();
     st.NodeRS.setValue(Field::NodeUpdatePassword, QStringLiteral(""));

@@ -24,6 +24,10 @@ bool BidForDBLock(shell::Session& session);
 // been released, the user told and the outline reloaded.
 bool Rejected(shell::Session& session);
 
+// The start of every structure change: the lock, unless the outline turns out stale (it has
+// then been refreshed, the user told and the lock released). True when the change may go on.
+bool LockForStructureChange(shell::Session& session);
+
 // Empties the record lock mark of the record under NodeRS (unless the outline is busy).
 void MarkNodeUnLocked(shell::Session& session);
 

@@ -30,8 +30,7 @@ bool databaseCommandAllowed(shell::Session& session)
     if (session.outline.count() == 0)
         return false;
     if (!session.store.DBIsOpen) {
-        session.messages.plain(QStringLiteral("Only allowed within 'Real' ") + shell::ProductName() +
-                               QStringLiteral(" Databases."));
+        session.store.ShowNotARealDatabase();
         return false;
     }
     return session.currentNode != nullptr;
@@ -45,13 +44,6 @@ bool titleFits(shell::Session& session, const QString& title, const QString& hea
     session.messages.inform(QStringLiteral("Properties"), heading,
                             QStringLiteral("A title may hold at most 999 characters."));
     return false;
-}
-
-// The database lock for a structure change, unless the outline turns out stale (then it has
-// been refreshed and the lock released).
-bool lockForChange(shell::Session& session)
-{
-    return content::BidForDBLock(session) && !content::Rejected(session);
 }
 
 QString now(shell::Session& session)
@@ -238,7 +230,7 @@ void NewBranchKey(shell::Session& session, bool childKey)
 
 bool AddNewNodeToTree(shell::Session& session, const QString& title, int addOption)
 {
-    if (!titleFits(session, title, QStringLiteral("Adding Items To Your Tree")) || !lockForChange(session))
+    if (!titleFits(session, title, QStringLiteral("Adding Items To Your Tree")) || !content::LockForStructureChange(session))
         return false;
     bool refused = false;
     Node* node = NewItem(session, title, addOption, &refused);
@@ -305,7 +297,7 @@ bool RenameCurrentNode(shell::Session& session, const QString& title, int image)
     Node* node = session.currentNode;
     if (!node)
         return false;
-    if (!titleFits(session, title, QStringLiteral("Note Titles")) || !lockForChange(session))
+    if (!titleFits(session, title, QStringLiteral("Note Titles")) || !content::LockForStructureChange(session))
         return false;
     const QString oldTitle = node->text();
     outline::Outline& tree = session.outline;
@@ -413,7 +405,7 @@ bool DeleteNode(shell::Session& session, bool ask)
                                   QStringLiteral(", you will also delete all of the ") + session.ItemWords +
                                   QStringLiteral(" it contains! ... CONTINUE??")))
         return false;
-    if (!lockForChange(session))
+    if (!content::LockForStructureChange(session))
         return false;
     node = session.currentNode; // unchanged: not rejected
     Node* parent = node->parent();

@@ -86,9 +86,7 @@ void ChangeSortStatus(shell::Session& session)
         wholeBranch = session.messages.ask(image, title, question);
     }
     if (wholeBranch) {
-        if (!content::BidForDBLock(session))
-            return;
-        if (content::Rejected(session))
+        if (!content::LockForStructureChange(session))
             return;
         outline::BuildBranchList(session, node);
         const QStringList keys = session.KeyList;

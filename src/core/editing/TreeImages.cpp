@@ -53,8 +53,7 @@ void SwitchSelectableImages(shell::Session& session)
         return;
     store::NotesStore& st = session.store;
     if (!st.DBIsOpen) {
-        session.messages.plain(QStringLiteral("Only allowed within 'Real' ") + shell::ProductName() +
-                               QStringLiteral(" Databases."));
+        session.store.ShowNotARealDatabase();
         return;
     }
     if (access::AccessDenied(session, access::Owner))

@@ -137,6 +137,15 @@ Node* Outline::item(int index) const
     return byIndex[size_t(index - 1)].get();
 }
 
+Node* Outline::itemByFullPath(const QString& path) const
+{
+    for (const auto& node : byIndex) {
+        if (node->fullPath() == path)
+            return node.get();
+    }
+    return nullptr;
+}
+
 void Outline::clear()
 {
     if (bulkDepth == 0) {

@@ -129,6 +129,9 @@ public:
     // made earlier can tell whether it still holds.
     quint64 shapeVersion() const { return version; }
 
+    // The first node (in index order) whose full path is path; nullptr when none.
+    Node* itemByFullPath(const QString& path) const;
+
     // Top-level nodes in order.
     const std::vector<Node*>& topLevel() const { return roots; }
 

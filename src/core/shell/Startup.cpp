@@ -6,7 +6,7 @@
 #include "Session.h"
 #include "store/KnownDatabases.h"
 #include "store/OpenDatabase.h"
-#include "store/Sqlite.h"
+#include "store/NotesStore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -128,9 +128,8 @@ StartupOutcome OpenStartupDatabase(Session& session, const QString& commandLine,
     log(startupLog, 9);
     {
         // Probe the file: opened by the engine and closed again at once.
-        store::SqliteDatabase probe;
         QString why;
-        if (!probe.open(path, store::SqliteDatabase::Mode::ReadOnly) || !store::CheckNotesTable(probe, &why)) {
+        if (!store::ProbeNotesDatabase(path, &why)) {
             session.messages.inform(QStringLiteral("Database"), QStringLiteral("Accesing A Database"),
                                     ProductName() + QStringLiteral(" cannot locate the database '") +
                                         store::DisplayPath(path) + QStringLiteral("' you selected!"));

@@ -4,6 +4,7 @@
 #include "shell/Clock.h"
 #include "shell/Messages.h"
 #include "shell/Paths.h"
+#include "shell/Product.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +49,16 @@ bool CheckNotesTable(SqliteDatabase& db, QString* error)
         }
     }
     return true;
+}
+
+bool ProbeNotesDatabase(const QString& path, QString* error)
+{
+    SqliteDatabase probe;
+    if (!probe.open(path, SqliteDatabase::Mode::ReadOnly)) {
+        *error = probe.errorText();
+        return false;
+    }
+    return CheckNotesTable(probe, error);
 }
 
 NotesStore::NotesStore(shell::Messages& messages, shell::RandomSource& random,
@@ -157,6 +168,11 @@ void NotesStore::ShowAccessFailure(const QString& engineError)
                 engineError +
                     QStringLiteral(" ... Critical Failure while accessing the database.  "
                                    "Please notify Dunmarel!"));
+}
+
+void NotesStore::ShowNotARealDatabase()
+{
+    msgs.plain(QStringLiteral("Only allowed within 'Real' ") + shell::ProductName() + QStringLiteral(" Databases."));
 }
 
 void NotesStore::ShowMissingRecord(const QString& key)

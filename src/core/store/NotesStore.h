@@ -45,6 +45,8 @@ public:
     // The standard failure boxes for missing records.
     void ShowMissingRecord(const QString& key);
     void ShowMissingNodeRecord(const QString& title, const QString& key);
+    // The refusal of a command that needs an open notes database.
+    void ShowNotARealDatabase();
     // The message dialog for a failing engine operation.
     void ShowAccessFailure(const QString& engineError);
 
@@ -70,5 +72,8 @@ private:
 
 // Checks that db holds a usable notes table; on failure sets *error to the engine-style text.
 bool CheckNotesTable(SqliteDatabase& db, QString* error);
+
+// Whether path opens as a notes database, read-only and without writing anything.
+bool ProbeNotesDatabase(const QString& path, QString* error);
 
 } // namespace quillmar::store

@@ -54,15 +54,10 @@ bool isTutorial(const QString& path)
     return path.endsWith(QStringLiteral("Quillmar Tutorial Database.xrd"), Qt::CaseInsensitive);
 }
 
-// Whether path can be opened as a notes database, read-only and without writing anything.
-bool probeNotesDatabase(const QString& path, QString* why)
+// Whether path can be opened as a notes database for writing, without writing anything.
+bool probeWritableNotesDatabase(const QString& path, QString* why)
 {
-    SqliteDatabase probe;
-    if (!probe.open(path, SqliteDatabase::Mode::ReadOnly)) {
-        *why = probe.errorText();
-        return false;
-    }
-    if (!CheckNotesTable(probe, why))
+    if (!ProbeNotesDatabase(path, why))
         return false;
     if (!QFileInfo(path).isWritable()) {
         *why = QStringLiteral("attempt to write a readonly database");
@@ -133,12 +128,9 @@ OpenResult loadRoad(shell::Session& session, const QString& startupNodePath)
             current = tree.item(1);
     }
     if (!startupNodePath.isEmpty()) {
-        for (int i = 1; i <= tree.count(); ++i) {
-            if (tree.item(i)->fullPath() == startupNodePath) {
-                current = tree.item(i);
-                session.SearchActive = false;
-                break;
-            }
+        if (outline::Node* named = tree.itemByFullPath(startupNodePath)) {
+            current = named;
+            session.SearchActive = false;
         }
     }
     // The loader already rebuilt the contents list.
@@ -254,7 +246,7 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const QString& thisDatab
     // is closed, so a wrong choice costs the user nothing.
     if (!none && !requested.isEmpty() && !session.CreatingNewDB) {
         QString why;
-        if (!probeNotesDatabase(requested, &why)) {
+        if (!probeWritableNotesDatabase(requested, &why)) {
             session.status.hideBigPanel();
             session.messages.plain(QStringLiteral("DB Open Failure ... ") + why);
             return OpenResult::NotOpened;
