@@ -17,24 +17,28 @@ namespace quillmar::cli {
 int cmdProtect(const QStringList& args)
 {
     Args a(args,
-           {QStringLiteral("--owner-file"), QStringLiteral("--author-file"), QStringLiteral("--contributor-file"),
-            QStringLiteral("--reader-file"), QStringLiteral("--privileges"), QStringLiteral("--password-file")},
+           {QStringLiteral("--owner-file"), QStringLiteral("--author-file"),
+            QStringLiteral("--contributor-file"), QStringLiteral("--reader-file"),
+            QStringLiteral("--privileges"), QStringLiteral("--password-file")},
            {});
     if (!a.ok() || a.positional.size() != 1 || !a.has(QStringLiteral("--owner-file")))
-        return usageError(a.ok() ? QStringLiteral("usage: protect FILE --owner-file F [--author-file F] "
-                                                  "[--contributor-file F] [--reader-file F] "
-                                                  "[--privileges \"Print Copy Word eMail\"] [--password-file F]")
-                                 : a.errorText());
+        return usageError(
+            a.ok() ? QStringLiteral("usage: protect FILE --owner-file F [--author-file F] "
+                                    "[--contributor-file F] [--reader-file F] "
+                                    "[--privileges \"Print Copy Word eMail\"] [--password-file F]")
+                   : a.errorText());
     access::PasswordsForm form;
-    const std::pair<QString, QString*> files[] = {{QStringLiteral("--owner-file"), &form.owner},
-                                                  {QStringLiteral("--author-file"), &form.author},
-                                                  {QStringLiteral("--contributor-file"), &form.contributor},
-                                                  {QStringLiteral("--reader-file"), &form.reader}};
+    const std::pair<QString, QString*> files[] = {
+        {QStringLiteral("--owner-file"), &form.owner},
+        {QStringLiteral("--author-file"), &form.author},
+        {QStringLiteral("--contributor-file"), &form.contributor},
+        {QStringLiteral("--reader-file"), &form.reader}};
     for (const auto& [option, target] : files) {
         if (a.has(option) && !ReadPasswordFile(a.value(option), target))
             return 1;
     }
-    const QStringList words = a.value(QStringLiteral("--privileges")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList words =
+        a.value(QStringLiteral("--privileges")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString& w : words) {
         if (w == QLatin1String("Print"))
             form.print = true;
@@ -45,14 +49,14 @@ int cmdProtect(const QStringList& args)
         else if (w == QLatin1String("eMail"))
             form.email = true;
         else
-            return usageError(QStringLiteral("unknown privilege '%1' (Print, Copy, Word, eMail)").arg(w));
+            return usageError(
+                QStringLiteral("unknown privilege '%1' (Print, Copy, Word, eMail)").arg(w));
     }
     CliSession cli;
     if (!OpenForCommand(cli, a))
         return 1;
     shell::Session& s = *cli.session;
-    content::CheckEdits(s);
-    if (access::AccessDenied(s, access::Owner))
+    if (!content::CheckEdits(s) || access::AccessDenied(s, access::Owner))
         return 1;
     return access::ApplyPasswordProtection(s, form) ? 0 : 1;
 }
@@ -61,7 +65,8 @@ int cmdUnprotect(const QStringList& args)
 {
     Args a(args, {QStringLiteral("--password-file")}, {});
     if (!a.ok() || a.positional.size() != 1 || !a.has(QStringLiteral("--password-file")))
-        return usageError(a.ok() ? QStringLiteral("usage: unprotect FILE --password-file F") : a.errorText());
+        return usageError(a.ok() ? QStringLiteral("usage: unprotect FILE --password-file F")
+                                 : a.errorText());
     CliSession cli;
     if (!OpenForCommand(cli, a))
         return 1;
@@ -78,19 +83,22 @@ int cmdSort(const QStringList& args)
     const bool on = a.has(QStringLiteral("--on"));
     if (!a.ok() || a.positional.size() != 1 || !a.has(QStringLiteral("--at")) ||
         on == a.has(QStringLiteral("--off")))
-        return usageError(a.ok() ? QStringLiteral("usage: sort FILE --at PATH (--on|--off) [--deep] "
-                                                  "[--password-file F]")
-                                 : a.errorText());
+        return usageError(a.ok()
+                              ? QStringLiteral("usage: sort FILE --at PATH (--on|--off) [--deep] "
+                                               "[--password-file F]")
+                              : a.errorText());
     CliSession cli;
     if (!OpenForCommand(cli, a))
         return 1;
     shell::Session& s = *cli.session;
     outline::Node* node = NodeAtPath(s, a.value(QStringLiteral("--at")));
     if (!node) {
-        QTextStream(stderr) << "No branch has the path: " << a.value(QStringLiteral("--at")) << '\n';
+        QTextStream(stderr) << "No branch has the path: " << a.value(QStringLiteral("--at"))
+                            << '\n';
         return 1;
     }
-    const QString deepAnswer = a.has(QStringLiteral("--deep")) ? QStringLiteral("Yes") : QStringLiteral("No");
+    const QString deepAnswer =
+        a.has(QStringLiteral("--deep")) ? QStringLiteral("Yes") : QStringLiteral("No");
     // Repeated on a fresh outline when another copy's store made this one stale, as a user
     // would after the message (a bounded number of times: copies may keep overtaking).
     for (int attempt = 0; attempt < 20; ++attempt) {
@@ -117,7 +125,10 @@ int cmdSort(const QStringList& args)
         }
         const bool stored = outline::StoreTreeInDB(s);
         content::UnlockDBNow(s);
-        return stored ? 0 : 1;
+        if (stored)
+            return 0;
+        if (s.StaleRefreshes == refreshes)
+            return 1;
     }
     return 1;
 }

@@ -45,8 +45,8 @@ int cmdCreate(const QStringList& args)
         return 1;
     }
     if (title.size() > outline::TreeText::kMaxTitleLength) {
-        QTextStream(stderr) << "The title is longer than "
-                            << outline::TreeText::kMaxTitleLength << " characters.\n";
+        QTextStream(stderr) << "The title is longer than " << outline::TreeText::kMaxTitleLength
+                            << " characters.\n";
         return 1;
     }
     if (QFileInfo::exists(path)) {
@@ -95,7 +95,10 @@ int cmdTree(const QStringList& args)
 
 int cmdNote(const QStringList& args)
 {
-    Args a(args, {QStringLiteral("--at"), QStringLiteral("--set-text"), QStringLiteral("--password-file")}, {});
+    Args a(
+        args,
+        {QStringLiteral("--at"), QStringLiteral("--set-text"), QStringLiteral("--password-file")},
+        {});
     if (!a.ok())
         return usageError(a.errorText());
     if (a.positional.size() != 1 || !a.has(QStringLiteral("--at")))
@@ -106,7 +109,8 @@ int cmdNote(const QStringList& args)
         return 1;
     outline::Node* node = NodeAtPath(s, a.value(QStringLiteral("--at")));
     if (!node) {
-        QTextStream(stderr) << "No branch has the path: " << a.value(QStringLiteral("--at")) << '\n';
+        QTextStream(stderr) << "No branch has the path: " << a.value(QStringLiteral("--at"))
+                            << '\n';
         return 1;
     }
     editing::NodeClick(s, node);
@@ -116,8 +120,8 @@ int cmdNote(const QStringList& args)
         // The same road as typing in the window: the editor changes, then the autosave.
         cli.editor.setPlainText(a.value(QStringLiteral("--set-text")));
         s.EditsPending = true;
-        content::CheckEdits(s);
-        return cli.dialogs.shown.isEmpty() ? 0 : 1; // any message means the save failed
+        const bool saved = content::CheckEdits(s);
+        return saved && cli.dialogs.shown.isEmpty() ? 0 : 1; // any message means the save failed
     }
     QTextStream(stdout) << cli.editor.plainText() << '\n';
     return 0;

@@ -7,9 +7,9 @@
 #include "PictureList.h"
 #include "QtDialogs.h"
 #include "QtStatusDisplay.h"
-#include "editor/NoteEditorWidget.h"
 #include "editing/Selection.h"
 #include "editing/TreeImages.h"
+#include "editor/NoteEditorWidget.h"
 #include "shell/Paths.h"
 #include "shell/Product.h"
 #include "shell/Session.h"
@@ -54,11 +54,13 @@ const ImageSpec kImages[] = {
     {27, true, "Collapse Selected Branch", "Note", true},
     {5, true, "Move Up One Level On The Outline (Tree)", "Moving", true},
     {25, true, "Change Sort Status of Selected Branch", "PieChart", true},
-    {0, true, "Change The Effect of Drag/Drop On The Tree - Currently MOVES Branches", "HandShake", true},
+    {0, true, "Change The Effect of Drag/Drop On The Tree - Currently MOVES Branches", "HandShake",
+     true},
     {37, true, "Delete Selected Branch", "Trash", true},
     {28, true, "Spellcheck Current Text Editor Contents", "TextSearch", true},
     {21, true, "Return Editor To Its Default Font", "Word", true},
-    {3, true, "Change The Editor's Spellcheck option ... Currently Spellchecks On Demand", "AlertQuestion", true},
+    {3, true, "Change The Editor's Spellcheck option ... Currently Spellchecks On Demand",
+     "AlertQuestion", true},
 };
 
 } // namespace
@@ -72,8 +74,8 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWi
     dialogs = std::make_unique<QtDialogs>(this);
 
     buildCentre();
-    const QString dictionary =
-        QDir(shell::Paths::userDataFolder()).filePath(QStringLiteral("QuillmarCustomDictionary.CUD"));
+    const QString dictionary = QDir(shell::Paths::userDataFolder())
+                                   .filePath(QStringLiteral("QuillmarCustomDictionary.CUD"));
     editorWidget = new NoteEditorWidget(dictionary, Splitter);
     Splitter->addWidget(editorWidget);
     Splitter->setStretchFactor(1, 1);
@@ -105,9 +107,11 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWi
     };
     statusDisplay = std::make_unique<QtStatusDisplay>(w);
 
-    sessionPtr = std::make_unique<shell::Session>(
-        shell::Ports{*dialogs, *statusDisplay, *editorWidget, clock, random, shell::Paths::programFolder()});
+    sessionPtr = std::make_unique<shell::Session>(shell::Ports{
+        *dialogs, *statusDisplay, *editorWidget, clock, random, shell::Paths::programFolder()});
     sessionPtr->settings = settings.get();
+    // Another copy's long write: the window waits a few busy timeouts before telling the user.
+    sessionPtr->store.BusyRetries = 2;
     // Every run starts without a custom tree image folder.
     settings->setMain(QStringLiteral("Tree Images Directory"), QString());
 
@@ -183,7 +187,8 @@ void MainWindow::buildCentre()
     bottomLayout->setContentsMargins(0, 0, 0, 0);
     DBTabs = new QTabBar(bottom);
     DBTabs->setObjectName(QStringLiteral("DBTabs"));
-    DBTabs->setToolTip(QStringLiteral("Each Tab Represents One Of Your Recently Opened Databases ... Click To Open"));
+    DBTabs->setToolTip(QStringLiteral(
+        "Each Tab Represents One Of Your Recently Opened Databases ... Click To Open"));
     DBTabs->setExpanding(false);
     DBTabs->setDrawBase(false);
     bottomLayout->addWidget(DBTabs);

@@ -15,12 +15,12 @@
 #include "editing/Selection.h"
 #include "editing/TreeImages.h"
 #include "editor/NoteEditorWidget.h"
+#include "frmQuickGuide.h"
 #include "outline/TreeStore.h"
+#include "shell/Paths.h"
 #include "shell/Product.h"
 #include "shell/Session.h"
 #include "shell/SettingsStore.h"
-#include "frmQuickGuide.h"
-#include "shell/Paths.h"
 #include "shell/Startup.h"
 #include "store/KnownDatabases.h"
 #include "store/OpenDatabase.h"
@@ -28,14 +28,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFontDialog>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QMenuBar>
-#include <QMessageBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -52,92 +52,122 @@ void MainWindow::buildMenus()
 {
     mFile = menuBar()->addMenu(QStringLiteral("&File"));
     mFile->setObjectName(QStringLiteral("mFile"));
-    addCommand(mFile, QStringLiteral("mFileOptions0"), QStringLiteral("&Open An Existing ") + P + QStringLiteral(" Database"),
+    addCommand(mFile, QStringLiteral("mFileOptions0"),
+               QStringLiteral("&Open An Existing ") + P + QStringLiteral(" Database"),
                QKeySequence::Open, &MainWindow::fileOpen);
-    addCommand(mFile, QStringLiteral("mFileOptions1"), QStringLiteral("&Close Currently Open ") + P + QStringLiteral(" Database"),
+    addCommand(mFile, QStringLiteral("mFileOptions1"),
+               QStringLiteral("&Close Currently Open ") + P + QStringLiteral(" Database"),
                QKeySequence(), &MainWindow::fileClose);
     addCommand(mFile, QStringLiteral("mFileOptions2"),
-               QStringLiteral("Close Currently Open ") + P + QStringLiteral(" Database And Remove It's Reference Ta&b"),
+               QStringLiteral("Close Currently Open ") + P +
+                   QStringLiteral(" Database And Remove It's Reference Ta&b"),
                QKeySequence(), &MainWindow::fileCloseAndRemoveTab);
-    addCommand(mFile, QStringLiteral("mFileOptions3"), QStringLiteral("Create A &New ") + P + QStringLiteral(" Database"),
+    addCommand(mFile, QStringLiteral("mFileOptions3"),
+               QStringLiteral("Create A &New ") + P + QStringLiteral(" Database"),
                QKeySequence::New, &MainWindow::fileCreate);
     mFile->addSeparator();
-    addCommand(mFile, QStringLiteral("mFileOptions8"), QStringLiteral("&Search Entire ") + P + QStringLiteral(" Database"),
+    addCommand(mFile, QStringLiteral("mFileOptions8"),
+               QStringLiteral("&Search Entire ") + P + QStringLiteral(" Database"),
                QKeySequence(QStringLiteral("Ctrl+F")));
-    addCommand(mFile, QStringLiteral("mFileOptions9"), QStringLiteral("Search Selected &Branch Only"));
+    addCommand(mFile, QStringLiteral("mFileOptions9"),
+               QStringLiteral("Search Selected &Branch Only"));
     QMenu* results = mFile->addMenu(QStringLiteral("Search Results"));
     results->menuAction()->setObjectName(QStringLiteral("mFilePrintSR"));
     results->menuAction()->setVisible(false);
     mFile->addSeparator();
     addCommand(mFile, QStringLiteral("mFilePrefs"), QStringLiteral("&Preferences"));
-    addCommand(mFile, QStringLiteral("mFileProperties"), QStringLiteral("P&roperties Of Current ") + P + QStringLiteral(" Database"));
-    mFileSpecialDBMenu = mFile->addMenu(QStringLiteral("Special ") + P + QStringLiteral(" Database Facilities"));
+    addCommand(mFile, QStringLiteral("mFileProperties"),
+               QStringLiteral("P&roperties Of Current ") + P + QStringLiteral(" Database"));
+    mFileSpecialDBMenu =
+        mFile->addMenu(QStringLiteral("Special ") + P + QStringLiteral(" Database Facilities"));
     mFileSpecialDBMenu->menuAction()->setObjectName(QStringLiteral("mFileSpecialDB"));
-    addCommand(mFileSpecialDBMenu, QStringLiteral("mFileMakeCopy"), QStringLiteral("Make A Copy Of The Current ") + P + QStringLiteral(" Database"));
+    addCommand(mFileSpecialDBMenu, QStringLiteral("mFileMakeCopy"),
+               QStringLiteral("Make A Copy Of The Current ") + P + QStringLiteral(" Database"));
     addCommand(mFileSpecialDBMenu, QStringLiteral("mFilePasswords"),
-               QStringLiteral("Apply Password Protection To Current ") + P + QStringLiteral(" Database"), QKeySequence(),
-               &MainWindow::filePasswords);
-    addCommand(mFileSpecialDBMenu, QStringLiteral("mFileCompact"), QStringLiteral("Compact Current ") + P + QStringLiteral(" Database"));
+               QStringLiteral("Apply Password Protection To Current ") + P +
+                   QStringLiteral(" Database"),
+               QKeySequence(), &MainWindow::filePasswords);
+    addCommand(mFileSpecialDBMenu, QStringLiteral("mFileCompact"),
+               QStringLiteral("Compact Current ") + P + QStringLiteral(" Database"));
     addCommand(mFileSpecialDBMenu, QStringLiteral("mFileSelectableImages"),
-               QStringLiteral("User Selecta&ble Tree Images Enabled For Current ") + P + QStringLiteral(" Database"),
+               QStringLiteral("User Selecta&ble Tree Images Enabled For Current ") + P +
+                   QStringLiteral(" Database"),
                QKeySequence(), &MainWindow::fileSelectableImages)
         ->setCheckable(true);
     mFile->addSeparator();
-    addCommand(mFile, QStringLiteral("mFileExit"), QStringLiteral("E&xit ") + P, QKeySequence::Quit, &MainWindow::fileExit);
+    addCommand(mFile, QStringLiteral("mFileExit"), QStringLiteral("E&xit ") + P, QKeySequence::Quit,
+               &MainWindow::fileExit);
 
     mTree = menuBar()->addMenu(QStringLiteral("&Tree"));
     mTree->setObjectName(QStringLiteral("mTree"));
-    addCommand(mTree, QStringLiteral("mTreeNewBranch"), QStringLiteral("Create A New Branch On The Tree"),
-               QKeySequence(), &MainWindow::treeNewBranch);
-    addCommand(mTree, QStringLiteral("mTreeSearchBranch"), QStringLiteral("Search Selected Branch Only"));
-    addCommand(mTree, QStringLiteral("mTreeEditRename"), QStringLiteral("Edit Selected Branch Title and/or Select Image For This Branch"),
+    addCommand(mTree, QStringLiteral("mTreeNewBranch"),
+               QStringLiteral("Create A New Branch On The Tree"), QKeySequence(),
+               &MainWindow::treeNewBranch);
+    addCommand(mTree, QStringLiteral("mTreeSearchBranch"),
+               QStringLiteral("Search Selected Branch Only"));
+    addCommand(mTree, QStringLiteral("mTreeEditRename"),
+               QStringLiteral("Edit Selected Branch Title and/or Select Image For This Branch"),
                QKeySequence(Qt::Key_F2), &MainWindow::treeRename);
-    addCommand(mTree, QStringLiteral("mTreeDelete"), QStringLiteral("Delete The Selected Branch"), QKeySequence(),
-               &MainWindow::treeDelete);
+    addCommand(mTree, QStringLiteral("mTreeDelete"), QStringLiteral("Delete The Selected Branch"),
+               QKeySequence(), &MainWindow::treeDelete);
     mTree->addSeparator();
-    addCommand(mTree, QStringLiteral("mTreeImportBranch"), QStringLiteral("Import A Branch From A 'Quillmar' Transfer File"));
-    addCommand(mTree, QStringLiteral("mTreeExportBranch"), QStringLiteral("Export The Selected Branch To A 'Quillmar' Transfer File"));
-    addCommand(mTree, QStringLiteral("mTreeExportBranchCedrilla"), QStringLiteral("Export The Selected Branch To An 'Cedrilla' Transfer File"));
-    addCommand(mTree, QStringLiteral("mTreeExportBranchText"), QStringLiteral("Export The Selected Branch To A Text File"));
+    addCommand(mTree, QStringLiteral("mTreeImportBranch"),
+               QStringLiteral("Import A Branch From A 'Quillmar' Transfer File"));
+    addCommand(mTree, QStringLiteral("mTreeExportBranch"),
+               QStringLiteral("Export The Selected Branch To A 'Quillmar' Transfer File"));
+    addCommand(mTree, QStringLiteral("mTreeExportBranchCedrilla"),
+               QStringLiteral("Export The Selected Branch To An 'Cedrilla' Transfer File"));
+    addCommand(mTree, QStringLiteral("mTreeExportBranchText"),
+               QStringLiteral("Export The Selected Branch To A Text File"));
     mTree->addSeparator();
-    addCommand(mTree, QStringLiteral("mTreeAddToAccessList"), QStringLiteral("Add This Branch To The Favorites List"));
-    addCommand(mTree, QStringLiteral("mTreeRemoveFromAccessList"), QStringLiteral("Remove This Branch From The Favorites List"))
+    addCommand(mTree, QStringLiteral("mTreeAddToAccessList"),
+               QStringLiteral("Add This Branch To The Favorites List"));
+    addCommand(mTree, QStringLiteral("mTreeRemoveFromAccessList"),
+               QStringLiteral("Remove This Branch From The Favorites List"))
         ->setVisible(false);
     QAction* hold = mTree->addSeparator();
     hold->setObjectName(QStringLiteral("LatestTreeViewHold"));
-    QAction* latest = addCommand(mTree, QStringLiteral("mGetLatestViewOfTree"), QStringLiteral("&Get Latest View Of Tree"),
+    QAction* latest = addCommand(mTree, QStringLiteral("mGetLatestViewOfTree"),
+                                 QStringLiteral("&Get Latest View Of Tree"),
                                  QKeySequence(Qt::Key_F12), &MainWindow::treeLatestView);
     hold->setVisible(sessionPtr->LatestViewMenuShown);
     latest->setVisible(sessionPtr->LatestViewMenuShown);
     // The branch commands of the toolbar, kept in a submenu of their own.
     QMenu* view = mTree->addMenu(QStringLiteral("Branch View"));
     view->menuAction()->setObjectName(QStringLiteral("mTreeView"));
-    QAction* sorted = addCommand(view, QStringLiteral("mTreeSorted"), QStringLiteral("&Change Sort Status"),
-                                 QKeySequence(), &MainWindow::treeSorted);
+    QAction* sorted =
+        addCommand(view, QStringLiteral("mTreeSorted"), QStringLiteral("&Change Sort Status"),
+                   QKeySequence(), &MainWindow::treeSorted);
     sorted->setCheckable(true);
-    addCommand(view, QStringLiteral("mTreeExpand"), QStringLiteral("&Expand Selected Branch"), QKeySequence(),
-               &MainWindow::treeExpand);
-    addCommand(view, QStringLiteral("mTreeCollapse"), QStringLiteral("C&ollapse Selected Branch"), QKeySequence(),
-               &MainWindow::treeCollapse);
-    addCommand(view, QStringLiteral("mTreeUpOneLevel"), QStringLiteral("Move &Up One Level"), QKeySequence(),
-               &MainWindow::moveUpOneLevel);
+    addCommand(view, QStringLiteral("mTreeExpand"), QStringLiteral("&Expand Selected Branch"),
+               QKeySequence(), &MainWindow::treeExpand);
+    addCommand(view, QStringLiteral("mTreeCollapse"), QStringLiteral("C&ollapse Selected Branch"),
+               QKeySequence(), &MainWindow::treeCollapse);
+    addCommand(view, QStringLiteral("mTreeUpOneLevel"), QStringLiteral("Move &Up One Level"),
+               QKeySequence(), &MainWindow::moveUpOneLevel);
 
     mEditor = menuBar()->addMenu(QStringLiteral("&Editor"));
     mEditor->setObjectName(QStringLiteral("mEditor"));
-    addCommand(mEditor, QStringLiteral("mEditorSpellcheck"), QStringLiteral("Spellcheck Current Text Editor Contents"),
-               QKeySequence(Qt::Key_F7), &MainWindow::spellcheckNow);
-    addCommand(mEditor, QStringLiteral("mEditorReturnToDefault"), QStringLiteral("Return Editor To Its Default Font"),
+    addCommand(mEditor, QStringLiteral("mEditorSpellcheck"),
+               QStringLiteral("Spellcheck Current Text Editor Contents"), QKeySequence(Qt::Key_F7),
+               &MainWindow::spellcheckNow);
+    addCommand(mEditor, QStringLiteral("mEditorReturnToDefault"),
+               QStringLiteral("Return Editor To Its Default Font"),
                QKeySequence(QStringLiteral("Ctrl+D")), &MainWindow::returnEditorToDefault);
-    addCommand(mEditor, QStringLiteral("mEditorSetDefault"), QStringLiteral("Set Properties Of Editor's Default Font"),
-               QKeySequence(), &MainWindow::setEditorDefaultFont);
+    addCommand(mEditor, QStringLiteral("mEditorSetDefault"),
+               QStringLiteral("Set Properties Of Editor's Default Font"), QKeySequence(),
+               &MainWindow::setEditorDefaultFont);
 
     mHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mHelp->setObjectName(QStringLiteral("mHelp"));
-    addCommand(mHelp, QStringLiteral("mHelpDetails6"), QStringLiteral("&About"), QKeySequence(), &MainWindow::showAbout);
-    addCommand(mHelp, QStringLiteral("mHelpIntro"), QStringLiteral("&Introduction To Using Quillmar"));
-    addCommand(mHelp, QStringLiteral("mHelpCaseStudy"), QStringLiteral("&Show Quick Guide"), QKeySequence(),
-               &MainWindow::showQuickGuide);
-    addCommand(mHelp, QStringLiteral("mHelpZephiAccessList"), QStringLiteral("Learn More About Building A &Quillmar Favorites List"));
+    addCommand(mHelp, QStringLiteral("mHelpDetails6"), QStringLiteral("&About"), QKeySequence(),
+               &MainWindow::showAbout);
+    addCommand(mHelp, QStringLiteral("mHelpIntro"),
+               QStringLiteral("&Introduction To Using Quillmar"));
+    addCommand(mHelp, QStringLiteral("mHelpCaseStudy"), QStringLiteral("&Show Quick Guide"),
+               QKeySequence(), &MainWindow::showQuickGuide);
+    addCommand(mHelp, QStringLiteral("mHelpZephiAccessList"),
+               QStringLiteral("Learn More About Building A &Quillmar Favorites List"));
 
     QMenu* favorites = menuBar()->addMenu(QStringLiteral("&Quillmar Favorites"));
     favorites->menuAction()->setObjectName(QStringLiteral("mZephiAccessList"));
@@ -162,12 +192,14 @@ void MainWindow::connectSession()
     editorWidget->mayPrint = [this] {
         if (access::ReaderMayPrint(*sessionPtr))
             return true;
-        sessionPtr->messages.inform(QStringLiteral("Password"), QStringLiteral("Access Level Checking"),
-                                    QStringLiteral("Your Access Level Prohibits The Use Of This Function!"));
+        sessionPtr->messages.inform(
+            QStringLiteral("Password"), QStringLiteral("Access Level Checking"),
+            QStringLiteral("Your Access Level Prohibits The Use Of This Function!"));
         return false;
     };
     editorWidget->printPreviewWanted = [this] {
-        return settings->main(QStringLiteral("ShowPrintPreview"), QStringLiteral("Yes")) == QLatin1String("Yes");
+        return settings->main(QStringLiteral("ShowPrintPreview"), QStringLiteral("Yes")) ==
+               QLatin1String("Yes");
     };
     connect(Tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { treeSelectionChanged(); });
@@ -214,8 +246,9 @@ void MainWindow::applyControlSet(int level)
         }
     }
     levelDisabled.remove(nullptr);
-    setWindowTitle(level == access::Owner && protectedDb ? shell::ProgramTitle() + QStringLiteral(" - Owner Access")
-                                                         : shell::ProgramTitle());
+    setWindowTitle(level == access::Owner && protectedDb
+                       ? shell::ProgramTitle() + QStringLiteral(" - Owner Access")
+                       : shell::ProgramTitle());
     refreshEnabled();
 }
 
@@ -250,8 +283,9 @@ void MainWindow::refreshEnabled()
     if (QAction* selectable = menuAction(QStringLiteral("mFileSelectableImages")))
         selectable->setChecked(s.UserSelectableImages);
     if (QAction* rename = menuAction(QStringLiteral("mTreeEditRename")))
-        rename->setText(s.UserSelectableImages ? QStringLiteral("Edit Selected Branch Title and/or Select Image")
-                                               : QStringLiteral("Edit Title"));
+        rename->setText(s.UserSelectableImages
+                            ? QStringLiteral("Edit Selected Branch Title and/or Select Image")
+                            : QStringLiteral("Edit Title"));
     if (QAction* special = menuAction(QStringLiteral("mFileSpecialDB")))
         special->setEnabled(!levelDisabled.contains(special));
 }
@@ -260,21 +294,29 @@ void MainWindow::applyEditorSettings()
 {
     shell::SettingsStore& st = *settings;
     QFont font(st.main(QStringLiteral("FontName"), QStringLiteral("Arial")));
-    font.setPointSizeF(std::max(1.0, st.main(QStringLiteral("FontSize"), QStringLiteral("10")).toDouble()));
+    font.setPointSizeF(
+        std::max(1.0, st.main(QStringLiteral("FontSize"), QStringLiteral("10")).toDouble()));
     font.setBold(st.main(QStringLiteral("FontBold"), QStringLiteral("0")) == QLatin1String("-1"));
-    font.setItalic(st.main(QStringLiteral("FontItalic"), QStringLiteral("0")) == QLatin1String("-1"));
-    font.setStrikeOut(st.main(QStringLiteral("FontStrikeThru"), QStringLiteral("0")) == QLatin1String("-1"));
-    font.setUnderline(st.main(QStringLiteral("FontUnderline"), QStringLiteral("0")) == QLatin1String("-1"));
+    font.setItalic(st.main(QStringLiteral("FontItalic"), QStringLiteral("0")) ==
+                   QLatin1String("-1"));
+    font.setStrikeOut(st.main(QStringLiteral("FontStrikeThru"), QStringLiteral("0")) ==
+                      QLatin1String("-1"));
+    font.setUnderline(st.main(QStringLiteral("FontUnderline"), QStringLiteral("0")) ==
+                      QLatin1String("-1"));
     // The colour is kept as the number of a Windows-style BGR value.
     const uint bgr = st.main(QStringLiteral("FontColor"), QStringLiteral("0")).toUInt();
     const QColor colour(int(bgr & 0xff), int((bgr >> 8) & 0xff), int((bgr >> 16) & 0xff));
     editorWidget->setDefaultFormat(font, colour);
-    spellOnDemand = st.main(QStringLiteral("optSpellCheck0"), QStringLiteral("-1")) != QLatin1String("-1");
+    spellOnDemand =
+        st.main(QStringLiteral("optSpellCheck0"), QStringLiteral("-1")) != QLatin1String("-1");
     editorWidget->setCheckWhileTyping(!spellOnDemand);
     if (QAction* a = images.value(3))
-        a->setToolTip(spellOnDemand
-                          ? QStringLiteral("Change The Editor's Spellcheck option ... Currently Spellchecks On Demand")
-                          : QStringLiteral("Change The Editor's Spellcheck option ... Currently Spellchecks Automatically"));
+        a->setToolTip(
+            spellOnDemand
+                ? QStringLiteral(
+                      "Change The Editor's Spellcheck option ... Currently Spellchecks On Demand")
+                : QStringLiteral("Change The Editor's Spellcheck option ... Currently Spellchecks "
+                                 "Automatically"));
     editorWidget->setDefaults();
 }
 
@@ -375,20 +417,24 @@ void MainWindow::spellcheckNow()
 
 void MainWindow::toggleSpellMode()
 {
-    const QString question = spellOnDemand
-                                 ? QStringLiteral("The Editor Currently Spellchecks On Demand") +
-                                       QStringLiteral(" ... Change to 'Automatic' Spellchecking ?")
-                                 : QStringLiteral("The Editor Currently Spellchecks Automatically") +
-                                       QStringLiteral(" ... Change to 'On Demand' Spellchecking ?");
-    if (!sessionPtr->messages.ask(QStringLiteral("TextSearch"), QStringLiteral("Spellchecking"), question))
+    const QString question =
+        spellOnDemand ? QStringLiteral("The Editor Currently Spellchecks On Demand") +
+                            QStringLiteral(" ... Change to 'Automatic' Spellchecking ?")
+                      : QStringLiteral("The Editor Currently Spellchecks Automatically") +
+                            QStringLiteral(" ... Change to 'On Demand' Spellchecking ?");
+    if (!sessionPtr->messages.ask(QStringLiteral("TextSearch"), QStringLiteral("Spellchecking"),
+                                  question))
         return;
     // For this run only: the setting keeps its value.
     spellOnDemand = !spellOnDemand;
     editorWidget->setCheckWhileTyping(!spellOnDemand);
     if (QAction* a = images.value(3))
-        a->setToolTip(spellOnDemand
-                          ? QStringLiteral("Change The Editor's Spellcheck option ... Currently Spellchecks On Demand")
-                          : QStringLiteral("Change The Editor's Spellcheck option ... Currently Spellchecks Automatically"));
+        a->setToolTip(
+            spellOnDemand
+                ? QStringLiteral(
+                      "Change The Editor's Spellcheck option ... Currently Spellchecks On Demand")
+                : QStringLiteral("Change The Editor's Spellcheck option ... Currently Spellchecks "
+                                 "Automatically"));
     if (sessionPtr->currentNode)
         editing::NodeClick(*sessionPtr, sessionPtr->currentNode);
 }
@@ -400,12 +446,14 @@ void MainWindow::returnEditorToDefault()
 
 void MainWindow::setEditorDefaultFont()
 {
-    content::CheckEdits(*sessionPtr);
+    if (!content::CheckEdits(*sessionPtr))
+        return;
     bool ok = false;
     shell::SettingsStore& st = *settings;
     QFont current(st.main(QStringLiteral("FontName"), QStringLiteral("Arial")),
                   st.main(QStringLiteral("FontSize"), QStringLiteral("10")).toInt());
-    const QFont font = QFontDialog::getFont(&ok, current, this, QStringLiteral("Editor's Default Font"));
+    const QFont font =
+        QFontDialog::getFont(&ok, current, this, QStringLiteral("Editor's Default Font"));
     if (!ok)
         return;
     const auto flag = [](bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0"); };
@@ -420,8 +468,10 @@ void MainWindow::setEditorDefaultFont()
 
 void MainWindow::showAbout()
 {
-    QMessageBox::about(this, QStringLiteral("About ") + shell::ProgramTitle().section(QLatin1Char('v'), 0, 0).trimmed(),
-                       shell::ProgramTitle() + QStringLiteral("\n\nAn outliner for notes that save themselves."));
+    QMessageBox::about(
+        this,
+        QStringLiteral("About ") + shell::ProgramTitle().section(QLatin1Char('v'), 0, 0).trimmed(),
+        shell::ProgramTitle() + QStringLiteral("\n\nAn outliner for notes that save themselves."));
 }
 
 void MainWindow::contentsChosen(int row)
@@ -437,27 +487,53 @@ void MainWindow::imageClicked(int index)
 {
     static const QSet<int> refusedWhileResults = {0, 1, 5, 25, 26, 27, 28, 30, 31, 37, 44};
     if (searchPaneShown() && refusedWhileResults.contains(index)) {
-        sessionPtr->messages.inform(QStringLiteral("HandShake"), QStringLiteral("Searching The Database"),
-                                    QStringLiteral("This facility is not available while the search results "
-                                                   "panel is enabled/visible."));
+        sessionPtr->messages.inform(
+            QStringLiteral("HandShake"), QStringLiteral("Searching The Database"),
+            QStringLiteral("This facility is not available while the search results "
+                           "panel is enabled/visible."));
         return;
     }
     if (sessionPtr->outline.count() == 0 && index != 26 && index != 30)
         return;
     switch (index) {
-    case 1: treeExpand(); break;
-    case 3: toggleSpellMode(); break;
-    case 5: moveUpOneLevel(); break;
-    case 21: returnEditorToDefault(); break;
-    case 25: treeSorted(); break;
-    case 26: fileCreate(); break;
-    case 27: treeCollapse(); break;
-    case 28: spellcheckNow(); break;
-    case 30: fileOpen(); break;
-    case 31: treeNewBranch(); break;
-    case 37: treeDelete(); break;
-    case 44: fileClose(); break;
-    default: break;
+    case 1:
+        treeExpand();
+        break;
+    case 3:
+        toggleSpellMode();
+        break;
+    case 5:
+        moveUpOneLevel();
+        break;
+    case 21:
+        returnEditorToDefault();
+        break;
+    case 25:
+        treeSorted();
+        break;
+    case 26:
+        fileCreate();
+        break;
+    case 27:
+        treeCollapse();
+        break;
+    case 28:
+        spellcheckNow();
+        break;
+    case 30:
+        fileOpen();
+        break;
+    case 31:
+        treeNewBranch();
+        break;
+    case 37:
+        treeDelete();
+        break;
+    case 44:
+        fileClose();
+        break;
+    default:
+        break;
     }
 }
 
@@ -471,7 +547,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
             const outline::Node* node = model->nodeAt(Tree->indexAt(mouse->position().toPoint()));
             s.PressedNodeKey = node ? node->key() : QString();
             if (node)
-                content::CheckEdits(s);
+                (void)content::CheckEdits(s); // a failure is told; NodeClick keeps the branch
             break;
         }
         case QEvent::MouseButtonDblClick:
@@ -489,7 +565,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
             break;
         }
     }
-    if (watched == Tree && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+    if (watched == Tree &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (event->type() == QEvent::KeyRelease) {
             sessionPtr->AddOption = 0;
@@ -497,8 +574,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         }
         // The Shift state chooses where a new branch goes: 1 Shift, 2 Ctrl, 4 Alt.
         const Qt::KeyboardModifiers m = key->modifiers();
-        sessionPtr->AddOption = (m & Qt::ShiftModifier ? 1 : 0) + (m & Qt::ControlModifier ? 2 : 0) +
-                                (m & Qt::AltModifier ? 4 : 0);
+        sessionPtr->AddOption = (m & Qt::ShiftModifier ? 1 : 0) +
+                                (m & Qt::ControlModifier ? 2 : 0) + (m & Qt::AltModifier ? 4 : 0);
         const bool plain = !(m & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
         if (key->text() == QLatin1String("=")) {
             if (plain)
@@ -527,7 +604,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // The shutdown: the note, the placement, the position, pending structure, the database,
     // "Last Database", the program's own temporary files.
     shell::Session& s = *sessionPtr;
-    content::CheckEdits(s);
+    if (!content::CheckEditsBeforeExit(s)) {
+        event->ignore();
+        return;
+    }
     savePlacement();
     if (s.store.DBIsOpen) {
         if (!s.LatestViewMenuShown)
@@ -558,7 +638,8 @@ void MainWindow::startUp(const QString& commandLine, shell::StartupLog* log)
     };
     step(1);
     step(2);
-    statusDisplay->showBigPanel(QStringLiteral("Preparing Program For Use ..."), QStringLiteral("DocsTree"));
+    statusDisplay->showBigPanel(QStringLiteral("Preparing Program For Use ..."),
+                                QStringLiteral("DocsTree"));
     QApplication::processEvents();
     step(3);
     step(4);
@@ -575,23 +656,25 @@ void MainWindow::startUp(const QString& commandLine, shell::StartupLog* log)
         store::LoadDBTitles(*sessionPtr, QString()); // the tabs of the known databases all the same
     refreshEnabled();
     QTimer::singleShot(500, this, &MainWindow::DelayedProgramPreparation);
-    if (settings->main(QStringLiteral("Show Quick Guide"), QStringLiteral("Yes")) == QLatin1String("Yes"))
+    if (settings->main(QStringLiteral("Show Quick Guide"), QStringLiteral("Yes")) ==
+        QLatin1String("Yes"))
         showQuickGuide();
 }
 
 void MainWindow::DelayedProgramPreparation()
 {
     shell::Session& s = *sessionPtr;
-    s.SaveTreeEveryN =
-        std::clamp(settings->main(QStringLiteral("SaveTreeStructureEveryNTimes"), QStringLiteral("1")).toInt(), 1, 20);
-    s.LatestViewMenuShown =
-        settings->main(QStringLiteral("Refresh Tree View"), QStringLiteral("No")) == QLatin1String("Yes");
+    s.SaveTreeEveryN = std::clamp(
+        settings->main(QStringLiteral("SaveTreeStructureEveryNTimes"), QStringLiteral("1")).toInt(),
+        1, 20);
+    s.LatestViewMenuShown = settings->main(QStringLiteral("Refresh Tree View"),
+                                           QStringLiteral("No")) == QLatin1String("Yes");
     if (QAction* hold = findChild<QAction*>(QStringLiteral("LatestTreeViewHold")))
         hold->setVisible(s.LatestViewMenuShown);
     if (QAction* latest = menuAction(QStringLiteral("mGetLatestViewOfTree")))
         latest->setVisible(s.LatestViewMenuShown);
-    autoAccessAfterSearch =
-        settings->main(QStringLiteral("AutoAccessAfterSearch"), QStringLiteral("No")) == QLatin1String("Yes");
+    autoAccessAfterSearch = settings->main(QStringLiteral("AutoAccessAfterSearch"),
+                                           QStringLiteral("No")) == QLatin1String("Yes");
     // Read for their defaults; printing takes its settings from the print dialog.
     settings->main(QStringLiteral("PrinterOrientation"), QStringLiteral("1"));
     settings->main(QStringLiteral("PrinterCopies"), QStringLiteral("1"));
@@ -599,7 +682,7 @@ void MainWindow::DelayedProgramPreparation()
 
 void MainWindow::showQuickGuide()
 {
-    content::CheckEdits(*sessionPtr);
+    (void)content::CheckEdits(*sessionPtr); // the guide replaces no note
     frmQuickGuide guide(*settings, this);
     guide.exec();
 }
@@ -617,7 +700,8 @@ void MainWindow::rebuildTabs()
     while (DBTabs->count() > 0)
         DBTabs->removeTab(0);
     for (const auto& tab : std::as_const(sessionPtr->DatabaseTabs)) {
-        const int i = DBTabs->addTab(tab.caption.isEmpty() ? QFileInfo(tab.path).completeBaseName() : tab.caption);
+        const int i = DBTabs->addTab(tab.caption.isEmpty() ? QFileInfo(tab.path).completeBaseName()
+                                                           : tab.caption);
         DBTabs->setTabToolTip(i, QDir::toNativeSeparators(tab.path));
     }
     if (DBTabs->count() > 0)
@@ -639,7 +723,8 @@ void MainWindow::restorePlacement()
             resize(std::max(640, width.toInt()), std::max(400, height.toInt()));
         if (left == QLatin1String("0")) {
             if (const QScreen* screen = QGuiApplication::primaryScreen())
-                move(screen->availableGeometry().center() - QPoint(this->width() / 2, this->height() / 2));
+                move(screen->availableGeometry().center() -
+                     QPoint(this->width() / 2, this->height() / 2));
         } else {
             move(left.toInt(), top == QLatin1String("0") ? y() : top.toInt());
         }
@@ -660,7 +745,8 @@ void MainWindow::savePlacement()
     st.setMain(QStringLiteral("ScreenTop"), QString::number(normal.y()));
     st.setMain(QStringLiteral("ScreenWidth"), QString::number(normal.width()));
     st.setMain(QStringLiteral("ScreenHeight"), QString::number(normal.height()));
-    st.setMain(QStringLiteral("ScreenState"), isMaximized() ? QStringLiteral("2") : QStringLiteral("0"));
+    st.setMain(QStringLiteral("ScreenState"),
+               isMaximized() ? QStringLiteral("2") : QStringLiteral("0"));
 }
 
 } // namespace quillmar::gui

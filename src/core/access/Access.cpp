@@ -29,8 +29,9 @@ bool AccessDenied(shell::Session& session, int required)
 {
     if (session.AccessLevel >= required)
         return false;
-    session.messages.inform(QStringLiteral("Password"), QStringLiteral("Access Level Checking"),
-                            QStringLiteral("Your Access Level Prohibits The Use Of This Function!"));
+    session.messages.inform(
+        QStringLiteral("Password"), QStringLiteral("Access Level Checking"),
+        QStringLiteral("Your Access Level Prohibits The Use Of This Function!"));
     return true;
 }
 
@@ -41,7 +42,8 @@ QString HashPassword(const QString& password)
     const QByteArray utf8 = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, utf8.constData(), quint64(utf8.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         return QString();
     return QString::fromLatin1(out);
 }
@@ -53,7 +55,8 @@ bool PasswordMatches(const QString& stored, const QString& typed)
     const QByteArray utf8 = typed.toUtf8();
     if (isHash(stored)) {
         const QByteArray hash = stored.toLatin1();
-        return crypto_pwhash_str_verify(hash.constData(), utf8.constData(), quint64(utf8.size())) == 0;
+        return crypto_pwhash_str_verify(hash.constData(), utf8.constData(), quint64(utf8.size())) ==
+               0;
     }
     // A password stored in the clear by an older file: exact, case-sensitive, constant time.
     const QByteArray plain = stored.toUtf8();
@@ -129,7 +132,8 @@ QString PrivilegesText(const PasswordsForm& form)
 bool ApplyPasswordProtection(shell::Session& session, const PasswordsForm& form)
 {
     if (form.owner.isEmpty()) {
-        session.messages.inform(QStringLiteral("Password"), QStringLiteral("Password Protecting A Database"),
+        session.messages.inform(QStringLiteral("Password"),
+                                QStringLiteral("Password Protecting A Database"),
                                 QStringLiteral("Password value must be supplied."));
         return false;
     }
@@ -138,12 +142,14 @@ bool ApplyPasswordProtection(shell::Session& session, const PasswordsForm& form)
     for (int i = 0; i < 4; ++i)
         for (int j = i + 1; j < 4; ++j)
             if (!given[i].isEmpty() && given[i] == given[j]) {
-                session.messages.inform(QStringLiteral("Password"), QStringLiteral("Password Protecting A Database"),
-                                        QStringLiteral("The four passwords must all be different."));
+                session.messages.inform(
+                    QStringLiteral("Password"), QStringLiteral("Password Protecting A Database"),
+                    QStringLiteral("The four passwords must all be different."));
                 return false;
             }
-    if (!session.messages.ask(QStringLiteral("Password"), QStringLiteral("Password Protection"),
-                              QStringLiteral("You are about to apply Pasword protection ... Are you sure?")))
+    if (!session.messages.ask(
+            QStringLiteral("Password"), QStringLiteral("Password Protection"),
+            QStringLiteral("You are about to apply Pasword protection ... Are you sure?")))
         return false;
     NotesStore& st = session.store;
     if (!st.FindNodeRecord(SpecialKey::DocsTree)) {
@@ -175,8 +181,9 @@ bool ApplyPasswordProtection(shell::Session& session, const PasswordsForm& form)
 
 bool RemovePasswordProtection(shell::Session& session)
 {
-    if (!session.messages.ask(QStringLiteral("Password"), QStringLiteral("Removing Password"),
-                              QStringLiteral("You are about to Remove the Password ... Are you sure?")))
+    if (!session.messages.ask(
+            QStringLiteral("Password"), QStringLiteral("Removing Password"),
+            QStringLiteral("You are about to Remove the Password ... Are you sure?")))
         return false;
     NotesStore& st = session.store;
     if (!st.FindNodeRecord(SpecialKey::DocsTree)) {
@@ -198,8 +205,7 @@ bool RemovePasswordProtection(shell::Session& session)
 
 void MaintainPasswords(shell::Session& session)
 {
-    content::CheckEdits(session);
-    if (!session.store.DBIsOpen || AccessDenied(session, Owner))
+    if (!content::CheckEdits(session) || !session.store.DBIsOpen || AccessDenied(session, Owner))
         return;
     shell::PasswordsDialogData data;
     const outline::Node* root = session.outline.item(1);
@@ -226,12 +232,14 @@ void MaintainPasswords(shell::Session& session)
 
 bool ReaderMayPrint(const shell::Session& session)
 {
-    return session.AccessLevel > Reader || session.Passwords.readerPrivileges.contains(QLatin1String("Print"));
+    return session.AccessLevel > Reader ||
+           session.Passwords.readerPrivileges.contains(QLatin1String("Print"));
 }
 
 bool ReaderMayCopy(const shell::Session& session)
 {
-    return session.AccessLevel > Reader || session.Passwords.readerPrivileges.contains(QLatin1String("Copy"));
+    return session.AccessLevel > Reader ||
+           session.Passwords.readerPrivileges.contains(QLatin1String("Copy"));
 }
 
 } // namespace quillmar::access

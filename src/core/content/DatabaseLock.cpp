@@ -6,6 +6,7 @@
 #include "store/RecordDate.h"
 #include "store/Schema.h"
 
+#include <QRandomGenerator>
 #include <cmath>
 
 namespace quillmar::content {
@@ -16,6 +17,9 @@ namespace {
 
 constexpr double kStampTolerance = 1e-10;
 constexpr int kAbandonedAfterPauses = 20;
+// A holder writes a new stamp after this long; waiting copies give up on a holder only after
+// about ten seconds without a change.
+constexpr int kKeepAliveMs = 2000;
 
 double numberOf(const QString& text)
 {
@@ -30,33 +34,91 @@ double numberOf(const QString& text)
     return ok ? value : 0.0;
 }
 
-// The one conditional update that tests and takes (or frees) the lock. expected: the exact
-// text last read, or empty to require a free lock.
-bool writeLock(shell::Session& session, const QString& value, const QString* expected)
+// The lock value: the present moment, its last eight decimals (below a microsecond) replaced
+// by a random tag, so that two holders never write the same text.
+QString newLockValue(shell::Session& session)
+{
+    QString text = RecordDate::format(RecordDate::dayNumber(session.clock.now()));
+    const quint32 tag = QRandomGenerator::global()->bounded(1u, 100000000u);
+    text.replace(text.size() - 8, 8, QStringLiteral("%1").arg(tag, 8, 10, QLatin1Char('0')));
+    return text;
+}
+
+// The one conditional update that tests and takes, refreshes or frees the lock.
+// expected: the exact text the field must hold, or null to require a free lock.
+LockWrite writeLock(shell::Session& session, const QString& value, const QString* expected)
 {
     SqliteDatabase& db = session.store.NotesDB;
-    QString sql = QStringLiteral("UPDATE DocumentsTreeNodes SET NodeLockedDateTime = ? "
-                                 "WHERE NodeKeyValue = ?");
-    if (expected)
-        sql += QStringLiteral(" AND (NodeLockedDateTime IS ? OR ((NodeLockedDateTime IS NULL OR "
-                              "CAST(NodeLockedDateTime AS REAL) = 0) AND ? = ''))");
+    QString sql = QStringLiteral(
+        "UPDATE DocumentsTreeNodes SET NodeLockedDateTime = ? WHERE NodeKeyValue = ?");
+    sql += expected
+               ? QStringLiteral(" AND NodeLockedDateTime IS ?")
+               : QStringLiteral(
+                     " AND (NodeLockedDateTime IS NULL OR CAST(NodeLockedDateTime AS REAL) = 0)");
     Statement stmt(db, sql, Statement::Caching::Cached);
     stmt.bind(1, value);
     stmt.bind(2, SpecialKey::DocsTreeLocking);
-    if (expected) {
+    if (expected)
         stmt.bind(3, *expected);
-        stmt.bind(4, *expected);
-    }
     if (!stmt.run()) {
         session.store.ShowAccessFailure(db.errorText());
-        return false;
+        return LockWrite::Failed;
     }
-    return db.changes() > 0;
+    return db.changes() > 0 ? LockWrite::Done : LockWrite::Lost;
+}
+
+// A database without "~DocsTreeLocking" gets it, already held by this copy, in one step.
+LockWrite createLockRecord(shell::Session& session, const QString& value)
+{
+    SqliteDatabase& db = session.store.NotesDB;
+    Statement stmt(
+        db, QStringLiteral(
+                "INSERT INTO DocumentsTreeNodes (NodeKeyValue, NodeType, NodeTitle, "
+                "NodeDocumentDescription, NodeCreateDateTime, NodeLastModDateTime, "
+                "NodeLockedDateTime, NodeExclusivePassword, NodeModifyPassword, "
+                "NodeReadPassword, NodeUpdatePassword) "
+                "SELECT ?1, 'Control', 'TreeLocking', 'TreeLocking', ?2, ?3, ?4, '', '', '', '' "
+                "WHERE NOT EXISTS (SELECT 1 FROM DocumentsTreeNodes WHERE NodeKeyValue = ?1)"));
+    stmt.bind(1, SpecialKey::DocsTreeLocking);
+    stmt.bind(2, RecordDate::format(RecordDate::dayNumber(session.clock.now())));
+    // The stamp of the structure this copy loaded: its view stays current until a store.
+    stmt.bind(3, RecordDate::format(session.TreeStamp));
+    stmt.bind(4, value);
+    if (!stmt.run()) {
+        session.store.ShowAccessFailure(db.errorText());
+        return LockWrite::Failed;
+    }
+    return db.changes() > 0 ? LockWrite::Done : LockWrite::Lost;
 }
 
 QString lockedText(shell::Session& session)
 {
     return session.store.NodeRS.text(Field::NodeLockedDateTime);
+}
+
+void startHeartbeat(shell::Session& session)
+{
+    if (!session.LockHeartbeat) {
+        session.LockHeartbeat = std::make_unique<QTimer>();
+        session.LockHeartbeat->setInterval(kKeepAliveMs / 2);
+        QObject::connect(session.LockHeartbeat.get(), &QTimer::timeout,
+                         [&session] { KeepDBLock(session); });
+    }
+    session.LockHeartbeat->start();
+}
+
+void heldBy(shell::Session& session, const QString& value)
+{
+    session.OwnLockText = value;
+    session.OwnLockRefreshed = session.clock.now();
+    startHeartbeat(session);
+}
+
+void released(shell::Session& session)
+{
+    session.OwnLockText.clear();
+    if (session.LockHeartbeat)
+        session.LockHeartbeat->stop();
 }
 
 } // namespace
@@ -67,56 +129,116 @@ bool GetTreeLockingData(shell::Session& session)
     if (!st.DBIsOpen)
         return false;
     if (!st.FindNodeRecord(SpecialKey::DocsTreeLocking)) {
-        st.ShowMissingRecord(SpecialKey::DocsTreeLocking);
-        return false;
-    }
-    if (st.NodeRS.isNull(Field::NodeLastModDateTime)) {
+        if (st.LastFindFailed)
+            return false;
         session.StoredTreeStamp = 0;
         session.LockStamp = 0;
         return true;
     }
+    // A Null stored stamp reads as 0; the lock is read on its own, so a held lock with a
+    // damaged stamp is still seen as held.
     session.StoredTreeStamp = numberOf(st.NodeRS.text(Field::NodeLastModDateTime));
     session.LockStamp = numberOf(lockedText(session));
     return true;
 }
 
-bool LockDBNow(shell::Session& session)
+LockWrite LockDBNow(shell::Session& session)
 {
     if (!session.store.DBIsOpen)
-        return false;
-    const QString now = RecordDate::format(RecordDate::dayNumber(session.clock.now()));
-    const QString empty;
-    return writeLock(session, now, &empty);
+        return LockWrite::Failed;
+    const QString value = newLockValue(session);
+    LockWrite result = writeLock(session, value, nullptr);
+    if (result == LockWrite::Lost && !session.store.FindNodeRecord(SpecialKey::DocsTreeLocking) &&
+        !session.store.LastFindFailed)
+        result = createLockRecord(session, value);
+    if (result == LockWrite::Done)
+        heldBy(session, value);
+    return result;
 }
 
 void UnlockDBNow(shell::Session& session)
 {
-    if (!session.store.DBIsOpen)
-        return;
-    writeLock(session, RecordDate::zeroText(), nullptr);
+    if (session.store.DBIsOpen && !session.OwnLockText.isEmpty()) {
+        const QString own = session.OwnLockText;
+        writeLock(session, RecordDate::zeroText(), &own);
+    }
+    released(session);
+}
+
+bool KeepDBLock(shell::Session& session)
+{
+    if (session.OwnLockText.isEmpty() || !session.store.DBIsOpen)
+        return true;
+    if (session.OwnLockRefreshed.msecsTo(session.clock.now()) < kKeepAliveMs)
+        return true;
+    // Inside a transaction the new value could be rolled back behind our back.
+    if (session.store.NotesDB.inTransaction())
+        return true;
+    const QString own = session.OwnLockText;
+    const QString value = newLockValue(session);
+    switch (writeLock(session, value, &own)) {
+    case LockWrite::Done:
+        heldBy(session, value);
+        return true;
+    case LockWrite::Lost:
+        released(session);
+        return false;
+    case LockWrite::Failed:
+        return true; // still ours as far as anyone knows; the store will tell
+    }
+    return true;
+}
+
+bool HoldsDBLock(shell::Session& session)
+{
+    if (session.OwnLockText.isEmpty() || !session.store.DBIsOpen)
+        return false;
+    Statement stmt(
+        session.store.NotesDB,
+        QStringLiteral("SELECT NodeLockedDateTime FROM DocumentsTreeNodes WHERE NodeKeyValue = ?"),
+        Statement::Caching::Cached);
+    stmt.bind(1, SpecialKey::DocsTreeLocking);
+    return stmt.step() == Statement::Step::Row && stmt.text(0) == session.OwnLockText;
 }
 
 bool BidForDBLock(shell::Session& session)
 {
+    if (session.store.ReadOnly) {
+        session.store.ShowReadOnly();
+        return false;
+    }
     if (!GetTreeLockingData(session))
         return false;
-    if (session.LockStamp == 0 && LockDBNow(session))
-        return true;
-    QString reference = lockedText(session);
+    if (session.LockStamp == 0) {
+        switch (LockDBNow(session)) {
+        case LockWrite::Done:
+            return true;
+        case LockWrite::Failed:
+            return false;
+        case LockWrite::Lost:
+            break;
+        }
+    }
+    QString reference = session.store.NodeRS.hasCurrent() ? lockedText(session) : QString();
     int count = 0;
     for (;;) {
         if (!GetTreeLockingData(session))
             return false;
-        const QString holder = lockedText(session);
+        const QString holder = session.store.NodeRS.hasCurrent() ? lockedText(session) : QString();
         if (session.LockStamp == 0) {
-            if (LockDBNow(session))
+            switch (LockDBNow(session)) {
+            case LockWrite::Done:
                 return true;
-            // Another copy took it between our read and our update: wait for that holder.
-            session.clock.sleep(100);
-            continue;
+            case LockWrite::Failed:
+                return false;
+            case LockWrite::Lost:
+                // Another copy took it between our read and our update: wait for that holder.
+                session.clock.sleep(100);
+                continue;
+            }
         }
         if (holder != reference) {
-            // The lock changed hands: count again for the new holder.
+            // The lock changed hands (or its live holder refreshed it): count again.
             reference = holder;
             count = 0;
             session.clock.sleep(100);
@@ -125,14 +247,31 @@ bool BidForDBLock(shell::Session& session)
         ++count;
         session.clock.sleep(500);
         if (count >= kAbandonedAfterPauses) {
-            // The same holder for about ten seconds counts as abandoned. Take it over only
-            // if it is still that holder's.
-            const QString now = RecordDate::format(RecordDate::dayNumber(session.clock.now()));
-            if (writeLock(session, now, &reference))
+            // The same value for about ten seconds: its holder is dead (live holders refresh
+            // it) or the record is damaged. Take it over only if it is still that value.
+            const QString value = newLockValue(session);
+            switch (writeLock(session, value, &reference)) {
+            case LockWrite::Done:
+                heldBy(session, value);
                 return true;
-            count = 0;
+            case LockWrite::Failed:
+                return false;
+            case LockWrite::Lost:
+                count = 0;
+                break;
+            }
         }
     }
+}
+
+void TakeStaleRoad(shell::Session& session)
+{
+    ++session.StaleRefreshes;
+    UnlockDBNow(session);
+    session.messages.inform(
+        QStringLiteral("Database"), QStringLiteral("Database Synchronization"),
+        QStringLiteral("Your 'Tree View' of the database is obsolete ... We will refresh it now."));
+    outline::RefreshTreeNow(session);
 }
 
 bool Rejected(shell::Session& session)
@@ -149,12 +288,7 @@ bool Rejected(shell::Session& session)
         return false;
     session.RejectedStoredStamp = session.StoredTreeStamp;
     session.RejectedOwnStamp = session.TreeStamp;
-    ++session.StaleRefreshes;
-    UnlockDBNow(session);
-    session.messages.inform(
-        QStringLiteral("Database"), QStringLiteral("Database Synchronization"),
-        QStringLiteral("Your 'Tree View' of the database is obsolete ... We will refresh it now."));
-    outline::RefreshTreeNow(session);
+    TakeStaleRoad(session);
     return true;
 }
 
@@ -179,7 +313,8 @@ void MarkNodeUnLocked(shell::Session& session)
 
 void GetLatestViewOfTree(shell::Session& session)
 {
-    CheckEdits(session);
+    if (!CheckEdits(session))
+        return;
     session.status.busyPointer();
     if (!BidForDBLock(session)) {
         session.status.normalPointer();

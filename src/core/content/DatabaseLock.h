@@ -8,17 +8,36 @@ class Session;
 
 namespace quillmar::content {
 
-// Reads the stored tree stamp and the lock stamp; false (user told) when the record is missing.
+// Reads the stored tree stamp and the lock stamp (a missing record reads as a free lock and
+// stamp 0: it is made when the lock is first taken). False when the engine failed (told).
 bool GetTreeLockingData(shell::Session& session);
 
-// Takes the lock if it is free (or still held by expectedHolder); true when this copy won.
-// Test and take are one conditional update, so two copies never both win.
-bool LockDBNow(shell::Session& session);
+// The outcome of one conditional write of the lock field.
+enum class LockWrite {
+    Done,   // written
+    Lost,   // no row matched: another copy holds (or took) the lock
+    Failed, // the engine failed (disk full, read-only, gone); the user has been told
+};
+
+// Takes the lock if it is free; Done when this copy won. Test and take are one conditional
+// update, so two copies never both win. The value written is unique to this holder.
+LockWrite LockDBNow(shell::Session& session);
+// Releases the lock only while it is still this copy's own.
 void UnlockDBNow(shell::Session& session);
+// While this copy holds the lock and has not written it for a few seconds, writes a new
+// stamp (a waiting copy then sees a live holder). False when the lock was taken over.
+bool KeepDBLock(shell::Session& session);
+// The lock field still holds this copy's own value (read now).
+bool HoldsDBLock(shell::Session& session);
 
 // Waits until the lock can be taken and takes it; a holder unchanged for 20 pauses of 500 ms
-// counts as dead and is taken over. False only when the lock record is missing.
+// (dead, or a damaged lock record) is taken over. False when the lock cannot be written
+// (the engine's message has been shown once) or the database is read-only.
 bool BidForDBLock(shell::Session& session);
+
+// The stale-view road: the lock released, the user told that the outline is obsolete, the
+// outline reloaded; commands are to be repeated.
+void TakeStaleRoad(shell::Session& session);
 
 // True when another copy stored a newer structure than the one shown: the lock has then
 // been released, the user told and the outline reloaded.

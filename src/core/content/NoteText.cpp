@@ -40,14 +40,49 @@ QString GetNodeTitleValue(shell::Session& session, outline::Node* node)
     return readOwnField(session, node, Field::NodeTitle);
 }
 
-void SaveNodeDataValue(shell::Session& session, outline::Node* node)
+namespace {
+
+void tellNoteNotSaved(shell::Session& session, const QString& why)
+{
+    session.messages.inform(
+        QStringLiteral("Database"), QStringLiteral("Saving Your Note"),
+        QStringLiteral("Your note could not be saved ... ") + why +
+            QStringLiteral("\n\nThe text stays in the editor. Please try again in a moment, "
+                           "or copy it somewhere safe."));
+}
+
+// Writes a record for a branch whose record another copy deleted: the note is kept.
+bool writeLostRecord(shell::Session& session, outline::Node* node)
 {
     NotesStore& st = session.store;
-    if (!st.DBIsOpen || session.OutlineBusy || !node)
-        return;
-    if (!findOwnRecord(session, node))
-        return;
-    st.NodeRS.edit();
+    if (!st.NodeRS.isOpen())
+        return false;
+    const QString stamp = RecordDate::format(RecordDate::dayNumber(session.clock.now()));
+    st.NodeRS.addNew();
+    st.NodeRS.setValue(Field::NodeKeyValue, node->key());
+    st.NodeRS.setValue(Field::NodeType, QStringLiteral("Branch"));
+    st.NodeRS.setValue(Field::NodeTitle, node->text());
+    st.NodeRS.setValue(Field::NodeCreateDateTime, stamp);
+    st.NodeRS.setValue(Field::NodeLockedDateTime, RecordDate::zeroText());
+    return true;
+}
+
+} // namespace
+
+bool SaveNodeDataValue(shell::Session& session, outline::Node* node)
+{
+    NotesStore& st = session.store;
+    if (!st.DBIsOpen || session.OutlineBusy || !node || st.ReadOnly)
+        return true;
+    if (st.FindNodeRecord(node->key())) {
+        st.NodeRS.edit();
+    } else if (st.LastFindFailed || !writeLostRecord(session, node)) {
+        tellNoteNotSaved(
+            session, st.NotesDB.lastErrorWasBusy()
+                         ? QStringLiteral("the database is busy (another copy is writing to it).")
+                         : st.NotesDB.errorText());
+        return false;
+    }
     // Before any branch was loaded the editor holds nothing of a note: write no text then.
     if (session.NoteLoaded) {
         st.NodeRS.setValue(Field::NodeDocumentAttributes, session.editor.plainText());
@@ -57,29 +92,55 @@ void SaveNodeDataValue(shell::Session& session, outline::Node* node)
                        RecordDate::format(RecordDate::dayNumber(session.clock.now())));
     st.NodeRS.setValue(Field::NodeUpdatePassword, QStringLiteral(""));
     if (!st.NodeRS.update()) {
-        st.ShowAccessFailure(st.NodeRS.errorText());
-        return;
+        const QString why =
+            st.NotesDB.lastErrorWasBusy()
+                ? QStringLiteral("the database is busy (another copy is writing to it).")
+                : st.NodeRS.errorText();
+        st.NodeRS.cancelUpdate();
+        tellNoteNotSaved(session, why);
+        return false;
     }
     session.EditsPending = false;
+    return true;
 }
 
-void SaveEdits(shell::Session& session)
+bool SaveEdits(shell::Session& session)
 {
     if (session.outline.count() == 0 || session.OutlineBusy)
-        return;
-    SaveNodeDataValue(session, session.currentNode);
+        return true;
+    if (!SaveNodeDataValue(session, session.currentNode))
+        return false;
     session.EditsPending = false;
     MarkNodeUnLocked(session);
+    return true;
 }
 
-void CheckEdits(shell::Session& session)
+bool CheckEdits(shell::Session& session)
 {
     if (session.outline.count() == 0)
-        return;
-    if (session.EditsPending) {
-        SaveEdits(session);
-        session.EditsPending = false;
+        return true;
+    if (session.EditsPending)
+        return SaveEdits(session);
+    return true;
+}
+
+bool CheckEditsBeforeExit(shell::Session& session)
+{
+    while (!CheckEdits(session)) {
+        session.messages.ShowMessage(
+            true, true, true, false, QStringLiteral("Database"), QStringLiteral("Saving Your Note"),
+            QStringLiteral("Your note could not be saved. Try saving it again?\n\n"
+                           "Yes: try again.   No: quit without saving it.   "
+                           "Cancel: do not quit."));
+        const QString answer = session.messages.MessageAnswer;
+        if (answer == QLatin1String("No")) {
+            session.EditsPending = false;
+            return true;
+        }
+        if (answer != QLatin1String("Yes"))
+            return false;
     }
+    return true;
 }
 
 void SetNodeInformation(shell::Session& session)
@@ -91,9 +152,8 @@ void SetNodeInformation(shell::Session& session)
     if (!hasDescription) {
         session.InfoDescription.clear();
     } else if (session.outline.count() == 1) {
-        session.InfoDescription = st.NodeRS.isNull(Field::NodeDocumentURL) || !node
-                                      ? QString()
-                                      : node->text();
+        session.InfoDescription =
+            st.NodeRS.isNull(Field::NodeDocumentURL) || !node ? QString() : node->text();
     } else {
         session.InfoDescription = st.NodeRS.text(Field::NodeDocumentDescription);
     }
@@ -107,9 +167,8 @@ void SetNodeInformation(shell::Session& session)
 
 bool SelectNode(shell::Session& session, outline::Node* node)
 {
-    if (!node)
+    if (!node || !CheckEdits(session))
         return false;
-    CheckEdits(session);
     session.NoteLoaded = true;
     session.currentNode = node;
     if (GetNodeTextValue(session, node) == NotFoundText()) {

@@ -14,8 +14,6 @@
 #include "store/RecordDate.h"
 #include "store/Schema.h"
 
-#include <QLocale>
-
 namespace quillmar::editing {
 
 using outline::Node;
@@ -23,7 +21,8 @@ using namespace quillmar::store;
 
 namespace {
 
-const QString kRootRefusal = QStringLiteral("You cannot perform this operation on the 'Root' of the tree!");
+const QString kRootRefusal =
+    QStringLiteral("You cannot perform this operation on the 'Root' of the tree!");
 
 bool databaseCommandAllowed(shell::Session& session)
 {
@@ -59,8 +58,8 @@ bool passesDuplicateChecks(shell::Session& session, Node* current, const QString
     for (Node* child : current->childList()) {
         if (child->text() == title) {
             session.messages.inform(image, heading,
-                                    QStringLiteral("You already have an entry with the title '") + title +
-                                        QStringLiteral("' ... Please try another title."));
+                                    QStringLiteral("You already have an entry with the title '") +
+                                        title + QStringLiteral("' ... Please try another title."));
             return false;
         }
         if (!session.store.FindLookupRecord(child->key()))
@@ -72,8 +71,8 @@ bool passesDuplicateChecks(shell::Session& session, Node* current, const QString
             description + QLatin1Char('\\') + url ==
                 session.InfoDescription + QLatin1Char('\\') + session.InfoURL) {
             session.messages.inform(image, heading,
-                                    QStringLiteral("You already have an entry with the title '") + url +
-                                        QStringLiteral("'.") + QStringLiteral("\n\n") +
+                                    QStringLiteral("You already have an entry with the title '") +
+                                        url + QStringLiteral("'.") + QStringLiteral("\n\n") +
                                         QStringLiteral("The Entry Was Not Stored."));
             return false;
         }
@@ -96,10 +95,33 @@ bool addNodeRecord(shell::Session& session, const QString& key, const QString& t
     st.NodeRS.setValue(Field::NodeCreateDateTime, stamp);
     st.NodeRS.setValue(Field::NodeLastModDateTime, stamp);
     st.NodeRS.setValue(Field::NodeLockedDateTime, RecordDate::zeroText());
-    for (const QString& f : {Field::NodeExclusivePassword, Field::NodeModifyPassword, Field::NodeUpdatePassword,
-                             Field::NodeReadPassword, Field::NodeDocumentDescription,
-                             Field::NodeDocumentAttributes, Field::NodeDocumentKeywords, Field::NodeDocumentURL})
+    for (const QString& f :
+         {Field::NodeExclusivePassword, Field::NodeModifyPassword, Field::NodeUpdatePassword,
+          Field::NodeReadPassword, Field::NodeDocumentDescription, Field::NodeDocumentAttributes,
+          Field::NodeDocumentKeywords, Field::NodeDocumentURL})
         st.NodeRS.setValue(f, empty);
+    if (!st.NodeRS.update()) {
+        st.ShowAccessFailure(st.NodeRS.errorText());
+        return false;
+    }
+    return true;
+}
+
+void deleteRecordOf(shell::Session& session, const QString& key)
+{
+    NotesStore& st = session.store;
+    if (st.FindNodeRecord(key) && !st.NodeRS.deleteCurrent())
+        st.ShowAccessFailure(st.NodeRS.errorText());
+}
+
+bool writeTitleOf(shell::Session& session, const QString& key, const QString& title)
+{
+    NotesStore& st = session.store;
+    if (!st.FindNodeRecord(key))
+        return false;
+    st.NodeRS.edit();
+    st.NodeRS.setValue(Field::NodeTitle, title);
+    st.NodeRS.setValue(Field::NodeLastModDateTime, now(session));
     if (!st.NodeRS.update()) {
         st.ShowAccessFailure(st.NodeRS.errorText());
         return false;
@@ -123,17 +145,18 @@ Node* NewItem(shell::Session& session, const QString& title, int addOption, bool
 
     const bool atRoot = current == session.outline.item(1);
     if (atRoot && addOption > 0) {
-        session.messages.ShowMessage(false, false, false, true, QString(), QStringLiteral("Adding Items To The Tree"),
-                                     kRootRefusal);
+        session.messages.ShowMessage(false, false, false, true, QString(),
+                                     QStringLiteral("Adding Items To The Tree"), kRootRefusal);
         return nullptr;
     }
     if (!atRoot && current->parent() && current->parent()->sorted() && addOption != 0 &&
         !session.SkipPlacementNotice) {
-        session.messages.ShowMessage(false, false, false, true, QString(), QStringLiteral("New Item Placement"),
-                                     QStringLiteral("*** The ") + session.ItemWord +
-                                         QStringLiteral(" containing the target ") + session.ItemWord +
-                                         QStringLiteral(" is Sorted ... the ") + session.ItemWord +
-                                         QStringLiteral(" will have to be placed accordingly."));
+        session.messages.ShowMessage(
+            false, false, false, true, QString(), QStringLiteral("New Item Placement"),
+            QStringLiteral("*** The ") + session.ItemWord +
+                QStringLiteral(" containing the target ") + session.ItemWord +
+                QStringLiteral(" is Sorted ... the ") + session.ItemWord +
+                QStringLiteral(" will have to be placed accordingly."));
     }
     session.SkipPlacementNotice = false;
 
@@ -194,15 +217,16 @@ QString DisplayText(const QString& title, const QString& key)
 
 void NewBranchCommand(shell::Session& session)
 {
-    content::CheckEdits(session);
-    if (!databaseCommandAllowed(session) || access::AccessDenied(session, access::Author))
+    if (!content::CheckEdits(session) || !databaseCommandAllowed(session) ||
+        access::AccessDenied(session, access::Author))
         return;
     shell::BranchTitleRequest request;
     request.mode = shell::BranchTitleRequest::Mode::NewBranch;
     request.image = session.currentNode->image();
     request.selectableImages = session.UserSelectableImages;
     request.pictureCount = session.outline.imageListCount();
-    const shell::BranchTitleAnswer answer = session.messages.dialogs().runBranchTitleDialog(request);
+    const shell::BranchTitleAnswer answer =
+        session.messages.dialogs().runBranchTitleDialog(request);
     if (answer.title.isEmpty())
         return;
     session.BranchImageChoice = answer.image;
@@ -230,7 +254,8 @@ void NewBranchKey(shell::Session& session, bool childKey)
 
 bool AddNewNodeToTree(shell::Session& session, const QString& title, int addOption)
 {
-    if (!titleFits(session, title, QStringLiteral("Adding Items To Your Tree")) || !content::LockForStructureChange(session))
+    if (!titleFits(session, title, QStringLiteral("Adding Items To Your Tree")) ||
+        !content::LockForStructureChange(session))
         return false;
     bool refused = false;
     Node* node = NewItem(session, title, addOption, &refused);
@@ -240,10 +265,17 @@ bool AddNewNodeToTree(shell::Session& session, const QString& title, int addOpti
         session.AddOption = 0;
         return false;
     }
+    const QString newKey = node ? node->key() : QString();
     Node* current = node ? node : session.currentNode;
     session.CurrentIndex = current->index();
     session.CurrentImage = current->image();
-    outline::CountTreeChange(session);
+    if (!outline::CountTreeChange(session)) {
+        // The outline was brought back to what is stored: the new record would be an orphan.
+        if (!newKey.isEmpty())
+            deleteRecordOf(session, newKey);
+        content::UnlockDBNow(session);
+        return false;
+    }
     content::UnlockDBNow(session);
     search::LoadContentsList(session);
     session.EditsPending = false;
@@ -270,8 +302,7 @@ bool SaveNodeTitleValue(shell::Session& session, Node* node)
 
 void RenameCommand(shell::Session& session)
 {
-    content::CheckEdits(session);
-    if (!databaseCommandAllowed(session))
+    if (!content::CheckEdits(session) || !databaseCommandAllowed(session))
         return;
     if (session.PressedNodeKey.isEmpty())
         return;
@@ -279,17 +310,18 @@ void RenameCommand(shell::Session& session)
     const bool root = node == session.outline.item(1);
     if (access::AccessDenied(session, root ? access::Owner : access::Author))
         return;
-    content::CheckEdits(session);
     shell::BranchTitleRequest request;
     request.mode = shell::BranchTitleRequest::Mode::Edit;
     request.title = node->text();
     request.image = node->selectedImage();
     request.selectableImages = session.UserSelectableImages;
     request.pictureCount = session.outline.imageListCount();
-    const shell::BranchTitleAnswer answer = session.messages.dialogs().runBranchTitleDialog(request);
+    const shell::BranchTitleAnswer answer =
+        session.messages.dialogs().runBranchTitleDialog(request);
     if (answer.title.isEmpty())
         return;
-    RenameCurrentNode(session, answer.title, answer.image < 1 ? node->selectedImage() : answer.image);
+    RenameCurrentNode(session, answer.title,
+                      answer.image < 1 ? node->selectedImage() : answer.image);
 }
 
 bool RenameCurrentNode(shell::Session& session, const QString& title, int image)
@@ -297,9 +329,12 @@ bool RenameCurrentNode(shell::Session& session, const QString& title, int image)
     Node* node = session.currentNode;
     if (!node)
         return false;
-    if (!titleFits(session, title, QStringLiteral("Note Titles")) || !content::LockForStructureChange(session))
+    if (!titleFits(session, title, QStringLiteral("Note Titles")) ||
+        !content::LockForStructureChange(session))
         return false;
+    node = session.currentNode; // unchanged: not rejected
     const QString oldTitle = node->text();
+    const QString key = node->key();
     outline::Outline& tree = session.outline;
     tree.setText(node, title);
     // The record first: when it cannot be written the outline goes back to the old title,
@@ -319,7 +354,12 @@ bool RenameCurrentNode(shell::Session& session, const QString& title, int image)
         tree.setImage(node, image);
         tree.setSelectedImage(node, image);
     }
-    outline::CountTreeChange(session);
+    if (!outline::CountTreeChange(session)) {
+        // The stored outline keeps the old title: so does the record.
+        writeTitleOf(session, key, oldTitle);
+        content::UnlockDBNow(session);
+        return false;
+    }
     // The favorites entry of the old title follows the branch.
     NotesStore& st = session.store;
     if (st.FindRecordByKeywordsAndTitle(FavoritesMarker(), oldTitle)) {
@@ -337,11 +377,12 @@ bool RenameCurrentNode(shell::Session& session, const QString& title, int image)
 
 void DeleteCommand(shell::Session& session)
 {
-    content::CheckEdits(session);
-    if (!databaseCommandAllowed(session) || access::AccessDenied(session, access::Author))
+    if (!content::CheckEdits(session) || !databaseCommandAllowed(session) ||
+        access::AccessDenied(session, access::Author))
         return;
     if (session.currentNode == session.outline.item(1)) {
-        session.messages.inform(QStringLiteral("Trash"), QStringLiteral("Deleting Part Of The Tree"), kRootRefusal);
+        session.messages.inform(QStringLiteral("Trash"),
+                                QStringLiteral("Deleting Part Of The Tree"), kRootRefusal);
         return;
     }
     DeleteNode(session, true);
@@ -352,41 +393,12 @@ void DeleteKey(shell::Session& session)
     if (!session.currentNode || access::AccessDenied(session, access::Author))
         return;
     if (session.currentNode == session.outline.item(1)) {
-        session.messages.inform(QStringLiteral("Trash"), QStringLiteral("Deleting ") + session.ItemWords, kRootRefusal);
+        session.messages.inform(QStringLiteral("Trash"),
+                                QStringLiteral("Deleting ") + session.ItemWords, kRootRefusal);
         return;
     }
     DeleteNode(session, true);
 }
-
-namespace {
-
-void deleteFavoriteOf(shell::Session& session, const QString& title)
-{
-    NotesStore& st = session.store;
-    if (st.FindRecordByKeywordsAndTitle(FavoritesMarker(), title) && !st.ListRS.deleteCurrent())
-        st.ShowAccessFailure(st.ListRS.errorText());
-}
-
-// Removes one node (already a leaf) with its favorites entry and its record. False when the
-// record is missing (the user is told).
-bool removeOne(shell::Session& session, Node* node)
-{
-    const QString key = node->key();
-    deleteFavoriteOf(session, node->text());
-    session.outline.remove(node);
-    NotesStore& st = session.store;
-    if (!st.FindNodeRecord(key)) {
-        st.ShowMissingRecord(key);
-        return false;
-    }
-    if (!st.NodeRS.deleteCurrent()) {
-        st.ShowAccessFailure(st.NodeRS.errorText());
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 bool DeleteNode(shell::Session& session, bool ask)
 {
@@ -395,42 +407,37 @@ bool DeleteNode(shell::Session& session, bool ask)
         return false;
     const QString trash = QStringLiteral("Trash");
     if (ask && !session.messages.ask(trash, QStringLiteral("Delete ") + session.ItemWord,
-                                     QStringLiteral("Delete '") + node->text() + QStringLiteral("' ... Are You Sure?")))
+                                     QStringLiteral("Delete '") + node->text() +
+                                         QStringLiteral("' ... Are You Sure?")))
         return false;
     const bool branch = node->children() > 0;
     if (branch && ask &&
-        !session.messages.ask(trash, QStringLiteral("Delete Contents of ") + session.ItemWord,
-                              QStringLiteral("This ") + session.ItemWord + QStringLiteral(" contains other ") +
-                                  session.ItemWords + QStringLiteral(" ... if you delete this ") + session.ItemWord +
-                                  QStringLiteral(", you will also delete all of the ") + session.ItemWords +
-                                  QStringLiteral(" it contains! ... CONTINUE??")))
+        !session.messages.ask(
+            trash, QStringLiteral("Delete Contents of ") + session.ItemWord,
+            QStringLiteral("This ") + session.ItemWord + QStringLiteral(" contains other ") +
+                session.ItemWords + QStringLiteral(" ... if you delete this ") + session.ItemWord +
+                QStringLiteral(", you will also delete all of the ") + session.ItemWords +
+                QStringLiteral(" it contains! ... CONTINUE??")))
         return false;
     if (!content::LockForStructureChange(session))
         return false;
     node = session.currentNode; // unchanged: not rejected
     Node* parent = node->parent();
-    bool complete = true;
-    if (!branch) {
-        complete = removeOne(session, node);
-    } else {
-        outline::BuildBranchList(session, node);
-        const QStringList keys = session.KeyList;
-        session.status.busyPointer();
-        int count = 0;
-        for (qsizetype i = keys.size() - 1; i >= 0 && complete; --i) {
-            Node* n = session.outline.item(keys[i]);
-            if (!n)
-                continue;
-            complete = removeOne(session, n);
-            ++count;
-            session.status.setStatus(QStringLiteral("Deleting Records ") + QLocale(QLocale::English).toString(count));
-        }
-        session.status.setStatus(QStringLiteral("Updating Outline (Tree) Structure"));
-    }
-    // What was removed is stored even when a record was missing half-way, so the stored
-    // structure never lists branches whose records are gone.
+    session.status.busyPointer();
+    // The whole branch leaves the outline at once; its records (and the favorites entries of
+    // its titles) are deleted only after the outline without it is stored.
+    outline::BuildBranchList(session, node);
+    session.PendingRecordDeletes += session.KeyList;
+    for (const Node* n : std::as_const(session.BranchNodes))
+        session.PendingFavoriteDeletes << n->text();
+    session.status.setStatus(QStringLiteral("Updating Outline (Tree) Structure"));
+    session.outline.remove(node);
     session.currentNode = parent;
-    outline::CountTreeChange(session);
+    if (!outline::CountTreeChange(session)) {
+        content::UnlockDBNow(session); // the outline was reloaded: the branch is back
+        session.status.normalPointer();
+        return false;
+    }
     content::UnlockDBNow(session);
     session.status.normalPointer();
     session.EditsPending = false;
@@ -439,7 +446,7 @@ bool DeleteNode(shell::Session& session, bool ask)
     const QString done = QStringLiteral("  ** ... Branch Deleted From Outline (Tree).");
     session.status.setContentsNotice(done, shell::NoticeColour::Navy);
     session.status.setStatus(done);
-    return complete;
+    return true;
 }
 
 } // namespace quillmar::editing

@@ -17,15 +17,20 @@ namespace {
 // The common refusals of the outline commands; true when the command may go on.
 bool outlineCommandAllowed(shell::Session& session)
 {
-    content::CheckEdits(session);
-    return session.store.DBIsOpen && session.outline.count() > 0 && session.currentNode;
+    return content::CheckEdits(session) && session.store.DBIsOpen && session.outline.count() > 0 &&
+           session.currentNode;
 }
 
 } // namespace
 
 void NodeClick(shell::Session& session, Node* node)
 {
-    content::CheckEdits(session);
+    if (!content::CheckEdits(session)) {
+        // The note being left could not be saved: it stays current, with its text.
+        if (session.afterNodeClick && session.currentNode && session.currentNode != node)
+            session.afterNodeClick(session.currentNode);
+        return;
+    }
     session.TreeDblClicked = false;
     session.NoteLoaded = true;
     if (!node)
@@ -95,8 +100,10 @@ void ChangeSortStatus(shell::Session& session)
             if (n && n->image() == kFolderPicture)
                 session.outline.setSorted(n, sorted);
         }
-        outline::CountTreeChange(session);
+        const bool stored = outline::CountTreeChange(session);
         content::UnlockDBNow(session);
+        if (!stored)
+            return; // the outline was reloaded as stored
     }
     session.EditsPending = false;
     NodeClick(session, node);
@@ -139,7 +146,7 @@ void MoveUpOneLevel(shell::Session& session)
 void StoreTreePosition(shell::Session& session)
 {
     store::NotesStore& st = session.store;
-    if (!st.DBIsOpen || !session.currentNode)
+    if (!st.DBIsOpen || !session.currentNode || st.ReadOnly)
         return;
     if (!st.FindNodeRecord(store::SpecialKey::DocsTree)) {
         st.ShowMissingRecord(store::SpecialKey::DocsTree);

@@ -15,7 +15,8 @@ namespace quillmar::editing {
 
 QString CustomTreeImagesFolder()
 {
-    return QDir(shell::Paths::programFolder()).filePath(QStringLiteral("TreeIcons (Do Not Remove)"));
+    return QDir(shell::Paths::programFolder())
+        .filePath(QStringLiteral("TreeIcons (Do Not Remove)"));
 }
 
 QStringList CustomTreeImageFiles()
@@ -23,11 +24,13 @@ QStringList CustomTreeImageFiles()
     const QDir folder(CustomTreeImagesFolder());
     if (!folder.exists())
         return {};
-    QStringList files = folder.entryList({QStringLiteral("*.ico"), QStringLiteral("*.png"), QStringLiteral("*.svg")},
-                                         QDir::Files, QDir::Unsorted);
+    QStringList files = folder.entryList(
+        {QStringLiteral("*.ico"), QStringLiteral("*.png"), QStringLiteral("*.svg")}, QDir::Files,
+        QDir::Unsorted);
     files = files.mid(0, kStandardPictureCount);
-    std::sort(files.begin(), files.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
     QStringList paths;
     for (const QString& f : std::as_const(files))
         paths << folder.filePath(f);
@@ -37,19 +40,21 @@ QStringList CustomTreeImageFiles()
 void ChoosePictureList(shell::Session& session)
 {
     store::NotesStore& st = session.store;
-    session.UserSelectableImages = st.DBIsOpen && st.FindNodeRecord(store::SpecialKey::DocsTreeSTI) &&
-                                   st.NodeRS.text(store::Field::NodeUserFields) != QLatin1String("Off");
-    session.CustomTreeImageFiles = session.UserSelectableImages ? CustomTreeImageFiles() : QStringList();
-    session.outline.setImageCount(session.CustomTreeImageFiles.isEmpty() ? kStandardPictureCount
-                                                                          : int(session.CustomTreeImageFiles.size()));
+    session.UserSelectableImages =
+        st.DBIsOpen && st.FindNodeRecord(store::SpecialKey::DocsTreeSTI) &&
+        st.NodeRS.text(store::Field::NodeUserFields) != QLatin1String("Off");
+    session.CustomTreeImageFiles =
+        session.UserSelectableImages ? CustomTreeImageFiles() : QStringList();
+    session.outline.setImageCount(session.CustomTreeImageFiles.isEmpty()
+                                      ? kStandardPictureCount
+                                      : int(session.CustomTreeImageFiles.size()));
     if (session.picturesChanged)
         session.picturesChanged();
 }
 
 void SwitchSelectableImages(shell::Session& session)
 {
-    content::CheckEdits(session);
-    if (session.outline.count() == 0)
+    if (!content::CheckEdits(session) || session.outline.count() == 0)
         return;
     store::NotesStore& st = session.store;
     if (!st.DBIsOpen) {
@@ -59,11 +64,12 @@ void SwitchSelectableImages(shell::Session& session)
     if (access::AccessDenied(session, access::Owner))
         return;
     const bool on = session.UserSelectableImages;
-    if (!session.messages.ask(QStringLiteral("Properties"), QStringLiteral("User Selectable Tree Images"),
-                              session.outline.item(1)->text() + QStringLiteral(" ... ") +
-                                  (on ? QStringLiteral("Tree Images Are Currently Selectable")
-                                      : QStringLiteral("Tree Images Are Currently Not Selectable")) +
-                                  QStringLiteral(" ...  Change the Status?")))
+    if (!session.messages.ask(
+            QStringLiteral("Properties"), QStringLiteral("User Selectable Tree Images"),
+            session.outline.item(1)->text() + QStringLiteral(" ... ") +
+                (on ? QStringLiteral("Tree Images Are Currently Selectable")
+                    : QStringLiteral("Tree Images Are Currently Not Selectable")) +
+                QStringLiteral(" ...  Change the Status?")))
         return;
     if (st.FindNodeRecord(store::SpecialKey::DocsTreeSTI)) {
         st.NodeRS.edit();
@@ -75,9 +81,11 @@ void SwitchSelectableImages(shell::Session& session)
     } else {
         return;
     }
-    const QString now = store::RecordDate::format(store::RecordDate::dayNumber(session.clock.now()));
+    const QString now =
+        store::RecordDate::format(store::RecordDate::dayNumber(session.clock.now()));
     // Switched off, the record stays (other copies read its presence) and says so.
-    st.NodeRS.setValue(store::Field::NodeUserFields, on ? QStringLiteral("Off") : QStringLiteral(""));
+    st.NodeRS.setValue(store::Field::NodeUserFields,
+                       on ? QStringLiteral("Off") : QStringLiteral(""));
     st.NodeRS.setValue(store::Field::NodeCreateDateTime, now);
     st.NodeRS.setValue(store::Field::NodeLastModDateTime, now);
     if (!st.NodeRS.update()) {

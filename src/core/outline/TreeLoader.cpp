@@ -4,8 +4,8 @@
 #include "content/DatabaseLock.h"
 #include "content/NoteText.h"
 #include "editing/Selection.h"
-#include "search/ContentsList.h"
 #include "editing/TreeImages.h"
+#include "search/ContentsList.h"
 #include "shell/Session.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
@@ -61,9 +61,8 @@ LoadEnd addEntries(shell::Session& session, const QString& text)
         Node* node = added.node;
         tree.setTag(node, entry.tag);
         if (session.UserSelectableImages) {
-            const int picture = entry.picture >= 1 && entry.picture <= tree.imageListCount()
-                                    ? entry.picture
-                                    : 1;
+            const int picture =
+                entry.picture >= 1 && entry.picture <= tree.imageListCount() ? entry.picture : 1;
             tree.setImage(node, picture);
             tree.setSelectedImage(node, picture);
         } else {
@@ -113,6 +112,8 @@ void LoadDatabaseBlob(shell::Session& session, const QString& treeText)
     NotesStore& st = session.store;
     session.TreeDamaged = false;
     session.currentNode = nullptr;
+    session.PendingRecordDeletes.clear();
+    session.PendingFavoriteDeletes.clear();
 
     tree.beginBulkLoad();
     tree.clear();

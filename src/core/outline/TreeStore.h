@@ -21,14 +21,31 @@ void BuildBranchList(shell::Session& session, Node* start);
 // "E" or "C" from its expansion. Empty when an entry cannot be written (see TreeText).
 QString SaveDatabaseBlob(shell::Session& session, bool* ok = nullptr);
 
+enum class StoreResult {
+    Stored,
+    Stale,   // another copy stored or holds the lock: nothing written, the outline reloaded
+    Failed,  // nothing written (user told); the outline was brought back to what is stored
+    Refused, // nothing to store: no database, an empty outline, or a damaged one (told)
+};
+
 // Writes the whole outline to "~DocsTree", then "~DocsTreeBAK", then the stamp in
-// "~DocsTreeLocking". False (with the user told) when it could not.
-bool StoreTreeInDB(shell::Session& session);
+// "~DocsTreeLocking", as one transaction, and only while no other copy holds the lock (this
+// copy's own lock is still its own) and the stored stamp is still the one this outline was
+// loaded or stored with. Otherwise nothing is written and the stale-view road is taken.
+// After a store, the records of deleted branches (PendingRecordDeletes) are deleted.
+StoreResult StoreTree(shell::Session& session);
+inline bool StoreTreeInDB(shell::Session& session)
+{
+    return StoreTree(session) == StoreResult::Stored;
+}
 
 // The save rule, after a structure change: count it, store when the interval is reached.
-void CountTreeChange(shell::Session& session);
-// The close rule: store when changes are pending.
-void StoreTreeBeforeClose(shell::Session& session);
+// False when the store did not happen (stale or failed): the outline has then been reloaded,
+// so no node pointer of the command is valid any more.
+bool CountTreeChange(shell::Session& session);
+// The close rule, while the outline still exists: store pending changes under the lock.
+// False when they could not be stored (the user was told).
+bool StoreTreeBeforeClose(shell::Session& session);
 
 // Rebuilds the outline from a tree structure text, recovering from "~DocsTreeBAK" when the
 // text is empty or damaged. TreeStamp becomes session.StoredTreeStamp, which callers read

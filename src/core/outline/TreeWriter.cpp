@@ -8,7 +8,9 @@
 #include "store/Schema.h"
 #include "store/Sqlite.h"
 
+#include <QLocale>
 #include <algorithm>
+#include <cmath>
 
 namespace quillmar::outline {
 
@@ -61,9 +63,8 @@ QString SaveDatabaseBlob(shell::Session& session, bool* ok)
         tree.setTag(node, node->expanded() ? expandedTag : collapsedTag);
         TreeEntry entry;
         static const QString rootWord = QStringLiteral("Root");
-        entry.parentKey = key.startsWith(QLatin1Char('R')) || !node->parent()
-                              ? rootWord
-                              : node->parent()->key();
+        entry.parentKey =
+            key.startsWith(QLatin1Char('R')) || !node->parent() ? rootWord : node->parent()->key();
         entry.key = key;
         entry.title = node->text();
         entry.tag = node->tag();
@@ -80,22 +81,29 @@ QString SaveDatabaseBlob(shell::Session& session, bool* ok)
 
 namespace {
 
-void storeFailure(shell::Session& session)
+constexpr double kStampTolerance = 1e-10;
+
+void storeFailure(shell::Session& session, const QString& engineError)
 {
     session.status.normalPointer();
-    session.messages.plain(QStringLiteral("Failure occurred while storing Tree in Database !!"));
+    session.messages.plain(
+        QStringLiteral("Failure occurred while storing Tree in Database !!") +
+        (engineError.isEmpty() ? QString() : QStringLiteral("\n\n") + engineError));
 }
 
-enum class WriteFailure { None, Missing, Engine };
+enum class WriteFailure { None, Missing, Engine, Stale };
 
 // Writes one structure record; a missing "~DocsTreeBAK" is made. The caller tells the user
 // after the transaction has ended, so no other copy waits on a message box.
 WriteFailure writeTreeRecord(shell::Session& session, const QString& key, const QString& text,
-                             const QString& stampText, const QString& positionKey, bool createMissing)
+                             const QString& stampText, const QString& positionKey,
+                             bool createMissing)
 {
     NotesStore& st = session.store;
     if (st.FindNodeRecord(key)) {
         st.NodeRS.edit();
+    } else if (st.LastFindFailed) {
+        return WriteFailure::Engine;
     } else if (createMissing && st.NodeRS.isOpen()) {
         st.NodeRS.addNew();
         st.NodeRS.setValue(Field::NodeKeyValue, key);
@@ -109,96 +117,195 @@ WriteFailure writeTreeRecord(shell::Session& session, const QString& key, const 
     return st.NodeRS.update() ? WriteFailure::None : WriteFailure::Engine;
 }
 
+// Inside the store's transaction: the lock is still this copy's own (or free, for a copy
+// that holds none) and nobody stored since this outline was loaded or stored. Writes the new
+// stamp into "~DocsTreeLocking" (made when missing) when so.
+WriteFailure writeStampIfCurrent(shell::Session& session, const QString& stampText)
+{
+    NotesStore& st = session.store;
+    const bool found = st.FindNodeRecord(SpecialKey::DocsTreeLocking);
+    if (st.LastFindFailed)
+        return WriteFailure::Engine;
+    if (found) {
+        const QString holder = st.NodeRS.text(Field::NodeLockedDateTime);
+        const bool free = RecordDate::parse(holder).value_or(0.0) == 0.0;
+        if (session.OwnLockText.isEmpty() ? !free : holder != session.OwnLockText)
+            return WriteFailure::Stale;
+        const double stored =
+            RecordDate::parse(st.NodeRS.text(Field::NodeLastModDateTime)).value_or(0.0);
+        if (std::abs(stored - session.TreeStamp) > kStampTolerance)
+            return WriteFailure::Stale;
+        st.NodeRS.edit();
+    } else {
+        if (!session.OwnLockText.isEmpty())
+            return WriteFailure::Stale; // our lock record was deleted by someone else
+        if (!st.NodeRS.isOpen())
+            return WriteFailure::Engine;
+        st.NodeRS.addNew();
+        st.NodeRS.setValue(Field::NodeKeyValue, SpecialKey::DocsTreeLocking);
+        st.NodeRS.setValue(Field::NodeType, QStringLiteral("Control"));
+        st.NodeRS.setValue(Field::NodeTitle, QStringLiteral("TreeLocking"));
+        st.NodeRS.setValue(Field::NodeDocumentDescription, QStringLiteral("TreeLocking"));
+        st.NodeRS.setValue(Field::NodeCreateDateTime, stampText);
+        st.NodeRS.setValue(Field::NodeLockedDateTime, RecordDate::zeroText());
+    }
+    st.NodeRS.setValue(Field::NodeLastModDateTime, stampText);
+    return st.NodeRS.update() ? WriteFailure::None : WriteFailure::Engine;
+}
+
+// The records of branches the stored outline no longer lists, with their favorites entries,
+// in one transaction. A record already gone is skipped. An interruption leaves only records
+// no branch lists, which the next load shows under "Recovered Branches".
+void deletePendingRecords(shell::Session& session)
+{
+    if (session.PendingRecordDeletes.isEmpty() && session.PendingFavoriteDeletes.isEmpty())
+        return;
+    NotesStore& st = session.store;
+    session.status.setStatus(
+        QStringLiteral("Deleting Records ") +
+        QLocale(QLocale::English).toString(session.PendingRecordDeletes.size()));
+    bool ok = false;
+    {
+        Transaction transaction(st.NotesDB);
+        if (transaction.isActive()) {
+            ok = true;
+            Statement record(
+                st.NotesDB,
+                QStringLiteral("DELETE FROM DocumentsTreeNodes WHERE NodeKeyValue = ?"));
+            for (const QString& key : std::as_const(session.PendingRecordDeletes)) {
+                record.bind(1, key);
+                ok = ok && record.run();
+                record.reset();
+            }
+            Statement favorite(
+                st.NotesDB,
+                QStringLiteral("DELETE FROM DocumentsTreeNodes WHERE NodeDocumentKeywords = '") +
+                    FavoritesMarker() + QStringLiteral("' AND NodeTitle = ?"));
+            for (const QString& title : std::as_const(session.PendingFavoriteDeletes)) {
+                favorite.bind(1, title);
+                ok = ok && favorite.run();
+                favorite.reset();
+            }
+            ok = ok && transaction.commit();
+        }
+    }
+    session.PendingRecordDeletes.clear();
+    session.PendingFavoriteDeletes.clear();
+    if (!ok)
+        st.ShowAccessFailure(st.NotesDB.errorText());
+}
+
 } // namespace
 
-bool StoreTreeInDB(shell::Session& session)
+StoreResult StoreTree(shell::Session& session)
 {
     NotesStore& st = session.store;
     if (!st.DBIsOpen)
-        return false;
+        return StoreResult::Refused;
     if (session.TreeDamaged) {
         // The outline shows only what could be read of a damaged structure: writing it would
         // replace the stored branches with fewer.
         session.messages.plain(QStringLiteral(
             "The outline of this database could not be read completely, so it is not stored. "
             "Please restore the database from a backup copy."));
-        return false;
+        return StoreResult::Refused;
+    }
+    if (st.ReadOnly) {
+        st.ShowReadOnly();
+        return StoreResult::Refused;
     }
     Node* root = session.outline.item(1);
     if (!root)
-        return false; // never store an empty outline
+        return StoreResult::Refused; // never store an empty outline
     session.status.busyPointer();
     BuildBranchList(session, root);
     bool ok = false;
     const QString text = SaveDatabaseBlob(session, &ok);
     if (!ok || text.isEmpty()) {
-        storeFailure(session);
-        return false;
+        storeFailure(session, QString());
+        return StoreResult::Refused;
     }
-
-    // The new stamp is later than the stored one whatever this computer's clock says, so
-    // that every other copy sees that the structure changed.
-    double stamp = RecordDate::wholeSecond(session.clock.now());
-    if (!content::GetTreeLockingData(session)) {
-        session.status.normalPointer();
-        return false;
-    }
-    stamp = std::max(stamp, session.StoredTreeStamp + 1.0 / 86400.0);
-    const QString stampText = RecordDate::format(stamp);
     const QString positionKey = session.currentNode ? session.currentNode->key() : root->key();
+    content::KeepDBLock(session);
 
-    // The three writes, in their order, commit as one: another copy sees the new structure,
-    // its backup and its stamp together or not at all, and one commit costs one sync.
+    // The three writes, in their order, commit as one, and only after the check of the lock
+    // and the stamp inside the same transaction: another copy sees the new structure, its
+    // backup and its stamp together or not at all, and never loses a store to this one.
     WriteFailure failure = WriteFailure::Engine;
     QString missingKey;
+    QString engineError;
+    QString stampText;
+    double stamp = 0;
     {
         Transaction transaction(st.NotesDB);
         if (transaction.isActive()) {
-            failure = writeTreeRecord(session, SpecialKey::DocsTree, text, stampText, positionKey, false);
-            missingKey = SpecialKey::DocsTree;
-            if (failure == WriteFailure::None)
-                failure = writeTreeRecord(session, SpecialKey::DocsTreeBAK, text, stampText, positionKey, true);
+            // The new stamp is later than the stored one whatever this computer's clock says,
+            // so that every other copy sees that the structure changed.
+            stamp = std::max(RecordDate::wholeSecond(session.clock.now()),
+                             session.TreeStamp + 1.0 / 86400.0);
+            stampText = RecordDate::format(stamp);
+            failure = writeStampIfCurrent(session, stampText);
             if (failure == WriteFailure::None) {
-                missingKey = SpecialKey::DocsTreeLocking;
-                if (!st.FindNodeRecord(SpecialKey::DocsTreeLocking)) {
-                    failure = WriteFailure::Missing;
-                } else {
-                    st.NodeRS.edit();
-                    st.NodeRS.setValue(Field::NodeLastModDateTime, stampText);
-                    failure = st.NodeRS.update() && transaction.commit() ? WriteFailure::None : WriteFailure::Engine;
-                }
+                missingKey = SpecialKey::DocsTree;
+                failure = writeTreeRecord(session, SpecialKey::DocsTree, text, stampText,
+                                          positionKey, false);
             }
+            if (failure == WriteFailure::None)
+                failure = writeTreeRecord(session, SpecialKey::DocsTreeBAK, text, stampText,
+                                          positionKey, true);
+            if (failure == WriteFailure::None && !transaction.commit())
+                failure = WriteFailure::Engine;
         }
+        if (failure == WriteFailure::Engine)
+            engineError = st.NotesDB.errorText();
     } // an unfinished transaction is rolled back here, before anyone is told
-    if (failure == WriteFailure::Missing) {
-        session.status.normalPointer();
+    session.status.normalPointer();
+    switch (failure) {
+    case WriteFailure::None:
+        break;
+    case WriteFailure::Stale:
+        content::TakeStaleRoad(session);
+        return StoreResult::Stale;
+    case WriteFailure::Missing:
         st.ShowMissingRecord(missingKey);
-        return false;
-    }
-    if (failure == WriteFailure::Engine) {
-        storeFailure(session);
-        return false;
+        return StoreResult::Failed;
+    case WriteFailure::Engine:
+        if (st.NotesDB.lastErrorWasBusy())
+            st.ShowBusy();
+        else
+            storeFailure(session, engineError);
+        RefreshTreeNow(session);
+        return StoreResult::Failed;
     }
     // What was just written reads back within the stamps' tolerance.
     session.TreeStamp = RecordDate::parse(stampText).value_or(stamp);
     session.StoredTreeStamp = session.TreeStamp;
     session.TreeChangeCount = 0;
-    session.status.normalPointer();
+    deletePendingRecords(session);
     editing::UpdateImagesOnTree(session);
-    return true;
+    return StoreResult::Stored;
 }
 
-void CountTreeChange(shell::Session& session)
+bool CountTreeChange(shell::Session& session)
 {
     session.TreeChangeCount += 1;
-    if (session.TreeChangeCount >= session.SaveTreeEveryN)
-        StoreTreeInDB(session);
+    if (session.TreeChangeCount < session.SaveTreeEveryN)
+        return true;
+    const StoreResult result = StoreTree(session);
+    return result == StoreResult::Stored || result == StoreResult::Refused;
 }
 
-void StoreTreeBeforeClose(shell::Session& session)
+bool StoreTreeBeforeClose(shell::Session& session)
 {
-    if (session.TreeChangeCount > 0)
-        StoreTreeInDB(session);
+    if (session.TreeChangeCount <= 0 || !session.store.DBIsOpen || session.outline.count() == 0)
+        return true;
+    if (session.store.ReadOnly)
+        return true;
+    if (!content::BidForDBLock(session))
+        return false;
+    const StoreResult result = StoreTree(session);
+    content::UnlockDBNow(session);
+    return result == StoreResult::Stored;
 }
 
 } // namespace quillmar::outline

@@ -4,14 +4,16 @@
 
 #include "Clock.h"
 #include "Messages.h"
-#include "access/Access.h"
 #include "StatusDisplay.h"
+#include "access/Access.h"
 #include "content/NoteEditor.h"
 #include "outline/Outline.h"
 #include "store/NotesStore.h"
 
 #include <QStringList>
+#include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quillmar::shell {
@@ -51,6 +53,11 @@ public:
     quint64 BranchListShape = ~quint64(0);
     bool BranchHasSubBranches = false;
     int TreeChangeCount = 0;
+    // Records of branches removed from the outline, deleted right after the next store (so an
+    // interruption never leaves stored branches without records), with the titles whose
+    // favorites entries go with them. Dropped when the outline is reloaded.
+    QStringList PendingRecordDeletes;
+    QStringList PendingFavoriteDeletes;
     int SaveTreeEveryN = 1;
     double TreeStamp = 0;
     // Key of the node that was current at the last store, read with the structure text.
@@ -80,6 +87,13 @@ public:
     // Database lock.
     double LockStamp = 0;
     double StoredTreeStamp = 0;
+    // The lock value this copy wrote when it took the lock (unique to this holder); empty
+    // while it holds no lock. Refreshed every few seconds of holding, so that a waiting copy
+    // sees a live holder and never takes it over.
+    QString OwnLockText;
+    QDateTime OwnLockRefreshed;
+    // Refreshes the held lock while the program waits in a dialog (runs in its event loop).
+    std::unique_ptr<QTimer> LockHeartbeat;
     std::optional<double> RejectedStoredStamp;
     std::optional<double> RejectedOwnStamp;
     // How many times Rejected refreshed a stale outline (commands are then to be repeated).

@@ -54,7 +54,8 @@ void SaveInRegistry(shell::Session& session)
         st->setValue(kSection, kMaximum, QStringLiteral("8"));
     const outline::Node* root = session.outline.item(1);
     const QString title = root ? root->text() : QString();
-    const QString name = KnownDatabaseStamp(RecordDate::dayNumber(session.clock.now())) + session.CurrentDBPath;
+    const QString name =
+        KnownDatabaseStamp(RecordDate::dayNumber(session.clock.now())) + session.CurrentDBPath;
     const auto entries = st->entries(kSection);
     // From the most recent back; the maximum is told by its name wherever it stands.
     for (qsizetype i = entries.size() - 1; i >= 0; --i) {
@@ -90,7 +91,8 @@ void LoadDBTitles(shell::Session& session, const QString& databaseOpened)
         if (entries[i].first == kMaximum)
             continue;
         if (++counted <= maximum)
-            session.DatabaseTabs.append(shell::Session::DatabaseTab{pathOf(entries[i].first), entries[i].second});
+            session.DatabaseTabs.append(
+                shell::Session::DatabaseTab{pathOf(entries[i].first), entries[i].second});
         else
             st->remove(kSection, entries[i].first);
     }
@@ -101,9 +103,13 @@ void LoadDBTitles(shell::Session& session, const QString& databaseOpened)
 
 void TabClicked(shell::Session& session, int index)
 {
-    content::CheckEdits(session);
     if (session.IgnoreTabClick) {
         session.IgnoreTabClick = false;
+        return;
+    }
+    if (!content::CheckEdits(session)) {
+        if (session.tabsChanged)
+            session.tabsChanged(); // the tab of the open database stays selected
         return;
     }
     if (index < 0 || index >= session.DatabaseTabs.size())
@@ -120,9 +126,10 @@ void CloseAndRemoveTab(shell::Session& session)
 {
     const QString image = QStringLiteral("HandShake");
     const QString title = QStringLiteral("Removing Database Reference");
-    if (!session.messages.ask(image, title,
-                              QStringLiteral("You Are About To Remove The Tab Referencing The Currently Open "
-                                             "Database ... Are You Sure?")))
+    if (!session.messages.ask(
+            image, title,
+            QStringLiteral("You Are About To Remove The Tab Referencing The Currently Open "
+                           "Database ... Are You Sure?")))
         return;
     if (session.DatabaseTabs.size() > 1) {
         session.status.busyPointer();
@@ -143,17 +150,20 @@ void CloseAndRemoveTab(shell::Session& session)
                 }
             }
         }
-        session.status.showBigPanel(QStringLiteral("Database Closed ..."), QStringLiteral("Cabinet"));
+        session.status.showBigPanel(QStringLiteral("Database Closed ..."),
+                                    QStringLiteral("Cabinet"));
         tabsChanged(session);
         session.status.normalPointer();
         session.IgnoreTabClick = false; // this selection is meant to open its database
         TabClicked(session, 0);
         return;
     }
-    if (session.messages.ask(image, title,
-                             QStringLiteral("There is only one Database Tab and thus we can only close the current") +
-                                 QStringLiteral(" database ... but not remove its Reference Tab.") +
-                                 QStringLiteral("\n\nContinue ?")))
+    if (session.messages.ask(
+            image, title,
+            QStringLiteral(
+                "There is only one Database Tab and thus we can only close the current") +
+                QStringLiteral(" database ... but not remove its Reference Tab.") +
+                QStringLiteral("\n\nContinue ?")))
         CloseCurrentDatabase(session);
 }
 

@@ -16,12 +16,23 @@ namespace quillmar::store {
 QStringList RequiredNotesFields()
 {
     using namespace Field;
-    return {NodeKeyValue,           NodeType,           NodeTitle,
-            NodeDocumentDescription, NodeDocumentURL,   NodeDocumentAttributes,
-            NodeDocumentKeywords,   NodeCreateDateTime, NodeLastModDateTime,
-            NodeLockedDateTime,     NodeExclusivePassword, NodeModifyPassword,
-            NodeReadPassword,       NodeUpdatePassword, NodeUserFields,
-            NodeTreeLinksValue,     NodeKeysValue};
+    return {NodeKeyValue,
+            NodeType,
+            NodeTitle,
+            NodeDocumentDescription,
+            NodeDocumentURL,
+            NodeDocumentAttributes,
+            NodeDocumentKeywords,
+            NodeCreateDateTime,
+            NodeLastModDateTime,
+            NodeLockedDateTime,
+            NodeExclusivePassword,
+            NodeModifyPassword,
+            NodeReadPassword,
+            NodeUpdatePassword,
+            NodeUserFields,
+            NodeTreeLinksValue,
+            NodeKeysValue};
 }
 
 bool CheckNotesTable(SqliteDatabase& db, QString* error)
@@ -51,37 +62,57 @@ bool CheckNotesTable(SqliteDatabase& db, QString* error)
     return true;
 }
 
+bool IsWritableDatabaseFile(const QString& path)
+{
+    const QFileInfo file(path);
+    return file.isWritable() && QFileInfo(file.absolutePath()).isWritable();
+}
+
+bool OpenNotesFile(SqliteDatabase& db, const QString& path, QString* error)
+{
+    const bool writable = IsWritableDatabaseFile(path);
+    if (!db.open(path,
+                 writable ? SqliteDatabase::Mode::ReadWrite : SqliteDatabase::Mode::ReadOnly)) {
+        *error = db.errorText();
+        return false;
+    }
+    if (CheckNotesTable(db, error))
+        return true;
+    db.close();
+    // A journal beside the file is a write that never finished; only a writable open can
+    // roll it back, and deleting it would damage the file.
+    const QFileInfo journal(path + QStringLiteral("-journal"));
+    if (!writable && journal.exists() && journal.size() > 0)
+        *error =
+            QStringLiteral("the file was left in the middle of a change by a program that stopped, "
+                           "and it can only be repaired where it may be written. Copy the file "
+                           "together with \"") +
+            journal.fileName() +
+            QStringLiteral("\" beside it to a writable folder and open it there; do not delete "
+                           "the journal file (") +
+            *error + QLatin1Char(')');
+    return false;
+}
+
 bool ProbeNotesDatabase(const QString& path, QString* error)
 {
     SqliteDatabase probe;
-    if (!probe.open(path, SqliteDatabase::Mode::ReadOnly)) {
-        *error = probe.errorText();
-        return false;
-    }
-    return CheckNotesTable(probe, error);
+    return OpenNotesFile(probe, path, error);
 }
 
 NotesStore::NotesStore(shell::Messages& messages, shell::RandomSource& random,
                        QString templateFolder)
     : msgs(messages), rng(random), templates(std::move(templateFolder))
-{
-}
+{}
 
 bool NotesStore::openExisting(const QString& path, QString* error)
 {
-    if (!NotesDB.open(path, SqliteDatabase::Mode::ReadWrite)) {
-        *error = NotesDB.errorText();
+    if (!OpenNotesFile(NotesDB, path, error))
         return false;
-    }
-    if (!CheckNotesTable(NotesDB, error)) {
-        NotesDB.close();
-        return false;
-    }
-    // Checked after the schema so that a file that is not a database reports as such.
-    if (NotesDB.isReadOnly()) {
-        *error = QStringLiteral("attempt to write a readonly database");
-        NotesDB.close();
-        return false;
+    ReadOnly = NotesDB.isReadOnly();
+    if (ReadOnly) {
+        NotesDB.exec(QStringLiteral("PRAGMA cache_size=-32768")); // a speed-up only
+        return true;
     }
     // Shared drives: a rollback journal, never WAL (which needs shared memory).
     // A page cache big enough for the rows of a large outline; another copy's write still
@@ -160,42 +191,74 @@ void NotesStore::CloseDatabase()
     ListRS.close();
     NotesDB.close();
     DBIsOpen = false;
+    ReadOnly = false;
+    LastFindFailed = false;
+}
+
+void NotesStore::ShowBusy()
+{
+    msgs.inform(QStringLiteral("Database"), QStringLiteral("Accessing The Database"),
+                QStringLiteral("The database is busy ... another copy of ") + shell::ProductName() +
+                    QStringLiteral(
+                        " is writing to it. Nothing was changed; please try again in a moment."));
+}
+
+void NotesStore::ShowReadOnly()
+{
+    msgs.inform(
+        QStringLiteral("Database"), QStringLiteral("Read-Only Database"),
+        QStringLiteral("This database is read-only ... it can be read, searched and exported, "
+                       "but nothing in it can be changed."));
 }
 
 void NotesStore::ShowAccessFailure(const QString& engineError)
 {
+    if (NotesDB.lastErrorWasBusy() && engineError == NotesDB.errorText()) {
+        ShowBusy();
+        return;
+    }
     msgs.inform(QStringLiteral("Search"), QStringLiteral("Accessing The Database"),
-                engineError +
-                    QStringLiteral(" ... Critical Failure while accessing the database.  "
-                                   "Please notify Dunmarel!"));
+                engineError + QStringLiteral(" ... Critical Failure while accessing the database.  "
+                                             "Please notify Dunmarel!"));
 }
 
 void NotesStore::ShowNotARealDatabase()
 {
-    msgs.plain(QStringLiteral("Only allowed within 'Real' ") + shell::ProductName() + QStringLiteral(" Databases."));
+    msgs.plain(QStringLiteral("Only allowed within 'Real' ") + shell::ProductName() +
+               QStringLiteral(" Databases."));
 }
 
 void NotesStore::ShowMissingRecord(const QString& key)
 {
+    if (LastFindFailed)
+        return; // the engine's failure was told; the record may well be there
     msgs.plain(QStringLiteral("Critical Failure ... Record for key: ") + key +
                QStringLiteral(" ... not found!"));
 }
 
 void NotesStore::ShowMissingNodeRecord(const QString& title, const QString& key)
 {
+    if (LastFindFailed)
+        return;
     msgs.plain(QStringLiteral("Critical Failure trying to unlock record ... ") + title +
                QStringLiteral(" ... Record for key: ") + key + QStringLiteral(" ... not found!"));
 }
 
 bool NotesStore::find(RecordSet& cursor, const QList<Condition>& where, const QString& orderBy)
 {
+    LastFindFailed = false;
     if (!NotesDB.isOpen()) {
         cursor.close();
         ShowAccessFailure(QStringLiteral("No database is open."));
+        LastFindFailed = true;
         return false;
     }
-    if (!cursor.open(NotesDB, NotesTable(), where, orderBy)) {
+    bool opened = cursor.open(NotesDB, NotesTable(), where, orderBy);
+    for (int retry = 0; !opened && retry < BusyRetries && NotesDB.lastErrorWasBusy(); ++retry)
+        opened = cursor.open(NotesDB, NotesTable(), where, orderBy);
+    if (!opened) {
         ShowAccessFailure(cursor.errorText());
+        LastFindFailed = true;
         return false;
     }
     return cursor.recordCount() > 0;

@@ -37,8 +37,8 @@ public:
     bool FindRecordsByKeywords(const QString& keywords);
     bool FindRecordByKeywordsAndTitle(const QString& keywords, const QString& title);
 
-    bool AddAccessListRecord(const QString& title, const QString& description,
-                             const QString& url, const QString& attributes);
+    bool AddAccessListRecord(const QString& title, const QString& description, const QString& url,
+                             const QString& attributes);
     QString GetZephiAccessListText();
     bool SaveZephiAccessListText(const QString& text);
 
@@ -47,8 +47,12 @@ public:
     void ShowMissingNodeRecord(const QString& title, const QString& key);
     // The refusal of a command that needs an open notes database.
     void ShowNotARealDatabase();
-    // The message dialog for a failing engine operation.
+    // The message dialog for a failing engine operation; a busy file is told as busy.
     void ShowAccessFailure(const QString& engineError);
+    // "The database is busy ..." (another copy's long write outlasted the busy timeout).
+    void ShowBusy();
+    // The refusal of every change while the open file is read-only.
+    void ShowReadOnly();
 
     shell::Messages& messages() { return msgs; }
     QString templateFolder() const { return templates; }
@@ -58,8 +62,17 @@ public:
     RecordSet LookupRS;
     RecordSet ListRS;
     bool DBIsOpen = false;
+    // The file could only be opened for reading (read-only share, medium or permissions):
+    // browsing works, every change is refused.
+    bool ReadOnly = false;
     QString OpenDBPath;
     QString DBKindTag;
+    // The last finder failed with an engine error (already told): a caller's "not found"
+    // message would be a second, wrong one.
+    bool LastFindFailed = false;
+    // Extra attempts of a finder that met a busy file before the user is told (the window
+    // retries a few times; a script gets the answer at once).
+    int BusyRetries = 0;
 
 private:
     bool find(RecordSet& cursor, const QList<Condition>& where, const QString& orderBy = {});
@@ -73,7 +86,17 @@ private:
 // Checks that db holds a usable notes table; on failure sets *error to the engine-style text.
 bool CheckNotesTable(SqliteDatabase& db, QString* error);
 
-// Whether path opens as a notes database, read-only and without writing anything.
+// Whether path can be written by this program: the file and its folder (the rollback
+// journal is made beside the file).
+bool IsWritableDatabaseFile(const QString& path);
+
+// Opens path for reading and writing when it is writable, so that SQLite can roll back a
+// journal left by a copy that died in the middle of a write; read-only otherwise. On failure
+// *error says why, in words a user can act on.
+bool OpenNotesFile(SqliteDatabase& db, const QString& path, QString* error);
+
+// Whether path opens as a notes database. Writes nothing of its own; only a journal left by
+// an interrupted write is rolled back, as any open does.
 bool ProbeNotesDatabase(const QString& path, QString* error);
 
 } // namespace quillmar::store

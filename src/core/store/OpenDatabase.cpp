@@ -10,8 +10,8 @@
 #include "outline/TreeStore.h"
 #include "search/ContentsList.h"
 #include "shell/Product.h"
-#include "shell/SettingsStore.h"
 #include "shell/Session.h"
+#include "shell/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,7 +69,8 @@ bool probeWritableNotesDatabase(const QString& path, QString* why)
 OpenResult seedRoad(shell::Session& session)
 {
     const bool sorted = session.NewDBRootSorted.value_or(
-        session.setting(QStringLiteral("Root Sorted"), QStringLiteral("Yes")) == QLatin1String("Yes"));
+        session.setting(QStringLiteral("Root Sorted"), QStringLiteral("Yes")) ==
+        QLatin1String("Yes"));
     if (!SeedNewDatabase(session, session.DatabaseFile, session.NewDBDescription, sorted)) {
         session.status.hideBigPanel();
         return OpenResult::NotOpened;
@@ -94,7 +95,8 @@ OpenResult loadRoad(shell::Session& session, const QString& startupNodePath)
     const int level =
         access::SettleAccessLevel(session, QFileInfo(session.DatabaseFile).completeBaseName());
     if (level == access::Denied) {
-        session.messages.inform(QStringLiteral("Password"), QStringLiteral("Accesing A Protected Database"),
+        session.messages.inform(QStringLiteral("Password"),
+                                QStringLiteral("Accesing A Protected Database"),
                                 QStringLiteral("Access To Database Has Been Denied!"));
         session.status.setStatus(QStringLiteral(" ... Access To Database Has Been Denied!"));
         session.status.setContentsNotice(QStringLiteral(" ... Access To Database Has Been Denied!"),
@@ -169,7 +171,13 @@ void DBCLOSECLEANUP(shell::Session& session)
 {
     if (session.store.DBIsOpen && !session.LatestViewMenuShown)
         editing::StoreTreePosition(session);
+    // The close rule needs the outline: it runs here, on every road that closes or replaces
+    // the open database, before the outline is emptied.
+    if (session.store.DBIsOpen && session.store.DBKindTag == QLatin1String("QX32"))
+        outline::StoreTreeBeforeClose(session);
     session.outline.clear();
+    session.PendingRecordDeletes.clear();
+    session.PendingFavoriteDeletes.clear();
     session.currentNode = nullptr;
     session.KeyList.clear();
     session.Contents.clear();
@@ -188,8 +196,9 @@ void DBCLOSECLEANUP(shell::Session& session)
 
 void CloseCurrentDatabase(shell::Session& session)
 {
+    if (!content::CheckEdits(session))
+        return;
     session.status.busyPointer();
-    content::CheckEdits(session);
     if (session.AccessLevel != access::Denied)
         DBCLOSECLEANUP(session);
     closeFile(session);
@@ -206,12 +215,14 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const QString& thisDatab
                                const QString& startupNodePath)
 {
     NotesStore& st = session.store;
-    content::CheckEdits(session);
+    if (!content::CheckEdits(session))
+        return OpenResult::NotOpened; // the open database stays, with the unsaved note
     session.status.showBigPanel(QStringLiteral("Opening Database ..."), kOpeningPicture);
 
     // A path ending in a separator names the file without it.
     QString requested = thisDatabase;
-    while (requested.size() > 1 && (requested.endsWith(QLatin1Char('/')) || requested.endsWith(QLatin1Char('\\'))))
+    while (requested.size() > 1 &&
+           (requested.endsWith(QLatin1Char('/')) || requested.endsWith(QLatin1Char('\\'))))
         requested.chop(1);
     const bool none = requested == QLatin1String("~NONE");
     if (!none && !requested.isEmpty() && !QFileInfo::exists(requested) && !session.CreatingNewDB) {
@@ -220,20 +231,24 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const QString& thisDatab
             shell::ProductName() + QStringLiteral(" could not locate the database '") +
                 DisplayPath(requested) + QStringLiteral(".") + QStringLiteral("\n\n") +
                 QStringLiteral("There is an ") + shell::ProductName() +
-                QStringLiteral("/Databases ... Registry setting pointing to this database ... but it "
-                               "is no longer a valid reference.") +
+                QStringLiteral(
+                    "/Databases ... Registry setting pointing to this database ... but it "
+                    "is no longer a valid reference.") +
                 QStringLiteral("  Please use File/Open to locate your desired database.") +
                 QStringLiteral("\n\n") +
-                QStringLiteral("NOTE:  We will remove the tab that references this database if you choose."));
+                QStringLiteral(
+                    "NOTE:  We will remove the tab that references this database if you choose."));
         if (session.OpeningFromTab) {
-            session.messages.ShowMessage(true, true, false, false, QString(), shell::ProgramTitle(),
-                                         QStringLiteral("Do you want to remove the reference to this database?"));
+            session.messages.ShowMessage(
+                true, true, false, false, QString(), shell::ProgramTitle(),
+                QStringLiteral("Do you want to remove the reference to this database?"));
             if (session.messages.MessageAnswer != QLatin1String("No"))
                 RemoveMissingDatabase(session, requested);
         }
         // Go back to the database opened earlier in this run, unless that is the missing one.
         if (!st.OpenDBPath.isEmpty() && !st.DBIsOpen &&
-            QDir::toNativeSeparators(requested) != st.OpenDBPath && QFileInfo::exists(st.OpenDBPath)) {
+            QDir::toNativeSeparators(requested) != st.OpenDBPath &&
+            QFileInfo::exists(st.OpenDBPath)) {
             session.status.hideBigPanel();
             ReOpenCurrentDatabase(session);
             return OpenResult::NotOpened;
@@ -284,14 +299,15 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const QString& thisDatab
     if (!st.DBIsOpen) {
         session.status.hideBigPanel();
         return outcome == NotesStore::OpenOutcome::CreationFailed ? OpenResult::EndProgram
-                                                                   : OpenResult::NotOpened;
+                                                                  : OpenResult::NotOpened;
     }
 
     editing::ChoosePictureList(session);
     if (!st.FindNodeRecord(SpecialKey::DocsTreeDevelopment)) {
         st.CloseDatabase();
         session.status.hideBigPanel();
-        session.messages.plain(QStringLiteral("Critical Failure ... New database creation failed!"));
+        session.messages.plain(
+            QStringLiteral("Critical Failure ... New database creation failed!"));
         return OpenResult::EndProgram;
     }
     const std::optional<QString> personality = st.NodeRS.value(Field::NodeTitle);
@@ -310,17 +326,21 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const QString& thisDatab
 
 OpenResult CreateNewDatabase(shell::Session& session)
 {
-    content::CheckEdits(session);
+    if (!content::CheckEdits(session))
+        return OpenResult::NotOpened;
     if (session.outline.count() > 0)
         CloseCurrentDatabase(session);
-    const bool sortedDefault =
-        session.setting(QStringLiteral("Root Sorted"), QStringLiteral("Yes")) == QLatin1String("Yes");
-    const shell::NewDatabaseAnswer answer = session.messages.dialogs().runNewDatabaseDialog(sortedDefault);
+    const bool sortedDefault = session.setting(QStringLiteral("Root Sorted"),
+                                               QStringLiteral("Yes")) == QLatin1String("Yes");
+    const shell::NewDatabaseAnswer answer =
+        session.messages.dialogs().runNewDatabaseDialog(sortedDefault);
     // The dialog's answer is left where every dialog leaves it.
-    session.messages.MessageAnswer = answer.description.isEmpty() ? QStringLiteral("Cancel") : answer.description;
+    session.messages.MessageAnswer =
+        answer.description.isEmpty() ? QStringLiteral("Cancel") : answer.description;
     if (answer.description.isEmpty())
         return OpenResult::Closed;
-    setSetting(session, QStringLiteral("Root Sorted"), answer.sorted ? QStringLiteral("Yes") : QStringLiteral("No"));
+    setSetting(session, QStringLiteral("Root Sorted"),
+               answer.sorted ? QStringLiteral("Yes") : QStringLiteral("No"));
     session.NewDBDescription = answer.description;
     session.NewDBRootSorted = answer.sorted;
 
@@ -336,13 +356,15 @@ OpenResult CreateNewDatabase(shell::Session& session)
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".xrd");
     if (QFileInfo::exists(file)) {
-        session.messages.ShowMessage(true, true, false, false, QString(), shell::ProgramTitle(),
-                                     QStringLiteral("This file already exist ... do you want to replace it?"));
+        session.messages.ShowMessage(
+            true, true, false, false, QString(), shell::ProgramTitle(),
+            QStringLiteral("This file already exist ... do you want to replace it?"));
         if (session.messages.MessageAnswer == QLatin1String("No"))
             return OpenResult::Closed;
         if (!QFile::remove(file)) {
-            session.messages.plain(QStringLiteral("DB Open Failure ... the file could not be replaced: ") +
-                                   QDir::toNativeSeparators(file));
+            session.messages.plain(
+                QStringLiteral("DB Open Failure ... the file could not be replaced: ") +
+                QDir::toNativeSeparators(file));
             return OpenResult::NotOpened;
         }
     }

@@ -4,8 +4,19 @@
 
 namespace quillmar::store {
 
-namespace {
-constexpr int kBusyTimeoutMs = 5000;
+int BusyTimeoutMs()
+{
+    static const int timeout = [] {
+        bool ok = false;
+        const int value = qEnvironmentVariableIntValue("QUILLMAR_BUSY_TIMEOUT_MS", &ok);
+        return ok && value >= 0 ? value : 5000;
+    }();
+    return timeout;
+}
+
+bool SqliteDatabase::lastErrorWasBusy() const
+{
+    return errorCode == SQLITE_BUSY || errorCode == SQLITE_LOCKED;
 }
 
 SqliteDatabase::~SqliteDatabase()
@@ -17,6 +28,7 @@ bool SqliteDatabase::open(const QString& path, Mode mode)
 {
     close();
     error.clear();
+    errorCode = 0;
     int flags = SQLITE_OPEN_FULLMUTEX;
     switch (mode) {
     case Mode::ReadWrite:
@@ -33,13 +45,14 @@ bool SqliteDatabase::open(const QString& path, Mode mode)
     const int rc = sqlite3_open_v2(utf8.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        errorCode = rc & 0xff;
         close();
         return false;
     }
     filePath = path;
     sqlite3_extended_result_codes(db, 0);
     // Another copy of the program may be writing: wait for it instead of failing at once.
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, BusyTimeoutMs());
     return true;
 }
 
@@ -64,6 +77,7 @@ bool SqliteDatabase::exec(const QString& sql)
 {
     if (!db) {
         error = QStringLiteral("no database is open");
+        errorCode = SQLITE_MISUSE;
         return false;
     }
     char* message = nullptr;
@@ -71,6 +85,7 @@ bool SqliteDatabase::exec(const QString& sql)
     const int rc = sqlite3_exec(db, utf8.constData(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
         error = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc));
+        errorCode = rc & 0xff;
         sqlite3_free(message);
         return false;
     }
@@ -80,6 +95,11 @@ bool SqliteDatabase::exec(const QString& sql)
 long long SqliteDatabase::lastInsertRowId() const
 {
     return db ? sqlite3_last_insert_rowid(db) : 0;
+}
+
+bool SqliteDatabase::inTransaction() const
+{
+    return db && sqlite3_get_autocommit(db) == 0;
 }
 
 int SqliteDatabase::changes() const
@@ -97,9 +117,10 @@ sqlite3_stmt* SqliteDatabase::cachedStatement(const QString& sql)
         return found;
     sqlite3_stmt* stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
-                           &stmt, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                           nullptr) != SQLITE_OK) {
         error = QString::fromUtf8(sqlite3_errmsg(db));
+        errorCode = sqlite3_errcode(db) & 0xff;
         sqlite3_finalize(stmt);
         return nullptr;
     }
@@ -121,7 +142,8 @@ Statement::Statement(SqliteDatabase& db, const QString& sql, Caching caching) : 
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(db.handle(), utf8.constData(), int(utf8.size()), &stmt, nullptr) !=
         SQLITE_OK) {
-        db.setErrorText(QString::fromUtf8(sqlite3_errmsg(db.handle())));
+        db.setErrorText(QString::fromUtf8(sqlite3_errmsg(db.handle())),
+                        sqlite3_errcode(db.handle()) & 0xff);
         sqlite3_finalize(stmt);
         stmt = nullptr;
     }
@@ -180,7 +202,7 @@ Statement::Step Statement::step()
         return Step::Row;
     if (rc == SQLITE_DONE)
         return Step::Done;
-    database.setErrorText(QString::fromUtf8(sqlite3_errmsg(database.handle())));
+    database.setErrorText(QString::fromUtf8(sqlite3_errmsg(database.handle())), rc & 0xff);
     return Step::Error;
 }
 

@@ -2,10 +2,10 @@
 // A thin RAII layer over the SQLite C API. Nothing here throws: every call that can
 // fail returns false and leaves the engine's error text where the caller can read it.
 
+#include <QHash>
 #include <QString>
 #include <memory>
 #include <optional>
-#include <QHash>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -34,9 +34,19 @@ public:
     // Runs one or more statements without results (schema, pragmas).
     bool exec(const QString& sql);
     QString errorText() const { return error; }
-    void setErrorText(const QString& text) { error = text; }
+    void setErrorText(const QString& text, int code = 1)
+    {
+        error = text;
+        errorCode = code;
+    }
+    // The primary result code of the last failure (SQLITE_BUSY, SQLITE_READONLY, ...).
+    int lastErrorCode() const { return errorCode; }
+    // The last failure was another connection holding the file past the busy timeout.
+    bool lastErrorWasBusy() const;
     sqlite3* handle() const { return db; }
     long long lastInsertRowId() const;
+    // A transaction of this connection is open (BEGIN without COMMIT or ROLLBACK yet).
+    bool inTransaction() const;
     int changes() const;
 
     // A prepared statement kept for reuse until close(); the caller resets it after use.
@@ -47,7 +57,12 @@ private:
     QHash<QString, sqlite3_stmt*> cache;
     QString filePath;
     QString error;
+    int errorCode = 0;
 };
+
+// How long a connection waits for another copy's write before a statement fails as busy:
+// 5 s, or QUILLMAR_BUSY_TIMEOUT_MS (slow shares may want longer, tests shorter).
+int BusyTimeoutMs();
 
 // One prepared statement. Bind values by 1-based position; step through rows.
 class Statement

@@ -47,11 +47,11 @@ TEST_F(TwoCopies, TheLockExcludesAndIsReleased)
     ASSERT_TRUE(content::BidForDBLock(a));
     EXPECT_NE(lockText(a), RecordDate::zeroText());
     // B cannot take a held lock in one step.
-    EXPECT_FALSE(content::LockDBNow(b));
+    EXPECT_EQ(content::LockDBNow(b), content::LockWrite::Lost);
     content::UnlockDBNow(a);
     EXPECT_EQ(lockText(a), RecordDate::zeroText());
-    EXPECT_TRUE(content::LockDBNow(b));
-    EXPECT_FALSE(content::LockDBNow(a));
+    EXPECT_EQ(content::LockDBNow(b), content::LockWrite::Done);
+    EXPECT_EQ(content::LockDBNow(a), content::LockWrite::Lost);
     content::UnlockDBNow(b);
     EXPECT_EQ(clock.slept, 0);
 }
@@ -75,7 +75,7 @@ TEST_F(TwoCopies, AStaleCopyIsToldAndReloadsAndLosesNothing)
     EXPECT_EQ(two.dialogs.messages[0].request.message, kObsolete);
     EXPECT_EQ(two.dialogs.messages[0].request.title, QStringLiteral("Database Synchronization"));
     EXPECT_EQ(two.dialogs.messages[0].request.image, QStringLiteral("Database"));
-    EXPECT_EQ(lockText(b), RecordDate::zeroText()); // released by the refusal
+    EXPECT_EQ(lockText(b), RecordDate::zeroText());                  // released by the refusal
     EXPECT_NE(b.outline.item(QStringLiteral("K20000000")), nullptr); // reloaded
     EXPECT_EQ(b.currentNode, b.outline.item(1));
 

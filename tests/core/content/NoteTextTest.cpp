@@ -17,8 +17,10 @@ struct NoteFixture : test::SeededFixture
     void SetUp() override
     {
         seedDatabase();
-        a = test::addBranch(s, s.outline.item(1)->key(), QStringLiteral("K20000000"), QStringLiteral("A"));
-        b = test::addBranch(s, s.outline.item(1)->key(), QStringLiteral("K30000000"), QStringLiteral("B"));
+        a = test::addBranch(s, s.outline.item(1)->key(), QStringLiteral("K20000000"),
+                            QStringLiteral("A"));
+        b = test::addBranch(s, s.outline.item(1)->key(), QStringLiteral("K30000000"),
+                            QStringLiteral("B"));
         parts.dialogs.clear();
     }
     QString field(const QString& key, const QString& name)
@@ -43,9 +45,11 @@ TEST_F(NoteFixture, LeavingABranchSavesItsNoteBeforeTheNextLoads)
     ASSERT_TRUE(content::SelectNode(s, b));
     EXPECT_EQ(field(QStringLiteral("K20000000"), Field::NodeDocumentAttributes),
               QStringLiteral("Apples & \"pears\""));
-    EXPECT_TRUE(field(QStringLiteral("K20000000"), Field::NodeDocumentKeywords).contains(QStringLiteral("&quot;pears&quot;")));
+    EXPECT_TRUE(field(QStringLiteral("K20000000"), Field::NodeDocumentKeywords)
+                    .contains(QStringLiteral("&quot;pears&quot;")));
     EXPECT_EQ(field(QStringLiteral("K20000000"), Field::NodeUpdatePassword), QString());
-    EXPECT_EQ(field(QStringLiteral("K30000000"), Field::NodeDocumentAttributes), QStringLiteral("<null>"));
+    EXPECT_EQ(field(QStringLiteral("K30000000"), Field::NodeDocumentAttributes),
+              QStringLiteral("<null>"));
     EXPECT_FALSE(s.EditsPending);
     EXPECT_EQ(parts.editor.plainText(), QString()); // B's note is empty
     EXPECT_EQ(parts.editor.documentTitle(), QStringLiteral("B"));
@@ -76,8 +80,9 @@ TEST_F(NoteFixture, ASaveBeforeAnyBranchWasLoadedNeverWritesAnEmptyNote)
     s.NoteLoaded = false;
     s.currentNode = a;
     s.EditsPending = true;
-    content::CheckEdits(s);
-    EXPECT_EQ(field(QStringLiteral("K20000000"), Field::NodeDocumentAttributes), QStringLiteral("precious"));
+    EXPECT_TRUE(content::CheckEdits(s));
+    EXPECT_EQ(field(QStringLiteral("K20000000"), Field::NodeDocumentAttributes),
+              QStringLiteral("precious"));
     EXPECT_EQ(field(QStringLiteral("K20000000"), Field::NodeUpdatePassword), QString());
     EXPECT_FALSE(s.EditsPending);
 }
@@ -88,7 +93,8 @@ TEST_F(NoteFixture, BusyOutlineAndMissingRecords)
     type(QStringLiteral("typed while busy"));
     s.OutlineBusy = true;
     content::SaveEdits(s);
-    EXPECT_EQ(field(QStringLiteral("K20000000"), Field::NodeDocumentAttributes), QStringLiteral("<null>"));
+    EXPECT_EQ(field(QStringLiteral("K20000000"), Field::NodeDocumentAttributes),
+              QStringLiteral("<null>"));
     s.OutlineBusy = false;
 
     // A branch whose record is gone: the readers say so, the save writes nothing.

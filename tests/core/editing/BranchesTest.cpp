@@ -3,12 +3,12 @@
 #include "editing/TreeImages.h"
 #include "store/OpenDatabase.h"
 
-#include <QDir>
-#include <QFile>
 #include "content/DatabaseLock.h"
 #include "outline/TreeStore.h"
 #include "store/Schema.h"
 #include "support/SessionFixture.h"
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,11 @@ TEST(Branches, DisplayTexts)
     {
         const char* title;
         const char* shown;
-    } cases[] = {{"x.txt", "x"}, {"a.bc", "a.bc"}, {"abc.", "abc."}, {".doc", "K12345678"}, {"Plans", "Plans"}};
+    } cases[] = {{"x.txt", "x"},
+                 {"a.bc", "a.bc"},
+                 {"abc.", "abc."},
+                 {".doc", "K12345678"},
+                 {"Plans", "Plans"}};
     for (const Case& c : cases)
         EXPECT_EQ(editing::DisplayText(QString::fromLatin1(c.title), QStringLiteral("K12345678")),
                   QString::fromLatin1(c.shown))
@@ -71,15 +75,17 @@ TEST_F(BranchFixture, AddingPlacesAndStoresTheBranch)
     EXPECT_TRUE(test::storedTree(s).contains(QStringLiteral("Garden")));
     EXPECT_EQ(s.TreeChangeCount, 0);
     add(QStringLiteral("Home ~ Garden"), QStringLiteral("Beans"));
-    add(QStringLiteral("Home ~ Garden ~ Beans"), QStringLiteral("Apples"), 2); // just above Beans
+    add(QStringLiteral("Home ~ Garden ~ Beans"), QStringLiteral("Apples"), 2);  // just above Beans
     add(QStringLiteral("Home ~ Garden ~ Beans"), QStringLiteral("Carrots"), 1); // just below
-    EXPECT_EQ(childTexts(QStringLiteral("Home ~ Garden")), (QStringList{"Apples", "Beans", "Carrots"}));
+    EXPECT_EQ(childTexts(QStringLiteral("Home ~ Garden")),
+              (QStringList{"Apples", "Beans", "Carrots"}));
     // The record keeps the full title; the outline shows it without the extension.
     outline::Node* file = add(QStringLiteral("Home"), QStringLiteral("notes.txt"));
     EXPECT_EQ(file->text(), QStringLiteral("notes"));
     s.store.FindNodeRecord(file->key());
     EXPECT_EQ(s.store.NodeRS.text(store::Field::NodeTitle), QStringLiteral("notes.txt"));
-    EXPECT_EQ(s.store.NodeRS.text(store::Field::NodeLockedDateTime), QStringLiteral("00000.0000000000000000000"));
+    EXPECT_EQ(s.store.NodeRS.text(store::Field::NodeLockedDateTime),
+              QStringLiteral("00000.0000000000000000000"));
 }
 
 TEST_F(BranchFixture, RefusalsAndSortedPlacement)
@@ -89,8 +95,10 @@ TEST_F(BranchFixture, RefusalsAndSortedPlacement)
     parts.dialogs.clear();
     // A duplicate title among the children of the current node is refused.
     EXPECT_EQ(add(QStringLiteral("Home ~ Garden"), QStringLiteral("Beans")), nullptr);
-    EXPECT_EQ(parts.dialogs.messages.last().request.message,
-              QStringLiteral("You already have an entry with the title 'Beans' ... Please try another title."));
+    EXPECT_EQ(
+        parts.dialogs.messages.last().request.message,
+        QStringLiteral(
+            "You already have an entry with the title 'Beans' ... Please try another title."));
     // "Just below" checks the current node's children, not its siblings.
     EXPECT_NE(add(QStringLiteral("Home ~ Garden ~ Beans"), QStringLiteral("Beans"), 1), nullptr);
     // A sibling of the root is refused; the root itself stays current.
@@ -100,7 +108,8 @@ TEST_F(BranchFixture, RefusalsAndSortedPlacement)
               QStringLiteral("You cannot perform this operation on the 'Root' of the tree!"));
     EXPECT_EQ(s.currentNode, s.outline.item(1));
 
-    // Under a sorted parent a placement above or below ends in alphabetical order, after the notice.
+    // Under a sorted parent a placement above or below ends in alphabetical order, after the
+    // notice.
     s.outline.setSorted(at(QStringLiteral("Home ~ Garden")), true);
     parts.dialogs.clear();
     outline::Node* b = at(QStringLiteral("Home ~ Garden"))->child();
@@ -108,7 +117,8 @@ TEST_F(BranchFixture, RefusalsAndSortedPlacement)
     ASSERT_TRUE(editing::AddNewNodeToTree(s, QStringLiteral("Aardvark"), 1));
     EXPECT_EQ(parts.dialogs.messages.last().request.title, QStringLiteral("New Item Placement"));
     EXPECT_EQ(at(QStringLiteral("Home ~ Garden"))->child()->text(), QStringLiteral("Aardvark"));
-    EXPECT_TRUE(at(QStringLiteral("Home ~ Garden ~ Aardvark"))->sorted()); // takes its parent's status
+    EXPECT_TRUE(
+        at(QStringLiteral("Home ~ Garden ~ Aardvark"))->sorted()); // takes its parent's status
     // No notice for a keyboard add.
     parts.dialogs.clear();
     s.SkipPlacementNotice = true;
@@ -132,8 +142,9 @@ TEST_F(BranchFixture, AKeyCollisionDrawsAgainAndASecondOneEndsCleanly)
     EXPECT_EQ(add(QStringLiteral("Home"), QStringLiteral("Three")), nullptr);
     EXPECT_EQ(s.outline.count(), records);
     EXPECT_EQ(at(QStringLiteral("Home ~ Three")), nullptr);
-    store::Statement branches(s.store.NotesDB,
-                              QStringLiteral("SELECT COUNT(*) FROM DocumentsTreeNodes WHERE NodeType = 'Branch'"));
+    store::Statement branches(
+        s.store.NotesDB,
+        QStringLiteral("SELECT COUNT(*) FROM DocumentsTreeNodes WHERE NodeType = 'Branch'"));
     ASSERT_EQ(branches.step(), store::Statement::Step::Row);
     EXPECT_EQ(branches.integer(0), 2);
 }
@@ -148,7 +159,8 @@ TEST_F(BranchFixture, RenameFollowsSortingAndFavorites)
     editing::NodeClick(s, at(QStringLiteral("Home ~ Garden ~ Apples")));
     ASSERT_TRUE(editing::RenameCurrentNode(s, QStringLiteral("Zucchini"), 0));
     EXPECT_EQ(childTexts(QStringLiteral("Home ~ Garden")), (QStringList{"Beans", "Zucchini"}));
-    EXPECT_TRUE(s.store.FindRecordByKeywordsAndTitle(store::FavoritesMarker(), QStringLiteral("Zucchini")));
+    EXPECT_TRUE(
+        s.store.FindRecordByKeywordsAndTitle(store::FavoritesMarker(), QStringLiteral("Zucchini")));
     s.store.FindNodeRecord(s.currentNode->key());
     EXPECT_EQ(s.store.NodeRS.text(store::Field::NodeTitle), QStringLiteral("Zucchini"));
 
@@ -158,7 +170,8 @@ TEST_F(BranchFixture, RenameFollowsSortingAndFavorites)
     editing::NodeClick(s, s.outline.item(1));
     parts.dialogs.clear();
     editing::RenameCommand(s);
-    EXPECT_EQ(parts.dialogs.allTexts(), QStringList{"Your Access Level Prohibits The Use Of This Function!"});
+    EXPECT_EQ(parts.dialogs.allTexts(),
+              QStringList{"Your Access Level Prohibits The Use Of This Function!"});
     s.PressedNodeKey.clear();
     parts.dialogs.clear();
     editing::NodeClick(s, at(QStringLiteral("Home ~ Garden")));
@@ -191,12 +204,15 @@ TEST_F(BranchFixture, DeletingALeafAndABranchWithTheirFavorites)
     editing::NodeClick(s, shed);
     editing::DeleteCommand(s);
     EXPECT_EQ(parts.dialogs.messages.size(), 1);
-    EXPECT_EQ(parts.dialogs.messages[0].request.message, QStringLiteral("Delete 'Shed' ... Are You Sure?"));
+    EXPECT_EQ(parts.dialogs.messages[0].request.message,
+              QStringLiteral("Delete 'Shed' ... Are You Sure?"));
     EXPECT_EQ(s.currentNode, s.outline.item(1));
     EXPECT_FALSE(recordExists(shedKey));
-    EXPECT_FALSE(s.store.FindRecordByKeywordsAndTitle(store::FavoritesMarker(), QStringLiteral("Shed")));
+    EXPECT_FALSE(
+        s.store.FindRecordByKeywordsAndTitle(store::FavoritesMarker(), QStringLiteral("Shed")));
 
-    // A branch: two questions, one change counted, every record gone.
+    // A branch: two questions, one change counted; the records stay until the outline without
+    // them is stored (here at the close rule), so the stored outline never lacks them.
     parts.dialogs.clear();
     s.SaveTreeEveryN = 5;
     editing::NodeClick(s, at(QStringLiteral("Home ~ Garden")));
@@ -204,9 +220,13 @@ TEST_F(BranchFixture, DeletingALeafAndABranchWithTheirFavorites)
     EXPECT_EQ(parts.dialogs.messages.size(), 2);
     EXPECT_EQ(s.TreeChangeCount, 1);
     EXPECT_EQ(s.outline.count(), 1);
+    EXPECT_TRUE(recordExists(applesKey));
+    EXPECT_EQ(parts.status.statuses.last(),
+              QStringLiteral("  ** ... Branch Deleted From Outline (Tree)."));
+    ASSERT_TRUE(outline::StoreTreeBeforeClose(s));
     EXPECT_FALSE(recordExists(applesKey));
-    EXPECT_FALSE(s.store.FindRecordByKeywordsAndTitle(store::FavoritesMarker(), QStringLiteral("Apples")));
-    EXPECT_EQ(parts.status.statuses.last(), QStringLiteral("  ** ... Branch Deleted From Outline (Tree)."));
+    EXPECT_FALSE(
+        s.store.FindRecordByKeywordsAndTitle(store::FavoritesMarker(), QStringLiteral("Apples")));
 
     // The root is refused, by menu and by key with their titles.
     parts.dialogs.clear();
@@ -225,7 +245,8 @@ TEST_F(BranchFixture, AStaleSecondCopyIsRefusedThenSucceeds)
     add(QStringLiteral("Home"), QStringLiteral("From A"));
     editing::NodeClick(b, b.outline.item(1));
     EXPECT_FALSE(editing::AddNewNodeToTree(b, QStringLiteral("From B"), 0));
-    EXPECT_EQ(other.dialogs.messages.last().request.title, QStringLiteral("Database Synchronization"));
+    EXPECT_EQ(other.dialogs.messages.last().request.title,
+              QStringLiteral("Database Synchronization"));
     EXPECT_TRUE(editing::AddNewNodeToTree(b, QStringLiteral("From B"), 0));
     test::SessionParts reader;
     ASSERT_TRUE(test::openAndLoad(*reader.session, path));
@@ -241,8 +262,9 @@ TEST_F(BranchFixture, SelectablePicturesCanBeSwitchedOffAndStayOff)
     EXPECT_EQ(at(QStringLiteral("Home ~ Picked"))->image(), 42);
 
     editing::SwitchSelectableImages(s); // "Yes": off, and the database is opened again
-    EXPECT_EQ(parts.dialogs.messages.last().request.message,
-              QStringLiteral("Home ... Tree Images Are Currently Selectable ...  Change the Status?"));
+    EXPECT_EQ(
+        parts.dialogs.messages.last().request.message,
+        QStringLiteral("Home ... Tree Images Are Currently Selectable ...  Change the Status?"));
     EXPECT_FALSE(s.UserSelectableImages);
     EXPECT_EQ(at(QStringLiteral("Home"))->image(), editing::kFolderPicture);
     EXPECT_EQ(at(QStringLiteral("Home ~ Picked"))->image(), editing::kNotePicture);
@@ -254,7 +276,8 @@ TEST_F(BranchFixture, SelectablePicturesCanBeSwitchedOffAndStayOff)
     s.AccessLevel = access::Author;
     parts.dialogs.clear();
     editing::SwitchSelectableImages(s);
-    EXPECT_EQ(parts.dialogs.allTexts(), QStringList{"Your Access Level Prohibits The Use Of This Function!"});
+    EXPECT_EQ(parts.dialogs.allTexts(),
+              QStringList{"Your Access Level Prohibits The Use Of This Function!"});
 }
 
 TEST(TreeImages, CustomPicturesTakeTheFirstNinetyFilesInAlphabeticalOrder)
@@ -263,7 +286,8 @@ TEST(TreeImages, CustomPicturesTakeTheFirstNinetyFilesInAlphabeticalOrder)
     QDir(home.path()).mkdir(QStringLiteral("TreeIcons (Do Not Remove)"));
     const QDir folder(QDir(home.path()).filePath(QStringLiteral("TreeIcons (Do Not Remove)")));
     for (int i = 0; i < 120; ++i) {
-        QFile f(folder.filePath(QStringLiteral("icon%1.ico").arg(119 - i, 3, 10, QLatin1Char('0'))));
+        QFile f(
+            folder.filePath(QStringLiteral("icon%1.ico").arg(119 - i, 3, 10, QLatin1Char('0'))));
         f.open(QIODevice::WriteOnly);
     }
     QFile(folder.filePath(QStringLiteral("readme.txt"))).open(QIODevice::WriteOnly);

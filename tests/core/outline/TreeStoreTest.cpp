@@ -52,15 +52,18 @@ TEST_F(TreeStoreFixture, SeedingWritesAOneBranchDatabase)
     EXPECT_TRUE(root.startsWith(QLatin1Char('R')));
     EXPECT_EQ(s.outline.count(), 1);
     EXPECT_TRUE(s.outline.item(1)->sorted());
-    EXPECT_EQ(test::storedTree(s), entry(QStringLiteral("Root"), root, QStringLiteral("Projects"), 1, true));
-    for (const QString& key : {SpecialKey::DocsTree, SpecialKey::DocsTreeSTI, SpecialKey::DocsTreeLocking, root})
+    EXPECT_EQ(test::storedTree(s),
+              entry(QStringLiteral("Root"), root, QStringLiteral("Projects"), 1, true));
+    for (const QString& key :
+         {SpecialKey::DocsTree, SpecialKey::DocsTreeSTI, SpecialKey::DocsTreeLocking, root})
         EXPECT_TRUE(s.store.FindNodeRecord(key)) << key.toStdString();
     ASSERT_TRUE(s.store.FindNodeRecord(root));
     EXPECT_EQ(s.store.NodeRS.text(Field::NodeType), QStringLiteral("Root"));
     EXPECT_EQ(s.store.NodeRS.text(Field::NodeDocumentDescription), QStringLiteral("Projects"));
     ASSERT_TRUE(s.store.FindNodeRecord(SpecialKey::DocsTreeLocking));
     EXPECT_EQ(s.store.NodeRS.text(Field::NodeLockedDateTime), RecordDate::zeroText());
-    EXPECT_NEAR(RecordDate::parse(s.store.NodeRS.text(Field::NodeLastModDateTime)).value(), s.TreeStamp, 1e-10);
+    EXPECT_NEAR(RecordDate::parse(s.store.NodeRS.text(Field::NodeLastModDateTime)).value(),
+                s.TreeStamp, 1e-10);
     EXPECT_EQ(s.currentNode, s.outline.item(1));
 }
 
@@ -68,7 +71,8 @@ TEST_F(TreeStoreFixture, StoreWritesBothTextsAndTheStampAndReloads)
 {
     Node* a = test::addBranch(s, rootKey(), QStringLiteral("K20000000"), QStringLiteral("beta"));
     test::addBranch(s, rootKey(), QStringLiteral("K30000000"), QStringLiteral("Alpha"));
-    test::addBranch(s, QStringLiteral("K20000000"), QStringLiteral("K40000000"), QStringLiteral("child"));
+    test::addBranch(s, QStringLiteral("K20000000"), QStringLiteral("K40000000"),
+                    QStringLiteral("child"));
     EXPECT_EQ(s.TreeChangeCount, 0); // interval 1: every change stored
     s.outline.setExpanded(a, true);
     s.currentNode = a;
@@ -92,7 +96,8 @@ TEST_F(TreeStoreFixture, StoreWritesBothTextsAndTheStampAndReloads)
     ASSERT_TRUE(test::openAndLoad(*other.session, path));
     EXPECT_EQ(other.session->outline.count(), 4);
     outline::BuildBranchList(*other.session, other.session->outline.item(1));
-    EXPECT_EQ(other.session->KeyList, (QStringList{rootKey(), "K30000000", "K20000000", "K40000000"}));
+    EXPECT_EQ(other.session->KeyList,
+              (QStringList{rootKey(), "K30000000", "K20000000", "K40000000"}));
     EXPECT_TRUE(other.session->outline.item(QStringLiteral("K20000000"))->expanded());
     EXPECT_EQ(other.session->StoredPositionKey, QStringLiteral("K20000000"));
     EXPECT_NEAR(other.session->TreeStamp, s.TreeStamp, 1e-10);
@@ -128,7 +133,7 @@ TEST_F(TreeStoreFixture, LoaderHandlesOddEntries)
     s.StoredTreeStamp = 123.5;
     outline::LoadDatabaseBlob(s, text);
     EXPECT_EQ(titlesInOrder(), (QStringList{"Projects", "Alpha", "zeta"})); // sorted root
-    EXPECT_EQ(s.outline.item(QStringLiteral("K5"))->image(), 1); // 99 is not in the list
+    EXPECT_EQ(s.outline.item(QStringLiteral("K5"))->image(), 1);            // 99 is not in the list
     EXPECT_EQ(s.outline.item(QStringLiteral("K2"))->image(), 5);
     EXPECT_EQ(s.TreeStamp, 123.5);
     EXPECT_EQ(s.TreeChangeCount, 0);
@@ -208,12 +213,18 @@ TEST_F(TreeStoreFixture, DamagedBackupKeepsWhatWasReadAndWritesNothing)
 
 TEST_F(TreeStoreFixture, StoreFailuresAreReported)
 {
+    // A missing "~DocsTreeLocking" is made by the store; a missing "~DocsTree" is told.
     ASSERT_TRUE(s.store.FindNodeRecord(SpecialKey::DocsTreeLocking));
+    ASSERT_TRUE(s.store.NodeRS.deleteCurrent());
+    s.TreeChangeCount = 1;
+    EXPECT_TRUE(outline::StoreTreeInDB(s));
+    EXPECT_TRUE(s.store.FindNodeRecord(SpecialKey::DocsTreeLocking));
+    ASSERT_TRUE(s.store.FindNodeRecord(SpecialKey::DocsTree));
     ASSERT_TRUE(s.store.NodeRS.deleteCurrent());
     s.TreeChangeCount = 1;
     EXPECT_FALSE(outline::StoreTreeInDB(s));
     EXPECT_EQ(parts.dialogs.plainMessages.value(0),
-              QStringLiteral("Critical Failure ... Record for key: ~DocsTreeLocking ... not found!"));
+              QStringLiteral("Critical Failure ... Record for key: ~DocsTree ... not found!"));
     EXPECT_EQ(s.TreeChangeCount, 1); // kept for the next try
 
     // A title the format cannot hold is never written as a broken entry.

@@ -1,5 +1,5 @@
-#include "shell/Messages.h"
 #include "store/NotesStore.h"
+#include "shell/Messages.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
 #include "support/ScriptedUi.h"
@@ -76,9 +76,9 @@ TEST_F(StoreFixture, EveryFieldRoundTripsIncludingNullAndQuotes)
     const QString key = QStringLiteral("K12345678");
     // Quotes of both kinds and a long text must come back unchanged.
     auto valueOf = [&key](const QString& f) {
-        return f == Field::NodeKeyValue ? key
-                                        : f + QStringLiteral(" \"quoted\" and 'single' ") +
-                                              QString(5000, QChar(u'é'));
+        return f == Field::NodeKeyValue
+                   ? key
+                   : f + QStringLiteral(" \"quoted\" and 'single' ") + QString(5000, QChar(u'é'));
     };
     store.FindNodeRecord(key);
     store.NodeRS.addNew();
@@ -231,7 +231,7 @@ TEST_F(StoreFixture, FilesThatAreNotNotesDatabasesAreRefusedUntouched)
     }
 }
 
-TEST_F(StoreFixture, ReadOnlyFileIsRefused)
+TEST_F(StoreFixture, ReadOnlyFileOpensForReadingOnly)
 {
     const QString path = createDatabase();
     store.CloseDatabase();
@@ -254,9 +254,12 @@ TEST_F(StoreFixture, ReadOnlyFileIsRefused)
         }
     } restore{path, root};
     const QByteArray before = fileHash(path);
-    EXPECT_EQ(store.OpenOrCreateDatabase(path), NotesStore::OpenOutcome::Failed);
-    EXPECT_EQ(dialogs.plainMessages.value(0),
-              QStringLiteral("DB Open Failure ... attempt to write a readonly database"));
+    // It opens for reading; nothing is written.
+    EXPECT_EQ(store.OpenOrCreateDatabase(path), NotesStore::OpenOutcome::Opened);
+    EXPECT_TRUE(store.ReadOnly);
+    EXPECT_TRUE(store.FindNodeRecord(SpecialKey::DocsTreeDevelopment));
+    EXPECT_TRUE(dialogs.plainMessages.isEmpty());
+    store.CloseDatabase();
     EXPECT_EQ(fileHash(path), before);
 }
 
@@ -285,10 +288,12 @@ TEST_F(StoreFixture, NullDevelopmentTitleIsPossibleInTheTemplate)
 {
     // The template's record has a Null title until a file is made from it.
     SqliteDatabase db;
-    ASSERT_TRUE(db.open(QDir(test::programFolder()).filePath(QStringLiteral("NewDatabaseTemplate.xrd")),
-                        SqliteDatabase::Mode::ReadOnly));
+    ASSERT_TRUE(
+        db.open(QDir(test::programFolder()).filePath(QStringLiteral("NewDatabaseTemplate.xrd")),
+                SqliteDatabase::Mode::ReadOnly));
     RecordSet rs;
-    ASSERT_TRUE(rs.open(db, NotesTable(), {{Field::NodeKeyValue, SpecialKey::DocsTreeDevelopment}}));
+    ASSERT_TRUE(
+        rs.open(db, NotesTable(), {{Field::NodeKeyValue, SpecialKey::DocsTreeDevelopment}}));
     ASSERT_EQ(rs.recordCount(), 1);
     EXPECT_TRUE(rs.isNull(Field::NodeTitle));
 }
@@ -327,8 +332,9 @@ TEST_F(StoreFixture, EngineFailureIsReportedInTheAccessMessage)
     EXPECT_FALSE(shown.yes);
     EXPECT_EQ(shown.image, QStringLiteral("Search"));
     EXPECT_EQ(shown.title, QStringLiteral("Accessing The Database"));
-    EXPECT_EQ(shown.message, QStringLiteral("no such table: DocumentsTreeNodes ... Critical Failure "
-                                            "while accessing the database.  Please notify Dunmarel!"));
+    EXPECT_EQ(shown.message,
+              QStringLiteral("no such table: DocumentsTreeNodes ... Critical Failure "
+                             "while accessing the database.  Please notify Dunmarel!"));
 }
 
 TEST(StoreMessages, MissingRecordTexts)
@@ -340,7 +346,8 @@ TEST(StoreMessages, MissingRecordTexts)
     store.ShowMissingRecord(QStringLiteral("~DocsTree"));
     store.ShowMissingNodeRecord(QStringLiteral("Ideas"), QStringLiteral("K23456789"));
     EXPECT_EQ(dialogs.plainMessages,
-              (QStringList{QStringLiteral("Critical Failure ... Record for key: ~DocsTree ... not found!"),
-                           QStringLiteral("Critical Failure trying to unlock record ... Ideas ... "
-                                          "Record for key: K23456789 ... not found!")}));
+              (QStringList{
+                  QStringLiteral("Critical Failure ... Record for key: ~DocsTree ... not found!"),
+                  QStringLiteral("Critical Failure trying to unlock record ... Ideas ... "
+                                 "Record for key: K23456789 ... not found!")}));
 }
