@@ -228,6 +228,13 @@ void MainWindow::afterNodeClick(outline::Node* node)
 void MainWindow::applyControlSet(int level)
 {
     levelDisabled.clear();
+    // A read-only file: nothing in it can change, whatever the access level.
+    const bool readOnlyFile = sessionPtr->store.DBIsOpen && sessionPtr->store.ReadOnly;
+    if (readOnlyFile)
+        level = access::Reader;
+    editorWidget->editor()->setReadOnly(readOnlyFile);
+    if (QToolBar* bar = editorWidget->findChild<QToolBar*>())
+        bar->setEnabled(!readOnlyFile);
     const bool protectedDb = sessionPtr->Passwords.isProtected();
     if (QAction* a = menuAction(QStringLiteral("mFilePasswords")))
         a->setText((protectedDb ? QStringLiteral("Maintain Password Protection On Current ")

@@ -27,6 +27,10 @@ bool isHash(const QString& stored)
 
 bool AccessDenied(shell::Session& session, int required)
 {
+    if (required > Reader && session.store.DBIsOpen && session.store.ReadOnly) {
+        session.store.ShowReadOnly();
+        return true;
+    }
     if (session.AccessLevel >= required)
         return false;
     session.messages.inform(

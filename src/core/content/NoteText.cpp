@@ -72,8 +72,14 @@ bool writeLostRecord(shell::Session& session, outline::Node* node)
 bool SaveNodeDataValue(shell::Session& session, outline::Node* node)
 {
     NotesStore& st = session.store;
-    if (!st.DBIsOpen || session.OutlineBusy || !node || st.ReadOnly)
+    if (!st.DBIsOpen || session.OutlineBusy || !node)
         return true;
+    if (st.ReadOnly) {
+        // The editor is read-only then; an edit that came another way cannot be kept.
+        st.ShowReadOnly();
+        session.EditsPending = false;
+        return false;
+    }
     if (st.FindNodeRecord(node->key())) {
         st.NodeRS.edit();
     } else if (st.LastFindFailed || !writeLostRecord(session, node)) {

@@ -3,14 +3,18 @@
 
 #include "content/DatabaseLock.h"
 #include "content/NoteText.h"
+#include "editing/Keys.h"
 #include "editing/Selection.h"
 #include "editing/TreeImages.h"
 #include "search/ContentsList.h"
 #include "shell/Session.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
+#include "store/Sqlite.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace quillmar::outline {
 
@@ -26,10 +30,178 @@ QString progressText(int percent)
 
 enum class LoadEnd { Complete, Damaged };
 
+const QString kRecoveredTitle = QStringLiteral("Recovered Branches");
+
+void setPictures(shell::Session& session, Node* node, int picture)
+{
+    Outline& tree = session.outline;
+    if (session.UserSelectableImages) {
+        const int p = picture >= 1 && picture <= tree.imageListCount() ? picture : 1;
+        tree.setImage(node, p);
+        tree.setSelectedImage(node, p);
+    } else {
+        tree.setImage(node, editing::kNotePicture);
+        if (node->parent())
+            tree.setImage(node->parent(), editing::kFolderPicture);
+        tree.setSelectedImage(node, editing::kSelectedPicture);
+    }
+}
+
+void placeEntry(shell::Session& session, Node* node, const TreeEntry& entry)
+{
+    session.outline.setTag(node, entry.tag);
+    setPictures(session, node, entry.picture);
+    // Under a sorted parent the node already took its sorted place.
+    session.outline.setSorted(node, entry.sorted);
+}
+
+// The branch under the root that takes what could not be placed; made on first use, its
+// record written with the next store.
+Node* recoveredBranch(shell::Session& session)
+{
+    Outline& tree = session.outline;
+    if (Node* found = tree.item(session.RecoveredBranchKey))
+        return found;
+    Node* root = tree.item(1);
+    if (!root)
+        return nullptr;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const QString key = QStringLiteral("K") + editing::newkey(session.random);
+        if (Node* node = tree.add(root->key(), Relationship::Child, key, kRecoveredTitle).node) {
+            setPictures(session, node, editing::kFolderPicture);
+            tree.setTag(node, QStringLiteral("E"));
+            session.RecoveredBranchKey = key;
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+int descendantCount(const Node* node)
+{
+    if (!node)
+        return 0;
+    int count = 0;
+    std::vector<const Node*> stack{node};
+    while (!stack.empty()) {
+        const Node* n = stack.back();
+        stack.pop_back();
+        for (const Node* child : n->childList()) {
+            ++count;
+            stack.push_back(child);
+        }
+    }
+    return count;
+}
+
+// Entries whose parent is not (yet) in the outline: placed once their parent is, the rest
+// (a missing parent, a cycle, a second root) under "Recovered Branches" with everything below
+// them. Returns how many went there.
+int placeDeferred(shell::Session& session, std::vector<TreeEntry>& deferred)
+{
+    Outline& tree = session.outline;
+    int recovered = 0;
+    while (!deferred.empty()) {
+        bool progress = true;
+        while (progress) {
+            progress = false;
+            for (auto it = deferred.begin(); it != deferred.end();) {
+                if (tree.item(it->key)) {
+                    it = deferred.erase(it); // a key listed twice: its record is the same
+                    continue;
+                }
+                Node* parent = tree.item(it->parentKey);
+                if (parent) {
+                    if (Node* node =
+                            tree.add(parent->key(), Relationship::Child, it->key, it->title).node)
+                        placeEntry(session, node, *it);
+                    it = deferred.erase(it);
+                    progress = true;
+                } else {
+                    ++it;
+                }
+            }
+        }
+        if (deferred.empty())
+            break;
+        // An entry whose parent is no other waiting entry; in a cycle, the first.
+        auto pick = deferred.begin();
+        for (auto it = deferred.begin(); it != deferred.end(); ++it) {
+            const bool parentWaits =
+                std::any_of(deferred.begin(), deferred.end(),
+                            [&](const TreeEntry& e) { return e.key == it->parentKey; });
+            if (!parentWaits) {
+                pick = it;
+                break;
+            }
+        }
+        Node* holder = recoveredBranch(session);
+        if (!holder)
+            break;
+        if (Node* node =
+                tree.add(holder->key(), Relationship::Child, pick->key, pick->title).node) {
+            placeEntry(session, node, *pick);
+            ++recovered;
+        }
+        deferred.erase(pick);
+    }
+    return recovered;
+}
+
+} // namespace
+
+void TellRecoveredBranches(shell::Session& session, int count)
+{
+    session.messages.inform(
+        QStringLiteral("Database"), kRecoveredTitle,
+        QString::number(count) +
+            QStringLiteral(" branch(es) of this database were missing from its outline. "
+                           "They have been put under '") +
+            kRecoveredTitle + QStringLiteral("' below the root, with their notes."));
+}
+
+int RecoverUnlistedRecords(shell::Session& session)
+{
+    Outline& tree = session.outline;
+    NotesStore& st = session.store;
+    if (!st.DBIsOpen || !tree.item(1))
+        return 0;
+    // Node records are told from special records and favorites rows as the loader and the
+    // check do: by type, or by the form of their key. Only the leading columns are read.
+    Statement rows(
+        st.NotesDB,
+        QStringLiteral("SELECT NodeKeyValue, NodeType, NodeTitle FROM DocumentsTreeNodes "
+                       "WHERE NodeKeyValue LIKE 'K%' OR NodeKeyValue LIKE 'R%' "
+                       "OR NodeType IN ('Root', 'Branch', 'Note')"));
+    QList<std::pair<QString, QString>> unlisted;
+    while (rows.step() == Statement::Step::Row) {
+        const QString key = rows.text(0);
+        if (key.isEmpty() || key.startsWith(QLatin1Char('~')) ||
+            rows.text(1) == QLatin1String("Control") || tree.item(key))
+            continue;
+        unlisted.append({key, rows.text(2)});
+    }
+    int recovered = 0;
+    for (const auto& [key, title] : std::as_const(unlisted)) {
+        Node* holder = recoveredBranch(session);
+        if (!holder)
+            break;
+        if (Node* node =
+                tree.add(holder->key(), Relationship::Child, key, title.isEmpty() ? key : title)
+                    .node) {
+            setPictures(session, node, editing::kNotePicture);
+            ++recovered;
+        }
+    }
+    return recovered;
+}
+
+namespace {
+
 // Adds the entries of text to the (already cleared) outline. Progress is shown every 11
 // entries, but only when the shown percentage changes, so a large outline pays for at most
 // about a hundred repaints.
-LoadEnd addEntries(shell::Session& session, const QString& text)
+LoadEnd addEntries(shell::Session& session, const QString& text, std::vector<TreeEntry>& deferred)
 {
     Outline& tree = session.outline;
     TreeText::Reader reader(text);
@@ -56,23 +228,12 @@ LoadEnd addEntries(shell::Session& session, const QString& text)
         const bool first = tree.count() == 0 && entries == 1;
         const AddResult added = tree.add(first ? QString() : entry.parentKey, Relationship::Child,
                                          entry.key, entry.title);
-        if (!added.node)
-            continue; // a missing parent or a taken key: dropped, with its descendants
-        Node* node = added.node;
-        tree.setTag(node, entry.tag);
-        if (session.UserSelectableImages) {
-            const int picture =
-                entry.picture >= 1 && entry.picture <= tree.imageListCount() ? entry.picture : 1;
-            tree.setImage(node, picture);
-            tree.setSelectedImage(node, picture);
-        } else {
-            tree.setImage(node, editing::kNotePicture);
-            if (node->parent())
-                tree.setImage(node->parent(), editing::kFolderPicture);
-            tree.setSelectedImage(node, editing::kSelectedPicture);
+        if (!added.node) {
+            // A parent not placed (yet), or a key listed twice: placed after the pass.
+            deferred.push_back(entry);
+            continue;
         }
-        // Under a sorted parent the node already took its sorted place.
-        tree.setSorted(node, entry.sorted);
+        placeEntry(session, added.node, entry);
     }
 }
 
@@ -118,7 +279,8 @@ void LoadDatabaseBlob(shell::Session& session, const QString& treeText)
     tree.beginBulkLoad();
     tree.clear();
     session.TreeChangeCount = 0;
-    LoadEnd end = treeText.isEmpty() ? LoadEnd::Damaged : addEntries(session, treeText);
+    std::vector<TreeEntry> deferred;
+    LoadEnd end = treeText.isEmpty() ? LoadEnd::Damaged : addEntries(session, treeText, deferred);
     if (end == LoadEnd::Damaged) {
         // Recovery from the backup record.
         if (!st.FindNodeRecord(SpecialKey::DocsTreeBAK)) {
@@ -148,19 +310,32 @@ void LoadDatabaseBlob(shell::Session& session, const QString& treeText)
             st.ShowMissingRecord(SpecialKey::DocsTree);
             return;
         }
-        st.NodeRS.edit();
-        st.NodeRS.setValue(Field::NodeDocumentDescription, backupText);
-        st.NodeRS.setValue(Field::NodeTitle, backupTitle);
-        // The backup's own store time: both records then describe the same store again.
-        st.NodeRS.setValue(Field::NodeLastModDateTime, backupStamp);
-        if (!st.NodeRS.update())
-            st.ShowAccessFailure(st.NodeRS.errorText());
+        if (!st.ReadOnly) {
+            st.NodeRS.edit();
+            st.NodeRS.setValue(Field::NodeDocumentDescription, backupText);
+            st.NodeRS.setValue(Field::NodeTitle, backupTitle);
+            // The backup's own store time: both records then describe the same store again.
+            st.NodeRS.setValue(Field::NodeLastModDateTime, backupStamp);
+            if (!st.NodeRS.update())
+                st.ShowAccessFailure(st.NodeRS.errorText());
+        }
         session.StoredPositionKey = backupTitle;
         tree.clear();
         session.TreeChangeCount = 0;
-        addEntries(session, backupText);
+        deferred.clear();
+        addEntries(session, backupText, deferred);
     }
+    // Nothing the file holds disappears without a word: entries that could not be placed and
+    // node records no entry lists go under "Recovered Branches", stored with the next store.
+    session.RecoveredBranchKey.clear();
+    placeDeferred(session, deferred);
+    RecoverUnlistedRecords(session);
+    const int recovered = descendantCount(tree.item(session.RecoveredBranchKey));
     tree.endBulkLoad();
+    if (recovered > 0) {
+        session.TreeChangeCount = 1;
+        TellRecoveredBranches(session, recovered);
+    }
     finishLoad(session);
 }
 

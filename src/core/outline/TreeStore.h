@@ -52,6 +52,12 @@ bool StoreTreeBeforeClose(shell::Session& session);
 // before the text (ReadStoredTree does both in that order).
 void LoadDatabaseBlob(shell::Session& session, const QString& treeText);
 
+// Puts node records that no branch of the outline lists under "Recovered Branches" (made
+// under the root when needed); returns how many.
+int RecoverUnlistedRecords(shell::Session& session);
+// Tells the user how many branches went under "Recovered Branches".
+void TellRecoveredBranches(shell::Session& session, int count);
+
 // Reads the stored stamp, then the structure text and the kept position key; false when
 // "~DocsTree" is missing (the user is told).
 bool ReadStoredTree(shell::Session& session, QString* treeText);

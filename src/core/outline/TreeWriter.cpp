@@ -153,6 +153,34 @@ WriteFailure writeStampIfCurrent(shell::Session& session, const QString& stampTe
     return st.NodeRS.update() ? WriteFailure::None : WriteFailure::Engine;
 }
 
+// The record of the "Recovered Branches" branch a load made, written with the structure that
+// first lists it.
+WriteFailure writeRecoveredRecord(shell::Session& session, const QString& stampText)
+{
+    NotesStore& st = session.store;
+    const Node* node = session.outline.item(session.RecoveredBranchKey);
+    if (!node)
+        return WriteFailure::None;
+    if (st.FindNodeRecord(node->key()))
+        return WriteFailure::None;
+    if (st.LastFindFailed || !st.NodeRS.isOpen())
+        return WriteFailure::Engine;
+    const QString empty = QStringLiteral("");
+    st.NodeRS.addNew();
+    st.NodeRS.setValue(Field::NodeKeyValue, node->key());
+    st.NodeRS.setValue(Field::NodeType, QStringLiteral("Branch"));
+    st.NodeRS.setValue(Field::NodeTitle, node->text());
+    st.NodeRS.setValue(Field::NodeCreateDateTime, stampText);
+    st.NodeRS.setValue(Field::NodeLastModDateTime, stampText);
+    st.NodeRS.setValue(Field::NodeLockedDateTime, RecordDate::zeroText());
+    for (const QString& f :
+         {Field::NodeExclusivePassword, Field::NodeModifyPassword, Field::NodeUpdatePassword,
+          Field::NodeReadPassword, Field::NodeDocumentDescription, Field::NodeDocumentAttributes,
+          Field::NodeDocumentKeywords, Field::NodeDocumentURL})
+        st.NodeRS.setValue(f, empty);
+    return st.NodeRS.update() ? WriteFailure::None : WriteFailure::Engine;
+}
+
 // The records of branches the stored outline no longer lists, with their favorites entries,
 // in one transaction. A record already gone is skipped. An interruption leaves only records
 // no branch lists, which the next load shows under "Recovered Branches".
@@ -245,6 +273,8 @@ StoreResult StoreTree(shell::Session& session)
                              session.TreeStamp + 1.0 / 86400.0);
             stampText = RecordDate::format(stamp);
             failure = writeStampIfCurrent(session, stampText);
+            if (failure == WriteFailure::None && !session.RecoveredBranchKey.isEmpty())
+                failure = writeRecoveredRecord(session, stampText);
             if (failure == WriteFailure::None) {
                 missingKey = SpecialKey::DocsTree;
                 failure = writeTreeRecord(session, SpecialKey::DocsTree, text, stampText,
@@ -281,6 +311,7 @@ StoreResult StoreTree(shell::Session& session)
     session.TreeStamp = RecordDate::parse(stampText).value_or(stamp);
     session.StoredTreeStamp = session.TreeStamp;
     session.TreeChangeCount = 0;
+    session.RecoveredBranchKey.clear();
     deletePendingRecords(session);
     editing::UpdateImagesOnTree(session);
     return StoreResult::Stored;

@@ -65,6 +65,9 @@ public:
     // The stored structure and its backup were both damaged: the outline holds only what
     // could be read, and is never stored over them.
     bool TreeDamaged = false;
+    // Key of the "Recovered Branches" branch the last load made, whose record the next store
+    // writes; empty when none.
+    QString RecoveredBranchKey;
 
     // Pictures: user-selectable images on or off, and the custom picture files in use (empty:
     // the standard pictures).

@@ -17,14 +17,33 @@ namespace {
 
 using Values = QList<std::pair<QString, QString>>;
 
-bool addRecord(shell::Session& session, const QString& key, const Values& values)
+// Adds the record; a special record the file has already is kept, only its stamp renewed
+// (keepExisting), so seeding a damaged file never makes a second one.
+bool addRecord(shell::Session& session, const QString& key, const Values& values,
+               bool keepExisting = false)
 {
     NotesStore& st = session.store;
-    st.FindNodeRecord(key); // opens the cursor on the table
+    const bool exists = st.FindNodeRecord(key); // opens the cursor on the table
     if (!st.NodeRS.isOpen())
         return false;
-    st.NodeRS.addNew();
-    st.NodeRS.setValue(Field::NodeKeyValue, key);
+    if (exists && keepExisting) {
+        st.NodeRS.edit();
+        for (const auto& [field, value] : values) {
+            if (field == Field::NodeLastModDateTime)
+                st.NodeRS.setValue(field, value);
+        }
+        if (!st.NodeRS.update()) {
+            st.ShowAccessFailure(st.NodeRS.errorText());
+            return false;
+        }
+        return true;
+    }
+    if (exists) {
+        st.NodeRS.edit();
+    } else {
+        st.NodeRS.addNew();
+        st.NodeRS.setValue(Field::NodeKeyValue, key);
+    }
     for (const auto& [field, value] : values)
         st.NodeRS.setValue(field, value);
     if (!st.NodeRS.update()) {
@@ -54,8 +73,7 @@ bool SeedNewDatabase(shell::Session& session, const QString& path, const QString
     const QString rootKey = QStringLiteral("R") + editing::newkey(session.random);
     tree.beginBulkLoad();
     tree.clear();
-    outline::Node* root =
-        tree.add({}, outline::Relationship::Child, rootKey, description).node;
+    outline::Node* root = tree.add({}, outline::Relationship::Child, rootKey, description).node;
     session.UserSelectableImages = true;
     tree.setImage(root, editing::kRootPicture);
     tree.setSelectedImage(root, editing::kRootPicture);
@@ -89,7 +107,8 @@ bool SeedNewDatabase(shell::Session& session, const QString& path, const QString
                          {Field::NodeTitle, QStringLiteral("STI")},
                          {Field::NodeCreateDateTime, now},
                          {Field::NodeLastModDateTime, now},
-                         {Field::NodeUserFields, empty}});
+                         {Field::NodeUserFields, empty}},
+                        true);
     session.TreeStamp = RecordDate::parse(now).value_or(0);
     session.StoredTreeStamp = session.TreeStamp;
     ok = ok &&
@@ -109,7 +128,8 @@ bool SeedNewDatabase(shell::Session& session, const QString& path, const QString
                           {Field::NodeCreateDateTime, now},
                           {Field::NodeLastModDateTime, now},
                           {Field::NodeLockedDateTime, zero}} +
-                       passwordsEmpty());
+                       passwordsEmpty(),
+                   true);
     if (!ok) {
         session.store.CloseDatabase();
         if (!existedBefore)
@@ -117,6 +137,11 @@ bool SeedNewDatabase(shell::Session& session, const QString& path, const QString
         tree.clear();
         session.currentNode = nullptr;
         return false;
+    }
+    // A file that lost its structure keeps its branches: they go under "Recovered Branches".
+    if (const int recovered = outline::RecoverUnlistedRecords(session); recovered > 0) {
+        outline::StoreTreeInDB(session);
+        outline::TellRecoveredBranches(session, recovered);
     }
     session.currentNode = nullptr;
     editing::NodeClick(session, root);

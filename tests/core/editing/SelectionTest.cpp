@@ -3,11 +3,13 @@
 #include "outline/TreeStore.h"
 #include "outline/TreeText.h"
 #include "search/ContentsList.h"
+#include "shell/SettingsStore.h"
 #include "store/OpenDatabase.h"
 #include "store/Schema.h"
-#include "shell/SettingsStore.h"
+#include "store/Sqlite.h"
 #include "support/SessionFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -71,7 +73,8 @@ TEST_F(SelectionFixture, SortStatusAsksOnceOrTwice)
     editing::NodeClick(s, n("K4"));
     editing::ChangeSortStatus(s);
     EXPECT_EQ(parts.dialogs.messages.size(), 1);
-    EXPECT_EQ(parts.dialogs.messages[0].request.message, QStringLiteral("z ... Currently UnSorted ...  Change the Status?"));
+    EXPECT_EQ(parts.dialogs.messages[0].request.message,
+              QStringLiteral("z ... Currently UnSorted ...  Change the Status?"));
     EXPECT_TRUE(n("K4")->sorted());
 
     // K2 has grandchildren: two questions; "Yes" sorts every branch below that has children.
@@ -96,7 +99,8 @@ TEST_F(SelectionFixture, SortStatusAsksOnceOrTwice)
     parts.dialogs.queueAnswer(QStringLiteral("No"));
     editing::ChangeSortStatus(s);
     EXPECT_EQ(parts.dialogs.messages[1].request.message,
-              QStringLiteral("After setting this Branch to 'Unsorted', should I set all Branches below it to 'Unsorted' also?"));
+              QStringLiteral("After setting this Branch to 'Unsorted', should I set all Branches "
+                             "below it to 'Unsorted' also?"));
     EXPECT_FALSE(n("K2")->sorted());
     EXPECT_TRUE(n("K4")->sorted());
 
@@ -108,7 +112,8 @@ TEST_F(SelectionFixture, SortStatusAsksOnceOrTwice)
     s.AccessLevel = access::Contributor;
     parts.dialogs.clear();
     editing::ChangeSortStatus(s);
-    EXPECT_EQ(parts.dialogs.allTexts(), QStringList{"Your Access Level Prohibits The Use Of This Function!"});
+    EXPECT_EQ(parts.dialogs.allTexts(),
+              QStringList{"Your Access Level Prohibits The Use Of This Function!"});
 }
 
 TEST_F(SelectionFixture, ExpandCollapseAndUpOneLevel)
@@ -147,7 +152,8 @@ TEST_F(SelectionFixture, OpenRestoresThePositionByTheRules)
     EXPECT_GT(parts.status.contentsChanges, 0);
 
     // A start-up node path overrides it; a path ending in a separator opens the file.
-    ASSERT_EQ(store::OpenDesiredDatabase(s, path + QLatin1Char('/'), QStringLiteral("Projects ~ b ~ z ~ deep")),
+    ASSERT_EQ(store::OpenDesiredDatabase(s, path + QLatin1Char('/'),
+                                         QStringLiteral("Projects ~ b ~ z ~ deep")),
               store::OpenResult::Opened);
     EXPECT_EQ(s.currentNode->key(), QStringLiteral("K6"));
 
@@ -164,11 +170,13 @@ TEST_F(SelectionFixture, OpenRestoresThePositionByTheRules)
 TEST_F(SelectionFixture, MissingFilesAndWrongFilesKeepWhatIsOpen)
 {
     const QString path = s.store.OpenDBPath;
-    const QString missing = dir.file(QStringLiteral("a-folder-with-a-rather-long-name/and-a-long-file-name.xrd"));
+    const QString missing =
+        dir.file(QStringLiteral("a-folder-with-a-rather-long-name/and-a-long-file-name.xrd"));
     EXPECT_EQ(store::OpenDesiredDatabase(s, missing), store::OpenResult::NotOpened);
     ASSERT_EQ(parts.dialogs.messages.size(), 1);
     EXPECT_TRUE(parts.dialogs.messages[0].request.message.startsWith(
-        QStringLiteral("Quillmar could not locate the database '") + store::DisplayPath(missing) + QStringLiteral(".")));
+        QStringLiteral("Quillmar could not locate the database '") + store::DisplayPath(missing) +
+        QStringLiteral(".")));
     EXPECT_TRUE(store::DisplayPath(missing).contains(QStringLiteral(" ... ")));
     EXPECT_TRUE(s.store.DBIsOpen); // nothing was closed
     EXPECT_EQ(s.outline.count(), 6);
@@ -190,7 +198,8 @@ TEST_F(SelectionFixture, MissingFilesAndWrongFilesKeepWhatIsOpen)
     f.close();
     parts.dialogs.clear();
     EXPECT_EQ(store::OpenDesiredDatabase(s, junk), store::OpenResult::NotOpened);
-    EXPECT_EQ(parts.dialogs.plainMessages, QStringList{"DB Open Failure ... file is not a database"});
+    EXPECT_EQ(parts.dialogs.plainMessages,
+              QStringList{"DB Open Failure ... file is not a database"});
     EXPECT_EQ(QFileInfo(junk).size(), 4);
     EXPECT_TRUE(s.store.DBIsOpen);
     EXPECT_EQ(s.outline.count(), 6);
@@ -227,15 +236,21 @@ TEST_F(SelectionFixture, ADatabaseWithoutStructureIsSeededButTheTutorialIsNot)
 {
     const QString path = s.store.OpenDBPath;
     // Take the structure away from a copy named like the tutorial and from a plain one.
-    for (const QString& name : {QStringLiteral("Quillmar Tutorial Database.xrd"), QStringLiteral("bare.xrd")}) {
+    QStringList keysBefore;
+    for (int i = 1; i <= s.outline.count(); ++i)
+        keysBefore << s.outline.item(i)->key();
+    for (const QString& name :
+         {QStringLiteral("Quillmar Tutorial Database.xrd"), QStringLiteral("bare.xrd")}) {
         const QString copy = dir.file(name);
         store::OpenDesiredDatabase(s, QStringLiteral("~NONE"));
         ASSERT_TRUE(QFile::copy(path, copy));
         {
             store::SqliteDatabase raw;
             ASSERT_TRUE(raw.open(copy, store::SqliteDatabase::Mode::ReadWrite));
-            ASSERT_TRUE(raw.exec(QStringLiteral("DELETE FROM DocumentsTreeNodes WHERE NodeKeyValue LIKE '~DocsTree%' "
-                                                "AND NodeKeyValue <> '~DocsTreeDevelopment~'")));
+            // The structure and its backup are gone; the lock and picture records remain.
+            ASSERT_TRUE(
+                raw.exec(QStringLiteral("DELETE FROM DocumentsTreeNodes WHERE NodeKeyValue IN "
+                                        "('~DocsTree', '~DocsTreeBAK')")));
         }
         s.NewDBDescription = QStringLiteral("Fresh start");
         const store::OpenResult r = store::OpenDesiredDatabase(s, copy);
@@ -243,9 +258,24 @@ TEST_F(SelectionFixture, ADatabaseWithoutStructureIsSeededButTheTutorialIsNot)
             EXPECT_EQ(r, store::OpenResult::Closed);
             EXPECT_FALSE(s.store.DBIsOpen);
         } else {
+            // Seeded with a new root; the branches the file still holds are not hidden but put
+            // under "Recovered Branches", and stored so.
             EXPECT_EQ(r, store::OpenResult::Opened);
-            EXPECT_EQ(s.outline.count(), 1);
             EXPECT_EQ(s.outline.item(1)->text(), QStringLiteral("Fresh start"));
+            ASSERT_EQ(s.outline.item(1)->childList().size(), 1u);
+            const outline::Node* recovered = s.outline.item(1)->childList().front();
+            EXPECT_EQ(recovered->text(), QStringLiteral("Recovered Branches"));
+            EXPECT_EQ(s.outline.count(), 2 + keysBefore.size());
+            for (const QString& key : keysBefore)
+                EXPECT_NE(s.outline.item(key), nullptr) << key.toStdString();
+            EXPECT_EQ(s.TreeChangeCount, 0);
+            EXPECT_EQ(s.store.OpenDBPath, QDir::toNativeSeparators(copy));
+            store::Statement count(
+                s.store.NotesDB,
+                QStringLiteral("SELECT COUNT(*) FROM DocumentsTreeNodes WHERE "
+                               "NodeKeyValue IN ('~DocsTreeLocking', '~DocsTreeSTI')"));
+            ASSERT_EQ(count.step(), store::Statement::Step::Row);
+            EXPECT_EQ(count.integer(0), 2); // reused, not made twice
         }
     }
 }

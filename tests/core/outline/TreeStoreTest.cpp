@@ -132,12 +132,18 @@ TEST_F(TreeStoreFixture, LoaderHandlesOddEntries)
     s.UserSelectableImages = true;
     s.StoredTreeStamp = 123.5;
     outline::LoadDatabaseBlob(s, text);
-    EXPECT_EQ(titlesInOrder(), (QStringList{"Projects", "Alpha", "zeta"})); // sorted root
-    EXPECT_EQ(s.outline.item(QStringLiteral("K5"))->image(), 1);            // 99 is not in the list
+    // The branch whose parent is missing goes under "Recovered Branches" with its child, the
+    // user is told, and the next store keeps them; the second K2 is the same record.
+    EXPECT_EQ(titlesInOrder(), (QStringList{"Projects", "Alpha", "Recovered Branches", "orphan",
+                                            "orphan's child", "zeta"})); // sorted root
+    EXPECT_EQ(s.outline.item(QStringLiteral("K5"))->image(), 1);         // 99 is not in the list
     EXPECT_EQ(s.outline.item(QStringLiteral("K2"))->image(), 5);
     EXPECT_EQ(s.TreeStamp, 123.5);
-    EXPECT_EQ(s.TreeChangeCount, 0);
-    EXPECT_TRUE(parts.dialogs.allTexts().isEmpty());
+    EXPECT_EQ(s.TreeChangeCount, 1);
+    ASSERT_EQ(parts.dialogs.messages.size(), 1);
+    EXPECT_TRUE(
+        parts.dialogs.messages[0].request.message.startsWith(QStringLiteral("2 branch(es)")));
+    parts.dialogs.clear();
     EXPECT_FALSE(s.TreeDamaged);
 
     // Automatic pictures: folder for a parent, note for a leaf, selected picture 4.
