@@ -23,5 +23,8 @@ CREATE TABLE DocumentsTreeNodes (
     NodeTextRTFValue TEXT
 );
 CREATE INDEX DocumentsTreeNodesByKey ON DocumentsTreeNodes (NodeKeyValue);
-CREATE INDEX DocumentsTreeNodesByKeywords ON DocumentsTreeNodes (NodeDocumentKeywords, NodeTitle);
+-- Only the favorites rows need a lookup by the keywords field: indexing it for every row would
+-- copy each note's rich text into the index.
+CREATE INDEX DocumentsTreeNodesFavorites ON DocumentsTreeNodes (NodeTitle)
+    WHERE NodeDocumentKeywords = '~~ZephiAccessAccessList~~';
 INSERT INTO DocumentsTreeNodes (NodeKeyValue, NodeType) VALUES ('~DocsTreeDevelopment~', 'Control');

@@ -79,13 +79,47 @@ int cmdCheck(const QStringList& args)
 
     SqliteDatabase db;
     QString error;
-    if (!QFileInfo(path).isFile() || !db.open(path, SqliteDatabase::Mode::ReadOnly) ||
-        !CheckNotesTable(db, &error)) {
+    // Opened for writing when the file may be written, so that a journal left by a copy that
+    // died in the middle of a write is rolled back first; check itself writes nothing.
+    if (!QFileInfo(path).isFile() || !OpenNotesFile(db, path, &error)) {
         err << "Cannot read " << path << " as a notes database"
             << (error.isEmpty() ? QString() : QStringLiteral(": ") + error) << '\n';
         return 2;
     }
     Report report;
+    // SQLite's own check of every page first: the records below mean nothing on a damaged file.
+    {
+        Statement integrity(db, QStringLiteral("PRAGMA integrity_check"));
+        Statement::Step step;
+        QStringList damage;
+        while ((step = integrity.step()) == Statement::Step::Row) {
+            const QString line = integrity.text(0);
+            if (line != QLatin1String("ok"))
+                damage << line;
+        }
+        if (step == Statement::Step::Error)
+            damage << db.errorText();
+        if (!damage.isEmpty()) {
+            out << "The file is damaged (SQLite's integrity check):\n";
+            for (const QString& line : std::as_const(damage))
+                out << "  " << line << '\n';
+            return 1;
+        }
+    }
+    // Structure and records are read inside one read transaction: writers working meanwhile
+    // are seen entirely or not at all.
+    if (!db.exec(QStringLiteral("BEGIN"))) {
+        err << "Cannot read " << path << ": " << db.errorText() << '\n';
+        return 1;
+    }
+    // The first read takes the snapshot (BEGIN alone is deferred).
+    {
+        Statement first(db, QStringLiteral("SELECT COUNT(*) FROM DocumentsTreeNodes"));
+        if (first.step() == Statement::Step::Error) {
+            err << "Cannot read " << path << ": " << db.errorText() << '\n';
+            return 1;
+        }
+    }
     RecordSet rs;
     if (!readRecord(db, SpecialKey::DocsTreeDevelopment, rs))
         report.add(QStringLiteral("The record ~DocsTreeDevelopment~ is missing."));
@@ -146,7 +180,8 @@ int cmdCheck(const QStringList& args)
     Statement rows(db, QStringLiteral(
                            "SELECT NodeKeyValue, NodeType, NodeCreateDateTime, NodeLastModDateTime, "
                            "NodeLockedDateTime FROM DocumentsTreeNodes"));
-    while (rows.step() == Statement::Step::Row) {
+    Statement::Step rowStep;
+    while ((rowStep = rows.step()) == Statement::Step::Row) {
         const QString key = rows.text(0);
         const QString type = rows.text(1);
         for (int c = 2; c <= 4; ++c) {
@@ -166,6 +201,11 @@ int cmdCheck(const QStringList& args)
         if (!inOutline.contains(key))
             report.add(QStringLiteral("The node record %1 is used by no branch.").arg(key));
     }
+    if (rowStep == Statement::Step::Error) {
+        err << "Cannot read the records of " << path << ": " << db.errorText() << '\n';
+        return 1;
+    }
+    db.exec(QStringLiteral("COMMIT"));
     for (const auto& e : std::as_const(entries)) {
         if (!withRecord.contains(e.key))
             report.add(QStringLiteral("The branch %1 (%2) has no node record.").arg(e.key, e.title));

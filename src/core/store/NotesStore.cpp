@@ -274,14 +274,22 @@ bool NotesStore::FindLookupRecord(const QString& key)
     return find(LookupRS, {{Field::NodeKeyValue, key}});
 }
 
+namespace {
+// The favorites marker is written into the SQL text: the favorites index covers only its rows.
+Condition keywordsCondition(const QString& keywords)
+{
+    return {Field::NodeDocumentKeywords, keywords, keywords == FavoritesMarker()};
+}
+} // namespace
+
 bool NotesStore::FindRecordsByKeywords(const QString& keywords)
 {
-    return find(ListRS, {{Field::NodeDocumentKeywords, keywords}}, Field::NodeTitle);
+    return find(ListRS, {keywordsCondition(keywords)}, Field::NodeTitle);
 }
 
 bool NotesStore::FindRecordByKeywordsAndTitle(const QString& keywords, const QString& title)
 {
-    return find(ListRS, {{Field::NodeDocumentKeywords, keywords}, {Field::NodeTitle, title}});
+    return find(ListRS, {keywordsCondition(keywords), {Field::NodeTitle, title}});
 }
 
 bool NotesStore::AddAccessListRecord(const QString& title, const QString& description,

@@ -15,7 +15,12 @@ bool RecordSet::open(SqliteDatabase& db, const QString& table, const QList<Condi
     QString sql = QStringLiteral("SELECT rowid, * FROM ") + quoteIdentifier(table);
     for (qsizetype i = 0; i < where.size(); ++i) {
         sql += i == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
-        sql += quoteIdentifier(where[i].column) + QStringLiteral(" = ?");
+        sql += quoteIdentifier(where[i].column);
+        if (where[i].constant)
+            sql += QStringLiteral(" = '") + QString(where[i].value).replace(QLatin1Char('\''), QLatin1String("''")) +
+                   QLatin1Char('\'');
+        else
+            sql += QStringLiteral(" = ?");
     }
     if (!orderBy.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + quoteIdentifier(orderBy);
@@ -26,8 +31,11 @@ bool RecordSet::open(SqliteDatabase& db, const QString& table, const QList<Condi
         database = nullptr;
         return false;
     }
-    for (qsizetype i = 0; i < where.size(); ++i)
-        stmt.bind(int(i + 1), where[i].value);
+    int position = 1;
+    for (const Condition& condition : where) {
+        if (!condition.constant)
+            stmt.bind(position++, condition.value);
+    }
 
     const int count = stmt.columnCount();
     if (knownColumns.size() == count - 1) {

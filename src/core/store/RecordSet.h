@@ -17,6 +17,9 @@ struct Condition
 {
     QString column;
     QString value;
+    // A constant of the program written into the SQL text (quoted), so that a partial index
+    // on it can be used; never outside input.
+    bool constant = false;
 };
 
 class RecordSet
