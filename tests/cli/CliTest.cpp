@@ -1,6 +1,7 @@
 // quillmar-cli and several real processes on one file.
 
 #include "store/Sqlite.h"
+#include "support/CliRunner.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -12,30 +13,9 @@
 
 using quillmar::test::TempDir;
 
-namespace {
-
-struct CliRun
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-QString binary(const char* name)
-{
-    return QDir(QStringLiteral(QUILLMAR_BIN_DIR)).filePath(QString::fromLatin1(name));
-}
-
-CliRun cli(const QStringList& args)
-{
-    QProcess p;
-    p.start(binary("quillmar-cli"), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-} // namespace
+using quillmar::test::cli;
+using quillmar::test::CliRun;
+using quillmar::test::binary;
 
 TEST(Cli, CreateTreeNoteAndCheck)
 {

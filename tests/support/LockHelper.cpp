@@ -1,13 +1,22 @@
 // A second (third, …) copy of the program for multi-process tests:
-//   lock_helper FILE add KEY TITLE   — takes the lock, refreshes when stale, adds a branch
-//                                      under the root and stores it, releases the lock.
-// Exit 0 when the branch was stored.
+//   lock_helper FILE add KEY TITLE        — takes the lock, refreshes when stale, adds a branch
+//                                           under the root and stores it, releases the lock.
+//   lock_helper FILE hold MS KEY TITLE    — the same, after working MS milliseconds under the
+//                                           lock as a live copy does (keeping the lock fresh).
+//   lock_helper FILE stall MS KEY TITLE   — the same, but stalls MS milliseconds under the lock
+//                                           without a sign of life (a paused process).
+//   lock_helper FILE crash-mid-write      — dies (SIGKILL) in the middle of a large write.
+// "locked" is printed once the lock is held; "refused" when a store was refused. Exit 0 when
+// the branch was stored.
 
 #include "SessionFixture.h"
 #include "content/DatabaseLock.h"
 #include "outline/TreeStore.h"
+#include "store/Sqlite.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <csignal>
 #include <cstdio>
 
 using namespace quillmar;
@@ -21,16 +30,38 @@ public:
     void sleep(int ms) override { shell::SystemClock().sleep(ms); }
 };
 
+int crashMidWrite(const QString& path)
+{
+    store::SqliteDatabase db;
+    if (!db.open(path, store::SqliteDatabase::Mode::ReadWrite))
+        return 1;
+    // A tiny page cache spills changed pages into the file before the commit: the journal
+    // left behind is then needed to repair it.
+    if (!db.exec(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA cache_size=2; BEGIN IMMEDIATE; "
+                                "UPDATE DocumentsTreeNodes SET NodeUserFields = hex(randomblob(3000));")))
+        return 1;
+    std::raise(SIGKILL);
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 5 || args[2] != QLatin1String("add")) {
-        std::fprintf(stderr, "usage: lock_helper FILE add KEY TITLE\n");
+    const QString mode = args.value(2);
+    if (args.size() == 3 && mode == QLatin1String("crash-mid-write"))
+        return crashMidWrite(args[1]);
+    const bool timed = mode == QLatin1String("hold") || mode == QLatin1String("stall");
+    if (!(args.size() == 5 && mode == QLatin1String("add")) && !(args.size() == 6 && timed)) {
+        std::fprintf(stderr, "usage: lock_helper FILE add KEY TITLE | FILE hold|stall MS KEY TITLE | "
+                             "FILE crash-mid-write\n");
         return 2;
     }
+    const int workMs = timed ? args[3].toInt() : 0;
+    const QString key = args[args.size() - 2];
+    const QString title = args.last();
     RealClock clock;
     test::SessionParts parts(&clock);
     shell::Session& s = *parts.session;
@@ -44,9 +75,28 @@ int main(int argc, char** argv)
             return 1;
         if (content::Rejected(s))
             continue;
-        const bool added = test::addBranch(s, s.outline.item(1)->key(), args[3], args[4]) != nullptr;
+        std::printf("locked\n");
+        std::fflush(stdout);
+        if (workMs > 0 && attempt == 0) {
+            QElapsedTimer working;
+            working.start();
+            while (working.elapsed() < workMs) {
+                clock.sleep(100);
+                if (mode == QLatin1String("hold"))
+                    content::KeepDBLock(s);
+            }
+        }
+        const int refreshes = s.StaleRefreshes;
+        s.NewRecordsOfCommand = {key}; // as the add command does
+        const bool added = test::addBranch(s, s.outline.item(1)->key(), key, title) != nullptr;
+        s.NewRecordsOfCommand.clear();
         content::UnlockDBNow(s);
-        return added && s.TreeChangeCount == 0 ? 0 : 1;
+        if (added && s.TreeChangeCount == 0)
+            return 0;
+        if (s.StaleRefreshes == refreshes)
+            return 1;
+        std::printf("refused\n");
+        std::fflush(stdout);
     }
     return 1;
 }

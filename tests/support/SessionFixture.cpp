@@ -43,7 +43,8 @@ outline::Node* addBranch(shell::Session& session, const QString& parentKey, cons
     st.NodeRS.setValue(Field::NodeLockedDateTime, RecordDate::zeroText());
     if (!st.NodeRS.update())
         return nullptr;
-    outline::CountTreeChange(session);
+    if (!outline::CountTreeChange(session))
+        return nullptr; // not stored: the outline was reloaded
     return node;
 }
 

@@ -80,7 +80,10 @@ bool SaveNodeDataValue(shell::Session& session, outline::Node* node)
         session.EditsPending = false;
         return false;
     }
-    if (st.FindNodeRecord(node->key())) {
+    st.QuietFinds = true;
+    const bool found = st.FindNodeRecord(node->key());
+    st.QuietFinds = false;
+    if (found) {
         st.NodeRS.edit();
     } else if (st.LastFindFailed || !writeLostRecord(session, node)) {
         tellNoteNotSaved(

@@ -107,13 +107,6 @@ bool addNodeRecord(shell::Session& session, const QString& key, const QString& t
     return true;
 }
 
-void deleteRecordOf(shell::Session& session, const QString& key)
-{
-    NotesStore& st = session.store;
-    if (st.FindNodeRecord(key) && !st.NodeRS.deleteCurrent())
-        st.ShowAccessFailure(st.NodeRS.errorText());
-}
-
 bool writeTitleOf(shell::Session& session, const QString& key, const QString& title)
 {
     NotesStore& st = session.store;
@@ -269,10 +262,12 @@ bool AddNewNodeToTree(shell::Session& session, const QString& title, int addOpti
     Node* current = node ? node : session.currentNode;
     session.CurrentIndex = current->index();
     session.CurrentImage = current->image();
-    if (!outline::CountTreeChange(session)) {
-        // The outline was brought back to what is stored: the new record would be an orphan.
-        if (!newKey.isEmpty())
-            deleteRecordOf(session, newKey);
+    if (!newKey.isEmpty())
+        session.NewRecordsOfCommand = {newKey};
+    const bool stored = outline::CountTreeChange(session);
+    session.NewRecordsOfCommand.clear();
+    if (!stored) {
+        // The outline was brought back to what is stored, without the new branch's record.
         content::UnlockDBNow(session);
         return false;
     }

@@ -290,6 +290,13 @@ StoreResult StoreTree(shell::Session& session)
             engineError = st.NotesDB.errorText();
     } // an unfinished transaction is rolled back here, before anyone is told
     session.status.normalPointer();
+    if (failure == WriteFailure::Stale || failure == WriteFailure::Engine) {
+        for (const QString& key : std::as_const(session.NewRecordsOfCommand)) {
+            if (st.FindNodeRecord(key))
+                st.NodeRS.deleteCurrent();
+        }
+    }
+    session.NewRecordsOfCommand.clear();
     switch (failure) {
     case WriteFailure::None:
         break;

@@ -57,6 +57,9 @@ public:
     // interruption never leaves stored branches without records), with the titles whose
     // favorites entries go with them. Dropped when the outline is reloaded.
     QStringList PendingRecordDeletes;
+    // Records the running command added for branches not yet stored: a store that cannot
+    // happen deletes them before the outline is reloaded (they would show as recovered).
+    QStringList NewRecordsOfCommand;
     QStringList PendingFavoriteDeletes;
     int SaveTreeEveryN = 1;
     double TreeStamp = 0;

@@ -78,7 +78,13 @@ bool OpenNotesFile(SqliteDatabase& db, const QString& path, QString* error)
     }
     if (CheckNotesTable(db, error))
         return true;
+    const bool busy = db.lastErrorWasBusy();
     db.close();
+    if (busy) {
+        *error = QStringLiteral("The database is busy ... another copy of ") + shell::ProductName() +
+                 QStringLiteral(" is writing to it. Please try again in a moment.");
+        return false;
+    }
     // A journal beside the file is a write that never finished; only a writable open can
     // roll it back, and deleting it would damage the file.
     const QFileInfo journal(path + QStringLiteral("-journal"));
@@ -257,7 +263,8 @@ bool NotesStore::find(RecordSet& cursor, const QList<Condition>& where, const QS
     for (int retry = 0; !opened && retry < BusyRetries && NotesDB.lastErrorWasBusy(); ++retry)
         opened = cursor.open(NotesDB, NotesTable(), where, orderBy);
     if (!opened) {
-        ShowAccessFailure(cursor.errorText());
+        if (!QuietFinds)
+            ShowAccessFailure(cursor.errorText());
         LastFindFailed = true;
         return false;
     }

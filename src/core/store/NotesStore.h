@@ -73,6 +73,8 @@ public:
     // Extra attempts of a finder that met a busy file before the user is told (the window
     // retries a few times; a script gets the answer at once).
     int BusyRetries = 0;
+    // While set, a failing finder tells nobody: the caller tells the user in its own words.
+    bool QuietFinds = false;
 
 private:
     bool find(RecordSet& cursor, const QList<Condition>& where, const QString& orderBy = {});

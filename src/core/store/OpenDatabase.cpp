@@ -54,18 +54,6 @@ bool isTutorial(const QString& path)
     return path.endsWith(QStringLiteral("Quillmar Tutorial Database.xrd"), Qt::CaseInsensitive);
 }
 
-// Whether path can be opened as a notes database for writing, without writing anything.
-bool probeWritableNotesDatabase(const QString& path, QString* why)
-{
-    if (!ProbeNotesDatabase(path, why))
-        return false;
-    if (!QFileInfo(path).isWritable()) {
-        *why = QStringLiteral("attempt to write a readonly database");
-        return false;
-    }
-    return true;
-}
-
 OpenResult seedRoad(shell::Session& session)
 {
     const bool sorted = session.NewDBRootSorted.value_or(
@@ -261,7 +249,7 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const QString& thisDatab
     // is closed, so a wrong choice costs the user nothing.
     if (!none && !requested.isEmpty() && !session.CreatingNewDB) {
         QString why;
-        if (!probeWritableNotesDatabase(requested, &why)) {
+        if (!ProbeNotesDatabase(requested, &why)) {
             session.status.hideBigPanel();
             session.messages.plain(QStringLiteral("DB Open Failure ... ") + why);
             return OpenResult::NotOpened;
