@@ -144,3 +144,36 @@ TEST_F(TwoCopies, LatestViewWithACurrentOutlineSaysNothing)
     EXPECT_EQ(two.dialogs.allTexts(), QStringList{kObsolete});
     EXPECT_NE(b.outline.item(QStringLiteral("K20000000")), nullptr);
 }
+
+TEST_F(TwoCopies, ATakenOverHolderNeitherReleasesNorStores)
+{
+    ASSERT_TRUE(content::BidForDBLock(a));
+    ASSERT_FALSE(content::Rejected(a));
+    // A stops showing signs of life; B takes the lock over after twenty pauses.
+    clock.advanceSeconds(30);
+    ASSERT_TRUE(content::BidForDBLock(b));
+    const QString bsLock = lockText(b);
+    // A wakes up: its refresh finds the lock gone, its release leaves B's lock alone, and its
+    // store is refused and its view refreshed instead of overwriting.
+    EXPECT_FALSE(content::KeepDBLock(a));
+    content::UnlockDBNow(a);
+    EXPECT_EQ(lockText(a), bsLock);
+    a.OwnLockText = QStringLiteral("46000.5"); // as if it still believed it held the lock
+    a.NewRecordsOfCommand = {QStringLiteral("K20000000")}; // as the add command says
+    EXPECT_EQ(test::addBranch(a, root, QStringLiteral("K20000000"), QStringLiteral("late")), nullptr);
+    EXPECT_EQ(one.dialogs.allTexts(), QStringList{kObsolete});
+    EXPECT_EQ(test::storedTree(a).contains(QStringLiteral("late")), false);
+    EXPECT_EQ(lockText(a), bsLock);
+    content::UnlockDBNow(b);
+    EXPECT_EQ(lockText(b), RecordDate::zeroText());
+}
+
+TEST_F(TwoCopies, AHeldLockWithANullStampIsTakenOverAfterThePauses)
+{
+    ASSERT_TRUE(a.store.NotesDB.exec(QStringLiteral(
+        "UPDATE DocumentsTreeNodes SET NodeLastModDateTime = NULL, NodeLockedDateTime = '46000.25' "
+        "WHERE NodeKeyValue = '~DocsTreeLocking'")));
+    ASSERT_TRUE(content::BidForDBLock(b));
+    EXPECT_EQ(clock.slept, 20 * 500);
+    EXPECT_EQ(lockText(b), b.OwnLockText);
+}
