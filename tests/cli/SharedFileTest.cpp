@@ -89,8 +89,10 @@ TEST(SharedFile, ALiveHolderIsWaitedForAndAPausedOneOverwritesNothing)
     EXPECT_EQ(stalled.code, 0) << stalled.err.toStdString();
     EXPECT_TRUE(stalled.out.contains(QStringLiteral("refused"))); // its late store wrote nothing
     const CliRun pausedTree = cli({"tree", paused});
-    EXPECT_TRUE(pausedTree.out.contains(QStringLiteral("  stalled\n"))) << pausedTree.out.toStdString();
-    EXPECT_TRUE(pausedTree.out.contains(QStringLiteral("  overtaker\n"))) << pausedTree.out.toStdString();
+    EXPECT_TRUE(pausedTree.out.contains(QStringLiteral("  stalled\n")))
+        << pausedTree.out.toStdString();
+    EXPECT_TRUE(pausedTree.out.contains(QStringLiteral("  overtaker\n")))
+        << pausedTree.out.toStdString();
     for (const QString& db : {live, paused}) {
         const CliRun check = cli({"check", db});
         EXPECT_EQ(check.code, 0) << check.out.toStdString();
@@ -104,9 +106,10 @@ TEST(SharedFile, ACommandWhoseStoreFailsReportsItAndChangesNothing)
     TempDir dir;
     const QString db = makeDatabase(dir, QStringLiteral("notes.xrd"));
     const QString before = cli({"tree", db, "--keys"}).out;
-    ASSERT_TRUE(sql(db, QStringLiteral("CREATE TRIGGER full BEFORE UPDATE ON DocumentsTreeNodes "
-                                       "WHEN NEW.NodeKeyValue = '~DocsTreeBAK' "
-                                       "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;")));
+    ASSERT_TRUE(
+        sql(db, QStringLiteral("CREATE TRIGGER full BEFORE UPDATE ON DocumentsTreeNodes "
+                               "WHEN NEW.NodeKeyValue = '~DocsTreeBAK' "
+                               "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;")));
     const QList<QStringList> commands = {
         {"add", db, "--at", "Shared ~ Garden", "--title", "Plums"},
         {"rename", db, "--at", "Shared ~ Garden ~ Pears", "--title", "Quinces"},
@@ -116,7 +119,8 @@ TEST(SharedFile, ACommandWhoseStoreFailsReportsItAndChangesNothing)
     for (const QStringList& command : commands) {
         const CliRun run = cli(command);
         EXPECT_EQ(run.code, 1) << command.join(' ').toStdString();
-        EXPECT_TRUE(run.err.contains(QStringLiteral("Failure occurred while storing Tree in Database !!")))
+        EXPECT_TRUE(
+            run.err.contains(QStringLiteral("Failure occurred while storing Tree in Database !!")))
             << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(QStringLiteral("database or disk is full")));
     }
@@ -133,8 +137,10 @@ TEST(SharedFile, AnUnwritableLockOrABusyFileEndsTheCommandWithTheRightMessage)
 {
     TempDir dir;
     const QString db = makeDatabase(dir, QStringLiteral("notes.xrd"));
-    ASSERT_TRUE(sql(db, QStringLiteral("CREATE TRIGGER gone BEFORE UPDATE OF NodeLockedDateTime ON "
-                                       "DocumentsTreeNodes BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END;")));
+    ASSERT_TRUE(sql(
+        db,
+        QStringLiteral("CREATE TRIGGER gone BEFORE UPDATE OF NodeLockedDateTime ON "
+                       "DocumentsTreeNodes BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END;")));
     QElapsedTimer timer;
     timer.start();
     const CliRun run = cli({"add", db, "--at", "Shared", "--title", "Plums"});
@@ -150,38 +156,45 @@ TEST(SharedFile, AnUnwritableLockOrABusyFileEndsTheCommandWithTheRightMessage)
     const CliRun busy = cli({"add", db, "--at", "Shared", "--title", "Plums"});
     qunsetenv("QUILLMAR_BUSY_TIMEOUT_MS");
     EXPECT_EQ(busy.code, 1);
-    EXPECT_TRUE(busy.err.contains(QStringLiteral("The database is busy"))) << busy.err.toStdString();
+    EXPECT_TRUE(busy.err.contains(QStringLiteral("The database is busy")))
+        << busy.err.toStdString();
     EXPECT_FALSE(busy.err.contains(QStringLiteral("not found"))) << busy.err.toStdString();
     ASSERT_TRUE(other.exec(QStringLiteral("ROLLBACK")));
 }
 
-// Deleting stores the outline first, then deletes the records: a record already missing is
-// skipped, and records left by an interruption are orphans the next load shows.
+// Deleting stores the outline and deletes the records in one transaction: a record already
+// missing is skipped, and an interruption leaves the branch whole.
 TEST(SharedFile, DeletingNeverLeavesBranchesWithoutRecords)
 {
     TempDir dir;
     const QString db = makeDatabase(dir, QStringLiteral("notes.xrd"));
     const QString keys = cli({"tree", db, "--keys"}).out;
-    const QString apples = QRegularExpression(QStringLiteral("Apples\\t(K\\d+)")).match(keys).captured(1);
+    const QString apples =
+        QRegularExpression(QStringLiteral("Apples\\t(K\\d+)")).match(keys).captured(1);
     ASSERT_FALSE(apples.isEmpty()) << keys.toStdString();
-    ASSERT_TRUE(sql(db, QStringLiteral("DELETE FROM DocumentsTreeNodes WHERE NodeKeyValue = '%1'").arg(apples)));
+    ASSERT_TRUE(sql(
+        db,
+        QStringLiteral("DELETE FROM DocumentsTreeNodes WHERE NodeKeyValue = '%1'").arg(apples)));
     const CliRun removed = cli({"delete", db, "--at", "Shared ~ Garden"});
     EXPECT_EQ(removed.code, 0) << removed.err.toStdString();
     CliRun check = cli({"check", db});
     EXPECT_EQ(check.code, 0) << check.out.toStdString();
 
-    // An interruption after the store: the records stay, the outline shows them again.
+    // Deleting the records fails half-way: the command says so and the branch stays whole.
     ASSERT_EQ(cli({"add", db, "--at", "Shared", "--title", "Shed"}).code, 0);
     ASSERT_EQ(cli({"add", db, "--at", "Shared ~ Shed", "--title", "Rake"}).code, 0);
-    ASSERT_TRUE(sql(db, QStringLiteral("CREATE TRIGGER cut BEFORE DELETE ON DocumentsTreeNodes "
-                                       "BEGIN SELECT RAISE(ABORT, 'interrupted'); END;")));
-    cli({"delete", db, "--at", "Shared ~ Shed"});
+    ASSERT_EQ(cli({"add", db, "--at", "Shared ~ Shed", "--title", "Spade"}).code, 0);
+    ASSERT_TRUE(sql(
+        db, QStringLiteral(
+                "CREATE TRIGGER cut BEFORE DELETE ON DocumentsTreeNodes "
+                "WHEN OLD.NodeTitle = 'Spade' BEGIN SELECT RAISE(ABORT, 'interrupted'); END;")));
+    EXPECT_EQ(cli({"delete", db, "--at", "Shared ~ Shed"}).code, 1);
     ASSERT_TRUE(sql(db, QStringLiteral("DROP TRIGGER cut")));
     check = cli({"check", db});
-    EXPECT_FALSE(check.out.contains(QStringLiteral("has no node record"))) << check.out.toStdString();
+    EXPECT_EQ(check.code, 0) << check.out.toStdString();
     const CliRun tree = cli({"tree", db});
-    EXPECT_TRUE(tree.out.contains(QStringLiteral("Recovered Branches"))) << tree.out.toStdString();
-    EXPECT_TRUE(tree.out.contains(QStringLiteral("Rake")));
+    EXPECT_TRUE(tree.out.contains(QStringLiteral("  Shed\n    Rake\n    Spade\n")))
+        << tree.out.toStdString();
 }
 
 // Bad files: each opens (or is refused with a clear message), and nothing in it is lost.
@@ -205,7 +218,9 @@ TEST(SharedFile, DamagedAndUnusualFilesOpenAndLoseNothing)
     // No "~DocsTreeLocking": it opens, and the first change makes the record.
     {
         const QString db = makeDatabase(dir, QStringLiteral("nolock.xrd"));
-        ASSERT_TRUE(sql(db, QStringLiteral("DELETE FROM DocumentsTreeNodes WHERE NodeKeyValue = '~DocsTreeLocking'")));
+        ASSERT_TRUE(
+            sql(db, QStringLiteral(
+                        "DELETE FROM DocumentsTreeNodes WHERE NodeKeyValue = '~DocsTreeLocking'")));
         EXPECT_EQ(cli({"tree", db}).code, 0);
         const CliRun add = cli({"add", db, "--at", "Shared", "--title", "Plums"});
         EXPECT_EQ(add.code, 0) << add.err.toStdString();
@@ -216,12 +231,13 @@ TEST(SharedFile, DamagedAndUnusualFilesOpenAndLoseNothing)
     // stored so by the next change.
     {
         const QString db = makeDatabase(dir, QStringLiteral("orphans.xrd"));
-        ASSERT_TRUE(sql(db, QStringLiteral(
-                                "INSERT INTO DocumentsTreeNodes (NodeKeyValue, NodeType, NodeTitle) "
-                                "VALUES ('K77777777', 'Branch', 'Lost note');")));
+        ASSERT_TRUE(sql(
+            db, QStringLiteral("INSERT INTO DocumentsTreeNodes (NodeKeyValue, NodeType, NodeTitle) "
+                               "VALUES ('K77777777', 'Branch', 'Lost note');")));
         const CliRun tree = cli({"tree", db});
         EXPECT_EQ(tree.code, 0);
-        EXPECT_TRUE(tree.out.contains(QStringLiteral("  Recovered Branches\n    Lost note\n"))) << tree.out.toStdString();
+        EXPECT_TRUE(tree.out.contains(QStringLiteral("  Recovered Branches\n    Lost note\n")))
+            << tree.out.toStdString();
         EXPECT_TRUE(tree.err.contains(QStringLiteral("1 branch(es)"))) << tree.err.toStdString();
         ASSERT_EQ(cli({"add", db, "--at", "Shared", "--title", "Plums"}).code, 0);
         const CliRun check = cli({"check", db});
@@ -238,12 +254,15 @@ TEST(SharedFile, DamagedAndUnusualFilesOpenAndLoseNothing)
                 QFile::setPermissions(db, QFileDevice::ReadOwner);
             const QByteArray before = hashOf(db);
             EXPECT_EQ(cli({"tree", db}).code, 0);
-            EXPECT_EQ(cli({"note", db, "--at", "Shared ~ Garden ~ Apples"}).out, QStringLiteral("crisp\n"));
-            for (const QStringList& change : QList<QStringList>{{"add", db, "--at", "Shared", "--title", "x"},
-                                                                {"note", db, "--at", "Shared", "--set-text", "x"}}) {
+            EXPECT_EQ(cli({"note", db, "--at", "Shared ~ Garden ~ Apples"}).out,
+                      QStringLiteral("crisp\n"));
+            for (const QStringList& change :
+                 QList<QStringList>{{"add", db, "--at", "Shared", "--title", "x"},
+                                    {"note", db, "--at", "Shared", "--set-text", "x"}}) {
                 const CliRun run = cli(change);
                 EXPECT_EQ(run.code, 1);
-                EXPECT_TRUE(run.err.contains(QStringLiteral("This database is read-only"))) << run.err.toStdString();
+                EXPECT_TRUE(run.err.contains(QStringLiteral("This database is read-only")))
+                    << run.err.toStdString();
             }
             EXPECT_EQ(hashOf(db), before);
             if (root)
@@ -257,13 +276,15 @@ TEST(SharedFile, DamagedAndUnusualFilesOpenAndLoseNothing)
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         const qint64 size = f.size();
         ASSERT_GE(size, 3 * 4096);
-        for (qint64 page = 2; page * 4096 < size; ++page) { // the cells at the end of every page after the table's
+        for (qint64 page = 2; page * 4096 < size;
+             ++page) { // the cells at the end of every page after the table's
             f.seek(page * 4096 + 4096 - 1500);
             f.write(QByteArray(1500, '\x5a'));
         }
         f.close();
         const CliRun check = cli({"check", db});
         EXPECT_EQ(check.code, 1) << check.out.toStdString();
-        EXPECT_TRUE(check.out.startsWith(QStringLiteral("The file is damaged"))) << check.out.toStdString();
+        EXPECT_TRUE(check.out.startsWith(QStringLiteral("The file is damaged")))
+            << check.out.toStdString();
     }
 }

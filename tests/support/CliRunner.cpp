@@ -20,7 +20,8 @@ CliRun finish(QProcess& process, int timeoutMs)
     return {process.exitStatus() == QProcess::NormalExit && process.state() == QProcess::NotRunning
                 ? process.exitCode()
                 : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
 }
 
 CliRun cli(const QStringList& args)

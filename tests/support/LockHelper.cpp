@@ -37,8 +37,9 @@ int crashMidWrite(const QString& path)
         return 1;
     // A tiny page cache spills changed pages into the file before the commit: the journal
     // left behind is then needed to repair it.
-    if (!db.exec(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA cache_size=2; BEGIN IMMEDIATE; "
-                                "UPDATE DocumentsTreeNodes SET NodeUserFields = hex(randomblob(3000));")))
+    if (!db.exec(QStringLiteral(
+            "PRAGMA journal_mode=DELETE; PRAGMA cache_size=2; BEGIN IMMEDIATE; "
+            "UPDATE DocumentsTreeNodes SET NodeUserFields = hex(randomblob(3000));")))
         return 1;
     std::raise(SIGKILL);
     return 1;
@@ -55,8 +56,9 @@ int main(int argc, char** argv)
         return crashMidWrite(args[1]);
     const bool timed = mode == QLatin1String("hold") || mode == QLatin1String("stall");
     if (!(args.size() == 5 && mode == QLatin1String("add")) && !(args.size() == 6 && timed)) {
-        std::fprintf(stderr, "usage: lock_helper FILE add KEY TITLE | FILE hold|stall MS KEY TITLE | "
-                             "FILE crash-mid-write\n");
+        std::fprintf(stderr,
+                     "usage: lock_helper FILE add KEY TITLE | FILE hold|stall MS KEY TITLE | "
+                     "FILE crash-mid-write\n");
         return 2;
     }
     const int workMs = timed ? args[3].toInt() : 0;
@@ -87,9 +89,7 @@ int main(int argc, char** argv)
             }
         }
         const int refreshes = s.StaleRefreshes;
-        s.NewRecordsOfCommand = {key}; // as the add command does
         const bool added = test::addBranch(s, s.outline.item(1)->key(), key, title) != nullptr;
-        s.NewRecordsOfCommand.clear();
         content::UnlockDBNow(s);
         if (added && s.TreeChangeCount == 0)
             return 0;

@@ -34,14 +34,7 @@ outline::Node* addBranch(shell::Session& session, const QString& parentKey, cons
         session.outline.add(parentKey, outline::Relationship::Child, key, title).node;
     if (!node)
         return nullptr;
-    NotesStore& st = session.store;
-    st.FindNodeRecord(key);
-    st.NodeRS.addNew();
-    st.NodeRS.setValue(Field::NodeKeyValue, key);
-    st.NodeRS.setValue(Field::NodeType, QStringLiteral("Branch"));
-    st.NodeRS.setValue(Field::NodeTitle, title);
-    st.NodeRS.setValue(Field::NodeLockedDateTime, RecordDate::zeroText());
-    if (!st.NodeRS.update())
+    if (!outline::AddBranchRecord(session, key, title))
         return nullptr;
     if (!outline::CountTreeChange(session))
         return nullptr; // not stored: the outline was reloaded

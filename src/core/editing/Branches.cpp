@@ -80,33 +80,6 @@ bool passesDuplicateChecks(shell::Session& session, Node* current, const QString
     return true;
 }
 
-bool addNodeRecord(shell::Session& session, const QString& key, const QString& title)
-{
-    NotesStore& st = session.store;
-    st.FindNodeRecord(key); // opens the cursor on the table
-    if (!st.NodeRS.isOpen())
-        return false;
-    const QString stamp = now(session);
-    const QString empty = QStringLiteral("");
-    st.NodeRS.addNew();
-    st.NodeRS.setValue(Field::NodeKeyValue, key);
-    st.NodeRS.setValue(Field::NodeType, QStringLiteral("Branch"));
-    st.NodeRS.setValue(Field::NodeTitle, title);
-    st.NodeRS.setValue(Field::NodeCreateDateTime, stamp);
-    st.NodeRS.setValue(Field::NodeLastModDateTime, stamp);
-    st.NodeRS.setValue(Field::NodeLockedDateTime, RecordDate::zeroText());
-    for (const QString& f :
-         {Field::NodeExclusivePassword, Field::NodeModifyPassword, Field::NodeUpdatePassword,
-          Field::NodeReadPassword, Field::NodeDocumentDescription, Field::NodeDocumentAttributes,
-          Field::NodeDocumentKeywords, Field::NodeDocumentURL})
-        st.NodeRS.setValue(f, empty);
-    if (!st.NodeRS.update()) {
-        st.ShowAccessFailure(st.NodeRS.errorText());
-        return false;
-    }
-    return true;
-}
-
 bool writeTitleOf(shell::Session& session, const QString& key, const QString& title)
 {
     NotesStore& st = session.store;
@@ -187,7 +160,7 @@ Node* NewItem(shell::Session& session, const QString& title, int addOption, bool
     // A new branch takes its parent's sort status (and its sorted place in a sorted parent).
     tree.setSorted(node, node->parent() && node->parent()->sorted());
     tree.setTag(node, QString());
-    if (!addNodeRecord(session, key, title)) {
+    if (!outline::AddBranchRecord(session, key, title)) {
         tree.remove(node); // no node without its record
         *refused = true;
         return nullptr;
@@ -258,16 +231,11 @@ bool AddNewNodeToTree(shell::Session& session, const QString& title, int addOpti
         session.AddOption = 0;
         return false;
     }
-    const QString newKey = node ? node->key() : QString();
     Node* current = node ? node : session.currentNode;
     session.CurrentIndex = current->index();
     session.CurrentImage = current->image();
-    if (!newKey.isEmpty())
-        session.NewRecordsOfCommand = {newKey};
-    const bool stored = outline::CountTreeChange(session);
-    session.NewRecordsOfCommand.clear();
-    if (!stored) {
-        // The outline was brought back to what is stored, without the new branch's record.
+    if (!outline::CountTreeChange(session)) {
+        // The outline was brought back to what is stored; the new record was never written.
         content::UnlockDBNow(session);
         return false;
     }

@@ -71,6 +71,7 @@ Node* recoveredBranch(shell::Session& session)
             setPictures(session, node, editing::kFolderPicture);
             tree.setTag(node, QStringLiteral("E"));
             session.RecoveredBranchKey = key;
+            session.PendingNewRecords.append({key, kRecoveredTitle}); // written by the next store
             return node;
         }
     }
@@ -273,6 +274,7 @@ void LoadDatabaseBlob(shell::Session& session, const QString& treeText)
     NotesStore& st = session.store;
     session.TreeDamaged = false;
     session.currentNode = nullptr;
+    session.PendingNewRecords.clear();
     session.PendingRecordDeletes.clear();
     session.PendingFavoriteDeletes.clear();
 

@@ -39,6 +39,11 @@ inline bool StoreTreeInDB(shell::Session& session)
     return StoreTree(session) == StoreResult::Stored;
 }
 
+// Writes the record of a new branch: with the store the change makes, in its transaction,
+// when the change will be stored at once (an interruption never leaves one without the
+// other); at once otherwise. False when an immediate write failed (the user was told).
+bool AddBranchRecord(shell::Session& session, const QString& key, const QString& title);
+
 // The save rule, after a structure change: count it, store when the interval is reached.
 // False when the store did not happen (stale or failed): the outline has then been reloaded,
 // so no node pointer of the command is valid any more.

@@ -153,74 +153,73 @@ WriteFailure writeStampIfCurrent(shell::Session& session, const QString& stampTe
     return st.NodeRS.update() ? WriteFailure::None : WriteFailure::Engine;
 }
 
-// The record of the "Recovered Branches" branch a load made, written with the structure that
-// first lists it.
-WriteFailure writeRecoveredRecord(shell::Session& session, const QString& stampText)
+// A new branch's record with its fields; false on an engine failure (NodeRS says why).
+bool writeBranchRecord(shell::Session& session, const QString& key, const QString& title)
 {
     NotesStore& st = session.store;
-    const Node* node = session.outline.item(session.RecoveredBranchKey);
-    if (!node)
-        return WriteFailure::None;
-    if (st.FindNodeRecord(node->key()))
-        return WriteFailure::None;
+    st.FindNodeRecord(key); // opens the cursor on the table
     if (st.LastFindFailed || !st.NodeRS.isOpen())
-        return WriteFailure::Engine;
+        return false;
+    const QString stamp = RecordDate::format(RecordDate::dayNumber(session.clock.now()));
     const QString empty = QStringLiteral("");
     st.NodeRS.addNew();
-    st.NodeRS.setValue(Field::NodeKeyValue, node->key());
+    st.NodeRS.setValue(Field::NodeKeyValue, key);
     st.NodeRS.setValue(Field::NodeType, QStringLiteral("Branch"));
-    st.NodeRS.setValue(Field::NodeTitle, node->text());
-    st.NodeRS.setValue(Field::NodeCreateDateTime, stampText);
-    st.NodeRS.setValue(Field::NodeLastModDateTime, stampText);
+    st.NodeRS.setValue(Field::NodeTitle, title);
+    st.NodeRS.setValue(Field::NodeCreateDateTime, stamp);
+    st.NodeRS.setValue(Field::NodeLastModDateTime, stamp);
     st.NodeRS.setValue(Field::NodeLockedDateTime, RecordDate::zeroText());
     for (const QString& f :
          {Field::NodeExclusivePassword, Field::NodeModifyPassword, Field::NodeUpdatePassword,
           Field::NodeReadPassword, Field::NodeDocumentDescription, Field::NodeDocumentAttributes,
           Field::NodeDocumentKeywords, Field::NodeDocumentURL})
         st.NodeRS.setValue(f, empty);
-    return st.NodeRS.update() ? WriteFailure::None : WriteFailure::Engine;
+    return st.NodeRS.update();
 }
 
-// The records of branches the stored outline no longer lists, with their favorites entries,
-// in one transaction. A record already gone is skipped. An interruption leaves only records
-// no branch lists, which the next load shows under "Recovered Branches".
-void deletePendingRecords(shell::Session& session)
+// Inside the store's transaction: the records of new branches the stored outline lists now,
+// and the deletion of the records (and favorites entries) of branches it no longer lists. A
+// record already gone is skipped.
+WriteFailure writeRecordChanges(shell::Session& session)
 {
-    if (session.PendingRecordDeletes.isEmpty() && session.PendingFavoriteDeletes.isEmpty())
-        return;
     NotesStore& st = session.store;
+    for (const auto& [key, title] : std::as_const(session.PendingNewRecords)) {
+        if (!session.outline.item(key))
+            continue; // removed again before it was stored
+        if (!writeBranchRecord(session, key, title))
+            return WriteFailure::Engine;
+    }
+    if (session.PendingRecordDeletes.isEmpty() && session.PendingFavoriteDeletes.isEmpty())
+        return WriteFailure::None;
     session.status.setStatus(
         QStringLiteral("Deleting Records ") +
         QLocale(QLocale::English).toString(session.PendingRecordDeletes.size()));
-    bool ok = false;
-    {
-        Transaction transaction(st.NotesDB);
-        if (transaction.isActive()) {
-            ok = true;
-            Statement record(
-                st.NotesDB,
-                QStringLiteral("DELETE FROM DocumentsTreeNodes WHERE NodeKeyValue = ?"));
-            for (const QString& key : std::as_const(session.PendingRecordDeletes)) {
-                record.bind(1, key);
-                ok = ok && record.run();
-                record.reset();
-            }
-            Statement favorite(
-                st.NotesDB,
-                QStringLiteral("DELETE FROM DocumentsTreeNodes WHERE NodeDocumentKeywords = '") +
-                    FavoritesMarker() + QStringLiteral("' AND NodeTitle = ?"));
-            for (const QString& title : std::as_const(session.PendingFavoriteDeletes)) {
-                favorite.bind(1, title);
-                ok = ok && favorite.run();
-                favorite.reset();
-            }
-            ok = ok && transaction.commit();
-        }
+    Statement record(st.NotesDB,
+                     QStringLiteral("DELETE FROM DocumentsTreeNodes WHERE NodeKeyValue = ?"));
+    for (const QString& key : std::as_const(session.PendingRecordDeletes)) {
+        record.bind(1, key);
+        if (!record.run())
+            return WriteFailure::Engine;
+        record.reset();
     }
+    Statement favorite(
+        st.NotesDB,
+        QStringLiteral("DELETE FROM DocumentsTreeNodes WHERE NodeDocumentKeywords = '") +
+            FavoritesMarker() + QStringLiteral("' AND NodeTitle = ?"));
+    for (const QString& title : std::as_const(session.PendingFavoriteDeletes)) {
+        favorite.bind(1, title);
+        if (!favorite.run())
+            return WriteFailure::Engine;
+        favorite.reset();
+    }
+    return WriteFailure::None;
+}
+
+void clearPendingRecords(shell::Session& session)
+{
+    session.PendingNewRecords.clear();
     session.PendingRecordDeletes.clear();
     session.PendingFavoriteDeletes.clear();
-    if (!ok)
-        st.ShowAccessFailure(st.NotesDB.errorText());
 }
 
 } // namespace
@@ -256,9 +255,10 @@ StoreResult StoreTree(shell::Session& session)
     const QString positionKey = session.currentNode ? session.currentNode->key() : root->key();
     content::KeepDBLock(session);
 
-    // The three writes, in their order, commit as one, and only after the check of the lock
-    // and the stamp inside the same transaction: another copy sees the new structure, its
-    // backup and its stamp together or not at all, and never loses a store to this one.
+    // The writes commit as one, and only after the check of the lock and the stamp inside the
+    // same transaction: another copy sees the new structure, its backup, its stamp and the
+    // records of added and deleted branches together or not at all, never loses a store to
+    // this one, and an interruption leaves the file as it was.
     WriteFailure failure = WriteFailure::Engine;
     QString missingKey;
     QString engineError;
@@ -273,8 +273,8 @@ StoreResult StoreTree(shell::Session& session)
                              session.TreeStamp + 1.0 / 86400.0);
             stampText = RecordDate::format(stamp);
             failure = writeStampIfCurrent(session, stampText);
-            if (failure == WriteFailure::None && !session.RecoveredBranchKey.isEmpty())
-                failure = writeRecoveredRecord(session, stampText);
+            if (failure == WriteFailure::None)
+                failure = writeRecordChanges(session);
             if (failure == WriteFailure::None) {
                 missingKey = SpecialKey::DocsTree;
                 failure = writeTreeRecord(session, SpecialKey::DocsTree, text, stampText,
@@ -290,13 +290,6 @@ StoreResult StoreTree(shell::Session& session)
             engineError = st.NotesDB.errorText();
     } // an unfinished transaction is rolled back here, before anyone is told
     session.status.normalPointer();
-    if (failure == WriteFailure::Stale || failure == WriteFailure::Engine) {
-        for (const QString& key : std::as_const(session.NewRecordsOfCommand)) {
-            if (st.FindNodeRecord(key))
-                st.NodeRS.deleteCurrent();
-        }
-    }
-    session.NewRecordsOfCommand.clear();
     switch (failure) {
     case WriteFailure::None:
         break;
@@ -318,10 +311,21 @@ StoreResult StoreTree(shell::Session& session)
     session.TreeStamp = RecordDate::parse(stampText).value_or(stamp);
     session.StoredTreeStamp = session.TreeStamp;
     session.TreeChangeCount = 0;
-    session.RecoveredBranchKey.clear();
-    deletePendingRecords(session);
+    clearPendingRecords(session);
     editing::UpdateImagesOnTree(session);
     return StoreResult::Stored;
+}
+
+bool AddBranchRecord(shell::Session& session, const QString& key, const QString& title)
+{
+    if (session.TreeChangeCount + 1 >= session.SaveTreeEveryN) {
+        session.PendingNewRecords.append({key, title});
+        return true;
+    }
+    if (writeBranchRecord(session, key, title))
+        return true;
+    session.store.ShowAccessFailure(session.store.NodeRS.errorText());
+    return false;
 }
 
 bool CountTreeChange(shell::Session& session)

@@ -53,13 +53,11 @@ public:
     quint64 BranchListShape = ~quint64(0);
     bool BranchHasSubBranches = false;
     int TreeChangeCount = 0;
-    // Records of branches removed from the outline, deleted right after the next store (so an
-    // interruption never leaves stored branches without records), with the titles whose
-    // favorites entries go with them. Dropped when the outline is reloaded.
+    // Record changes that go with the next store, in its transaction: the records (key, title)
+    // of new branches, the records of removed branches and the titles whose favorites entries
+    // go with them. Dropped when the outline is reloaded.
+    QList<std::pair<QString, QString>> PendingNewRecords;
     QStringList PendingRecordDeletes;
-    // Records the running command added for branches not yet stored: a store that cannot
-    // happen deletes them before the outline is reloaded (they would show as recovered).
-    QStringList NewRecordsOfCommand;
     QStringList PendingFavoriteDeletes;
     int SaveTreeEveryN = 1;
     double TreeStamp = 0;
@@ -68,8 +66,7 @@ public:
     // The stored structure and its backup were both damaged: the outline holds only what
     // could be read, and is never stored over them.
     bool TreeDamaged = false;
-    // Key of the "Recovered Branches" branch the last load made, whose record the next store
-    // writes; empty when none.
+    // Key of the "Recovered Branches" branch the last load made; empty when none.
     QString RecoveredBranchKey;
 
     // Pictures: user-selectable images on or off, and the custom picture files in use (empty:

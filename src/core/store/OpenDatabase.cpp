@@ -164,6 +164,7 @@ void DBCLOSECLEANUP(shell::Session& session)
     if (session.store.DBIsOpen && session.store.DBKindTag == QLatin1String("QX32"))
         outline::StoreTreeBeforeClose(session);
     session.outline.clear();
+    session.PendingNewRecords.clear();
     session.PendingRecordDeletes.clear();
     session.PendingFavoriteDeletes.clear();
     session.currentNode = nullptr;

@@ -159,8 +159,8 @@ TEST_F(TwoCopies, ATakenOverHolderNeitherReleasesNorStores)
     content::UnlockDBNow(a);
     EXPECT_EQ(lockText(a), bsLock);
     a.OwnLockText = QStringLiteral("46000.5"); // as if it still believed it held the lock
-    a.NewRecordsOfCommand = {QStringLiteral("K20000000")}; // as the add command says
-    EXPECT_EQ(test::addBranch(a, root, QStringLiteral("K20000000"), QStringLiteral("late")), nullptr);
+    EXPECT_EQ(test::addBranch(a, root, QStringLiteral("K20000000"), QStringLiteral("late")),
+              nullptr);
     EXPECT_EQ(one.dialogs.allTexts(), QStringList{kObsolete});
     EXPECT_EQ(test::storedTree(a).contains(QStringLiteral("late")), false);
     EXPECT_EQ(lockText(a), bsLock);

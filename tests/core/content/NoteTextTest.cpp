@@ -48,8 +48,7 @@ TEST_F(NoteFixture, LeavingABranchSavesItsNoteBeforeTheNextLoads)
     EXPECT_TRUE(field(QStringLiteral("K20000000"), Field::NodeDocumentKeywords)
                     .contains(QStringLiteral("&quot;pears&quot;")));
     EXPECT_EQ(field(QStringLiteral("K20000000"), Field::NodeUpdatePassword), QString());
-    EXPECT_EQ(field(QStringLiteral("K30000000"), Field::NodeDocumentAttributes),
-              QStringLiteral("<null>"));
+    EXPECT_EQ(field(QStringLiteral("K30000000"), Field::NodeDocumentAttributes), QString());
     EXPECT_FALSE(s.EditsPending);
     EXPECT_EQ(parts.editor.plainText(), QString()); // B's note is empty
     EXPECT_EQ(parts.editor.documentTitle(), QStringLiteral("B"));
@@ -93,8 +92,7 @@ TEST_F(NoteFixture, BusyOutlineAndMissingRecords)
     type(QStringLiteral("typed while busy"));
     s.OutlineBusy = true;
     content::SaveEdits(s);
-    EXPECT_EQ(field(QStringLiteral("K20000000"), Field::NodeDocumentAttributes),
-              QStringLiteral("<null>"));
+    EXPECT_EQ(field(QStringLiteral("K20000000"), Field::NodeDocumentAttributes), QString());
     s.OutlineBusy = false;
 
     // A branch whose record is gone: the readers say so, the save writes nothing.
