@@ -10,8 +10,8 @@
 #include "editing/Selection.h"
 #include "outline/TreeStore.h"
 #include "shell/Paths.h"
-#include "shell/StderrDialogs.h"
 #include "shell/Session.h"
+#include "shell/StderrDialogs.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
 
@@ -39,9 +39,11 @@ struct World
     {
         const QString base = QStringLiteral("bench-100k.xrd");
         if (!QFileInfo::exists(base)) {
-            const QString cli = QCoreApplication::applicationDirPath() + QStringLiteral("/quillmar-cli");
+            const QString cli =
+                QCoreApplication::applicationDirPath() + QStringLiteral("/quillmar-cli");
             QProcess::execute(cli, {QStringLiteral("generate"), base, QStringLiteral("--branches"),
-                                    QStringLiteral("100000"), QStringLiteral("--seed"), QStringLiteral("5")});
+                                    QStringLiteral("100000"), QStringLiteral("--seed"),
+                                    QStringLiteral("5")});
         }
         // The commands measured change the file: every run starts from a fresh copy.
         const QString path = QStringLiteral("bench-100k-run.xrd");
@@ -66,7 +68,8 @@ void BM_ReadTreeTextFromSQLite(benchmark::State& state)
     World& w = world();
     for (auto _ : state) {
         w.session->store.FindNodeRecord(store::SpecialKey::DocsTree);
-        benchmark::DoNotOptimize(w.session->store.NodeRS.text(store::Field::NodeDocumentDescription).size());
+        benchmark::DoNotOptimize(
+            w.session->store.NodeRS.text(store::Field::NodeDocumentDescription).size());
     }
     state.counters["chars"] = double(w.text.size());
 }
@@ -110,7 +113,8 @@ void BM_WriteSameBytesFloor(benchmark::State& state)
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS BenchFloor (k TEXT PRIMARY KEY, v TEXT)"));
     for (auto _ : state) {
         for (const char* k : {"a", "b", "c"}) {
-            store::Statement s(db, QStringLiteral("INSERT OR REPLACE INTO BenchFloor VALUES (?, ?)"));
+            store::Statement s(db,
+                               QStringLiteral("INSERT OR REPLACE INTO BenchFloor VALUES (?, ?)"));
             s.bind(1, QString::fromLatin1(k));
             s.bind(2, *k == 'c' ? QStringLiteral("1") : w.text);
             s.run();
@@ -150,8 +154,9 @@ void BM_RawKeyLookupFloor(benchmark::State& state)
     for (int i = 1; i <= w.session->outline.count(); i += 97)
         keys << w.session->outline.item(i)->key();
     qsizetype i = 0;
-    store::Statement s(w.session->store.NotesDB,
-                       QStringLiteral("SELECT rowid, * FROM DocumentsTreeNodes WHERE NodeKeyValue = ?"));
+    store::Statement s(
+        w.session->store.NotesDB,
+        QStringLiteral("SELECT rowid, * FROM DocumentsTreeNodes WHERE NodeKeyValue = ?"));
     for (auto _ : state) {
         s.bind(1, keys[i]);
         while (s.step() == store::Statement::Step::Row)
@@ -197,6 +202,26 @@ void BM_DeleteBranch1111(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DeleteBranch1111)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The whole "quillmar-cli delete" of a child of the root (a tenth of the outline, about 10,000
+// branches): process start, open, load, lock, store and the records' deletion.
+void BM_CliDeleteTenthOfOutline(benchmark::State& state)
+{
+    World& w = world();
+    const QString path = w.session->outline.item(1)->childList().front()->fullPath();
+    const QString cli = QCoreApplication::applicationDirPath() + QStringLiteral("/quillmar-cli");
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(QStringLiteral("bench-delete.xrd"));
+        QFile::copy(QStringLiteral("bench-100k.xrd"), QStringLiteral("bench-delete.xrd"));
+        state.ResumeTiming();
+        if (QProcess::execute(cli, {QStringLiteral("delete"), QStringLiteral("bench-delete.xrd"),
+                                    QStringLiteral("--at"), path}) != 0)
+            state.SkipWithError("delete failed");
+    }
+    QFile::remove(QStringLiteral("bench-delete.xrd"));
+}
+BENCHMARK(BM_CliDeleteTenthOfOutline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Selecting a leaf: the click handling with its note loaded.
 void BM_SelectLeaf(benchmark::State& state)

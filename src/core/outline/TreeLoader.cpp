@@ -167,20 +167,34 @@ int RecoverUnlistedRecords(shell::Session& session)
     NotesStore& st = session.store;
     if (!st.DBIsOpen || !tree.item(1))
         return 0;
-    // Node records are told from special records and favorites rows as the loader and the
-    // check do: by type, or by the form of their key. Only the leading columns are read.
-    Statement rows(
-        st.NotesDB,
-        QStringLiteral("SELECT NodeKeyValue, NodeType, NodeTitle FROM DocumentsTreeNodes "
-                       "WHERE NodeKeyValue LIKE 'K%' OR NodeKeyValue LIKE 'R%' "
-                       "OR NodeType IN ('Root', 'Branch', 'Note')"));
+    // The keys alone come from the key index (a small scan); only keys the outline lacks are
+    // read further. Node records are told from special records and favorites rows as the
+    // check does: by type, or by the form of their key.
+    QStringList candidates;
+    {
+        Statement keys(st.NotesDB, QStringLiteral("SELECT NodeKeyValue FROM DocumentsTreeNodes"));
+        while (keys.step() == Statement::Step::Row) {
+            const QString key = keys.text(0);
+            if (!key.isEmpty() && !key.startsWith(QLatin1Char('~')) && !tree.item(key))
+                candidates << key;
+        }
+    }
     QList<std::pair<QString, QString>> unlisted;
-    while (rows.step() == Statement::Step::Row) {
-        const QString key = rows.text(0);
-        if (key.isEmpty() || key.startsWith(QLatin1Char('~')) ||
-            rows.text(1) == QLatin1String("Control") || tree.item(key))
-            continue;
-        unlisted.append({key, rows.text(2)});
+    Statement row(st.NotesDB, QStringLiteral("SELECT NodeType, NodeTitle FROM DocumentsTreeNodes "
+                                             "WHERE NodeKeyValue = ?"));
+    for (const QString& key : std::as_const(candidates)) {
+        row.bind(1, key);
+        if (row.step() == Statement::Step::Row) {
+            const QString type = row.text(0);
+            const bool nodeRecord =
+                type == QLatin1String("Root") || type == QLatin1String("Branch") ||
+                type == QLatin1String("Note") ||
+                (type != QLatin1String("Control") &&
+                 (key.startsWith(QLatin1Char('K')) || key.startsWith(QLatin1Char('R'))));
+            if (nodeRecord)
+                unlisted.append({key, row.text(1)});
+        }
+        row.reset();
     }
     int recovered = 0;
     for (const auto& [key, title] : std::as_const(unlisted)) {
