@@ -45,7 +45,9 @@ bool parseTree(const QString& text, QList<outline::TreeEntry>* entries, QString*
             }
             return true;
         case outline::TreeText::Reader::Result::Damaged:
-            *why = QStringLiteral("damaged at character %1 of %2").arg(reader.consumed()).arg(text.size());
+            *why = QStringLiteral("damaged at character %1 of %2")
+                       .arg(reader.consumed())
+                       .arg(text.size());
             return false;
         case outline::TreeText::Reader::Result::Entry:
             entries->append(e);
@@ -135,16 +137,19 @@ int cmdCheck(const QStringList& args)
         treeStamp = rs.text(Field::NodeLastModDateTime);
         QString why;
         if (!parseTree(treeText, &entries, &why))
-            report.add(QStringLiteral("The structure text in ~DocsTree cannot be read: ") + why + QLatin1Char('.'));
+            report.add(QStringLiteral("The structure text in ~DocsTree cannot be read: ") + why +
+                       QLatin1Char('.'));
     }
     if (readRecord(db, SpecialKey::DocsTreeBAK, rs)) {
         QList<outline::TreeEntry> backup;
         QString why;
         if (!parseTree(rs.text(Field::NodeDocumentDescription), &backup, &why))
-            report.add(QStringLiteral("The structure text in ~DocsTreeBAK cannot be read: ") + why + QLatin1Char('.'));
+            report.add(QStringLiteral("The structure text in ~DocsTreeBAK cannot be read: ") + why +
+                       QLatin1Char('.'));
         if (rs.text(Field::NodeDocumentDescription) != treeText ||
             rs.text(Field::NodeTitle) != treeTitle)
-            report.add(QStringLiteral("~DocsTreeBAK does not hold the same structure as ~DocsTree."));
+            report.add(
+                QStringLiteral("~DocsTreeBAK does not hold the same structure as ~DocsTree."));
         if (rs.text(Field::NodeLastModDateTime) != treeStamp)
             report.add(QStringLiteral("~DocsTreeBAK and ~DocsTree carry different stamps."));
     }
@@ -156,7 +161,8 @@ int cmdCheck(const QStringList& args)
         if (!stored)
             report.add(QStringLiteral("The stored tree stamp in ~DocsTreeLocking is not a date."));
         else if (tree && std::abs(*stored - *tree) > 1e-10)
-            report.add(QStringLiteral("The stamp in ~DocsTreeLocking differs from the stamp of ~DocsTree."));
+            report.add(QStringLiteral(
+                "The stamp in ~DocsTreeLocking differs from the stamp of ~DocsTree."));
         if (!RecordDate::parse(rs.text(Field::NodeLockedDateTime)))
             report.add(QStringLiteral("The lock in ~DocsTreeLocking is not a number."));
     }
@@ -166,27 +172,33 @@ int cmdCheck(const QStringList& args)
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const auto& e = entries[i];
         if (inOutline.contains(e.key)) {
-            report.add(QStringLiteral("The key %1 appears twice in the structure text.").arg(e.key));
+            report.add(
+                QStringLiteral("The key %1 appears twice in the structure text.").arg(e.key));
             continue;
         }
         if (i > 0 && !inOutline.contains(e.parentKey))
-            report.add(QStringLiteral("The branch %1 (%2) hangs under %3, which is not in the outline.")
-                           .arg(e.key, e.title, e.parentKey));
+            report.add(
+                QStringLiteral("The branch %1 (%2) hangs under %3, which is not in the outline.")
+                    .arg(e.key, e.title, e.parentKey));
         inOutline.insert(e.key);
-        if (!wellFormedKey(e.key) || (i == 0) != e.key.startsWith(QLatin1Char('R')))
+        // The first entry is the root ("R" key); a former root may stand below it (recovered).
+        if (!wellFormedKey(e.key) || (i == 0 && !e.key.startsWith(QLatin1Char('R'))) ||
+            (i > 0 && e.parentKey == QLatin1String("Root")))
             report.add(QStringLiteral("The key %1 is not a well-formed branch key.").arg(e.key));
     }
     QSet<QString> withRecord;
-    Statement rows(db, QStringLiteral(
-                           "SELECT NodeKeyValue, NodeType, NodeCreateDateTime, NodeLastModDateTime, "
-                           "NodeLockedDateTime FROM DocumentsTreeNodes"));
+    Statement rows(
+        db,
+        QStringLiteral("SELECT NodeKeyValue, NodeType, NodeCreateDateTime, NodeLastModDateTime, "
+                       "NodeLockedDateTime FROM DocumentsTreeNodes"));
     Statement::Step rowStep;
     while ((rowStep = rows.step()) == Statement::Step::Row) {
         const QString key = rows.text(0);
         const QString type = rows.text(1);
         for (int c = 2; c <= 4; ++c) {
             if (!rows.isNull(c) && !RecordDate::parse(rows.text(c)))
-                report.add(QStringLiteral("The record %1 has a malformed date in %2.").arg(key, rows.columnName(c)));
+                report.add(QStringLiteral("The record %1 has a malformed date in %2.")
+                               .arg(key, rows.columnName(c)));
         }
         if (key.startsWith(QLatin1Char('~')) || type == QLatin1String("Control"))
             continue;
@@ -208,7 +220,8 @@ int cmdCheck(const QStringList& args)
     db.exec(QStringLiteral("COMMIT"));
     for (const auto& e : std::as_const(entries)) {
         if (!withRecord.contains(e.key))
-            report.add(QStringLiteral("The branch %1 (%2) has no node record.").arg(e.key, e.title));
+            report.add(
+                QStringLiteral("The branch %1 (%2) has no node record.").arg(e.key, e.title));
     }
 
     if (report.problems.isEmpty()) {

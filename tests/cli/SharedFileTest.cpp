@@ -227,6 +227,28 @@ TEST(SharedFile, DamagedAndUnusualFilesOpenAndLoseNothing)
         const CliRun check = cli({"check", db});
         EXPECT_EQ(check.code, 0) << check.out.toStdString();
     }
+    // "~DocsTree" gone: the structure comes back from its backup; both gone or unreadable: a
+    // new root named after the file, with every branch under "Recovered Branches".
+    {
+        const QString db = makeDatabase(dir, QStringLiteral("nostructure.xrd"));
+        const QString before = cli({"tree", db}).out;
+        ASSERT_TRUE(sql(
+            db, QStringLiteral("DELETE FROM DocumentsTreeNodes WHERE NodeKeyValue = '~DocsTree'")));
+        EXPECT_EQ(cli({"tree", db}).out, before);
+        ASSERT_TRUE(
+            sql(db, QStringLiteral("UPDATE DocumentsTreeNodes SET NodeDocumentDescription = '' "
+                                   "WHERE NodeKeyValue IN ('~DocsTree', '~DocsTreeBAK')")));
+        const CliRun rebuilt = cli({"tree", db});
+        EXPECT_EQ(rebuilt.code, 0) << rebuilt.err.toStdString();
+        EXPECT_TRUE(rebuilt.out.startsWith(QStringLiteral("nostructure\n  Recovered Branches\n")))
+            << rebuilt.out.toStdString();
+        for (const QString& title :
+             {QStringLiteral("Shared"), QStringLiteral("Garden"), QStringLiteral("Apples")})
+            EXPECT_TRUE(rebuilt.out.contains(QStringLiteral("    ") + title + QLatin1Char('\n')))
+                << title.toStdString();
+        const CliRun check = cli({"check", db});
+        EXPECT_EQ(check.code, 0) << check.out.toStdString();
+    }
     // A record no entry lists: shown under "Recovered Branches" with the user told, and
     // stored so by the next change.
     {

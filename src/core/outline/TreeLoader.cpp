@@ -252,8 +252,19 @@ LoadEnd addEntries(shell::Session& session, const QString& text, std::vector<Tre
     }
 }
 
+void finishLoad(shell::Session& session)
+{
+    search::LoadContentsList(session);
+    session.TreeStamp = session.StoredTreeStamp;
+    editing::UpdateImagesOnTree(session);
+    session.status.setContentsNotice(progressText(100), shell::NoticeColour::Navy);
+    session.status.setStatus(progressText(100));
+}
+
+} // namespace
+
 // A text that reads to its end without damage.
-bool readsCleanly(const QString& text)
+bool ReadsCleanly(const QString& text)
 {
     if (text.isEmpty())
         return false;
@@ -270,17 +281,6 @@ bool readsCleanly(const QString& text)
         }
     }
 }
-
-void finishLoad(shell::Session& session)
-{
-    search::LoadContentsList(session);
-    session.TreeStamp = session.StoredTreeStamp;
-    editing::UpdateImagesOnTree(session);
-    session.status.setContentsNotice(progressText(100), shell::NoticeColour::Navy);
-    session.status.setStatus(progressText(100));
-}
-
-} // namespace
 
 void LoadDatabaseBlob(shell::Session& session, const QString& treeText)
 {
@@ -309,14 +309,16 @@ void LoadDatabaseBlob(shell::Session& session, const QString& treeText)
         const QString backupText = st.NodeRS.text(Field::NodeDocumentDescription);
         const QString backupTitle = st.NodeRS.text(Field::NodeTitle);
         const QString backupStamp = st.NodeRS.text(Field::NodeLastModDateTime);
-        if (!readsCleanly(backupText)) {
+        if (!ReadsCleanly(backupText)) {
             // Restoring a damaged backup cannot help: keep what was read, write nothing.
             tree.endBulkLoad();
             session.TreeDamaged = true;
-            session.messages.plain(
-                QStringLiteral("The outline stored in this database is damaged, and so is its "
-                               "backup copy. Quillmar shows the branches it could read; the "
-                               "stored outline is left as it is."));
+            // With nothing read at all, the opening road rebuilds the outline from the records.
+            if (tree.count() > 0 || st.ReadOnly)
+                session.messages.plain(
+                    QStringLiteral("The outline stored in this database is damaged, and so is its "
+                                   "backup copy. Quillmar shows the branches it could read; the "
+                                   "stored outline is left as it is."));
             if (tree.count() > 0)
                 finishLoad(session);
             return;

@@ -57,6 +57,9 @@ bool StoreTreeBeforeClose(shell::Session& session);
 // before the text (ReadStoredTree does both in that order).
 void LoadDatabaseBlob(shell::Session& session, const QString& treeText);
 
+// A structure text that reads to its end without damage.
+bool ReadsCleanly(const QString& text);
+
 // Puts node records that no branch of the outline lists under "Recovered Branches" (made
 // under the root when needed); returns how many.
 int RecoverUnlistedRecords(shell::Session& session);

@@ -63,8 +63,9 @@ QString SaveDatabaseBlob(shell::Session& session, bool* ok)
         tree.setTag(node, node->expanded() ? expandedTag : collapsedTag);
         TreeEntry entry;
         static const QString rootWord = QStringLiteral("Root");
-        entry.parentKey =
-            key.startsWith(QLatin1Char('R')) || !node->parent() ? rootWord : node->parent()->key();
+        // "Root" for the root; a former root kept under "Recovered Branches" names its parent
+        // like any branch, so that it loads there again.
+        entry.parentKey = !node->parent() ? rootWord : node->parent()->key();
         entry.key = key;
         entry.title = node->text();
         entry.tag = node->tag();

@@ -59,7 +59,11 @@ OpenResult seedRoad(shell::Session& session)
     const bool sorted = session.NewDBRootSorted.value_or(
         session.setting(QStringLiteral("Root Sorted"), QStringLiteral("Yes")) ==
         QLatin1String("Yes"));
-    if (!SeedNewDatabase(session, session.DatabaseFile, session.NewDBDescription, sorted)) {
+    // A file that lost its structure is seeded too: its root is then named after the file.
+    const QString description = session.CreatingNewDB || !session.NewDBDescription.isEmpty()
+                                    ? session.NewDBDescription
+                                    : QFileInfo(session.DatabaseFile).completeBaseName();
+    if (!SeedNewDatabase(session, session.DatabaseFile, description, sorted)) {
         session.status.hideBigPanel();
         return OpenResult::NotOpened;
     }
@@ -74,6 +78,35 @@ OpenResult seedRoad(shell::Session& session)
     LoadDBTitles(session, session.DatabaseFile);
     session.status.hideBigPanel();
     return OpenResult::Opened;
+}
+
+// "~DocsTree" is gone but its backup reads cleanly: the structure comes back from it.
+bool restoreStructureFromBackup(shell::Session& session)
+{
+    NotesStore& st = session.store;
+    if (st.ReadOnly || !st.FindNodeRecord(SpecialKey::DocsTreeBAK))
+        return false;
+    const QString text = st.NodeRS.text(Field::NodeDocumentDescription);
+    if (!outline::ReadsCleanly(text))
+        return false;
+    Statement copy(
+        st.NotesDB,
+        QStringLiteral(
+            "INSERT INTO DocumentsTreeNodes (NodeKeyValue, NodeType, NodeTitle, "
+            "NodeDocumentDescription, NodeCreateDateTime, NodeLastModDateTime, "
+            "NodeLockedDateTime, NodeExclusivePassword, NodeModifyPassword, NodeReadPassword, "
+            "NodeUpdatePassword, NodeUserFields) "
+            "SELECT ?1, 'Control', NodeTitle, NodeDocumentDescription, NodeCreateDateTime, "
+            "NodeLastModDateTime, '0', '', '', '', '', '' FROM DocumentsTreeNodes "
+            "WHERE NodeKeyValue = ?2 AND NOT EXISTS "
+            "(SELECT 1 FROM DocumentsTreeNodes WHERE NodeKeyValue = ?1)"));
+    copy.bind(1, SpecialKey::DocsTree);
+    copy.bind(2, SpecialKey::DocsTreeBAK);
+    if (!copy.run()) {
+        st.ShowAccessFailure(st.NotesDB.errorText());
+        return false;
+    }
+    return st.FindNodeRecord(SpecialKey::DocsTree);
 }
 
 OpenResult loadRoad(shell::Session& session, const QString& startupNodePath)
@@ -101,6 +134,11 @@ OpenResult loadRoad(shell::Session& session, const QString& startupNodePath)
         session.applyControlSet(level);
 
     if (!outline::LoadStoredOutline(session)) {
+        // Nothing of the structure could be read: rebuilt from the records, which go under
+        // "Recovered Branches" of a new root, rather than leaving the notes out of reach.
+        if (session.outline.count() == 0 && session.store.DBIsOpen && !session.store.ReadOnly &&
+            session.store.FindNodeRecord(SpecialKey::DocsTree))
+            return seedRoad(session);
         session.status.hideBigPanel();
         return session.outline.count() > 0 ? OpenResult::Opened : OpenResult::NotOpened;
     }
@@ -303,7 +341,7 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const QString& thisDatab
     if (!personality || *personality == QLatin1String("Freeform"))
         SetPersonalityToQX32(session);
 
-    if (!st.FindNodeRecord(SpecialKey::DocsTree)) {
+    if (!st.FindNodeRecord(SpecialKey::DocsTree) && !restoreStructureFromBackup(session)) {
         if (isTutorial(path)) {
             st.CloseDatabase();
             return closedState(session);
