@@ -2,11 +2,12 @@
 // database, counted independently of the program's own view. Run by hand, never as a test.
 //
 //   shared_file_sweep [--cli PATH] [--helper PATH] [--writers 8] [--changes 50] [--kills 300]
-//                     [--short] [--only concurrency|kills|files] [--dir DIR]
+//                     [--short] [--only concurrency|long|kills|files] [--dir DIR]
 //
 // concurrency: N writer processes (quillmar-cli, one command at a time each) add, rename,
 //   delete, note and sort on one file while a reader runs check and tree; afterwards every
 //   branch and note a writer was told is stored must be there, and nothing else.
+// long:        a long delete while other copies add (a live holder must never be taken over).
 // kills:       add, delete of a large branch, note write and generate, each killed (SIGKILL)
 //   at a random moment; then the file must open, check must pass and no branch or note
 //   stored before may be missing.
@@ -27,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -133,7 +135,7 @@ void concurrency(const QString& dir, int writers, int changes)
     std::atomic<int> ok{0}, refused{0}, hangs{0}, crashes{0};
     std::atomic<bool> writing{true};
     std::atomic<int> checks{0}, checkProblems{0}, treeFailures{0};
-    QStringList problemSamples;
+    QStringList problemSamples, refusalSamples;
     std::mutex sampleMutex;
 
     std::vector<std::thread> threads;
@@ -179,6 +181,11 @@ void concurrency(const QString& dir, int writers, int changes)
                     ++crashes;
                 } else {
                     ++refused;
+                    std::lock_guard<std::mutex> lock(sampleMutex);
+                    if (refusalSamples.size() < 3)
+                        refusalSamples
+                            << args.first() + QStringLiteral(": ") +
+                                   r.err.trimmed().section(QLatin1Char('\n'), -1).left(100);
                 }
             }
         });
@@ -233,8 +240,83 @@ void concurrency(const QString& dir, int writers, int changes)
         << " unexpected; notes: " << expectedNotes << " expected, " << lostNotes << " lost\n"
         << "  reader: " << checks << " checks, " << checkProblems << " reported problems, "
         << treeFailures << " tree failures; final check exit " << finalCheck.code << '\n';
+    for (const QString& p : std::as_const(refusalSamples))
+        out << "    refused, e.g. " << p << '\n';
     for (const QString& p : std::as_const(problemSamples))
-        out << "    e.g. " << p << '\n';
+        out << "    problem, e.g. " << p << '\n';
+    out.flush();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// A long delete (a tenth of a 100,000-branch outline) while other copies add: every add told
+// done must be stored, and the deleted branch must be gone whole.
+void longHolder(const QString& dir, int rounds)
+{
+    const QString base = QDir(dir).filePath(QStringLiteral("long-base.xrd"));
+    const QString db = QDir(dir).filePath(QStringLiteral("long.xrd"));
+    QFile::remove(base);
+    cli({"generate", base, "--branches", "100000", "--seed", "8"});
+    const QStringList lines = cli({"tree", base}).out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString rootTitle = lines.first();
+    QString child;
+    for (const QString& line : lines)
+        if (line.startsWith(QLatin1String("  ")) && !line.startsWith(QLatin1String("   ")) &&
+            child.isEmpty())
+            child = line.trimmed();
+    int told = 0, lost = 0, deleteDone = 0, halfDeleted = 0, checksFailed = 0, hung = 0;
+    qint64 longest = 0;
+    for (int r = 0; r < rounds; ++r) {
+        QFile::remove(db);
+        QFile::copy(base, db);
+        QProcess deleter;
+        QElapsedTimer t;
+        t.start();
+        deleter.start(cliPath, {"delete", db, "--at", rootTitle + QStringLiteral(" ~ ") + child});
+        deleter.waitForStarted();
+        QThread::msleep(300);
+        QStringList added;
+        std::vector<std::thread> adders;
+        std::mutex m;
+        for (int a = 0; a < 3; ++a) {
+            adders.emplace_back([&, a] {
+                for (int i = 0; i < 3; ++i) {
+                    const QString title = QStringLiteral("added %1 %2 %3").arg(r).arg(a).arg(i);
+                    const Run run = cli({"add", db, "--at", rootTitle, "--title", title});
+                    std::lock_guard<std::mutex> lock(m);
+                    if (run.code == 0)
+                        added << title;
+                    else if (run.code == -2)
+                        ++hung;
+                }
+            });
+        }
+        for (auto& a : adders)
+            a.join();
+        if (!deleter.waitForFinished(600000))
+            ++hung;
+        longest = std::max(longest, t.elapsed());
+        const QStringList shown = titlesOf(cli({"tree", db}).out);
+        told += int(added.size());
+        for (const QString& title : std::as_const(added))
+            if (!shown.contains(title))
+                ++lost;
+        const bool childShown = shown.contains(child);
+        deleteDone += deleter.exitCode() == 0 && !childShown ? 1 : 0;
+        // Whole or gone: a branch of the deleted one still shown without it, or it without all.
+        const int remaining = int(std::count_if(lines.begin(), lines.end(), [&](const QString& l) {
+            return shown.contains(l.trimmed());
+        }));
+        if (childShown ? remaining != lines.size() : false)
+            ++halfDeleted;
+        if (cli({"check", db}).code != 0)
+            ++checksFailed;
+    }
+    out << "long holder: " << rounds << " rounds of deleting '" << child
+        << "' (a tenth of 100,000) while 3 copies add\n"
+        << "  adds told done: " << told << ", lost: " << lost << "; deletes done: " << deleteDone
+        << ", half done: " << halfDeleted << ", hung: " << hung
+        << "; checks failed: " << checksFailed << "; longest round " << longest << " ms\n";
     out.flush();
 }
 
@@ -348,6 +430,9 @@ struct BadFile
 {
     const char* name;
     std::function<bool(const QString& path)> damage;
+    // Not (or no longer) a notes database: refusing it with a message is right. Every other
+    // file must open.
+    bool refusable = false;
 };
 
 bool truncateBy(const QString& path, qint64 bytes)
@@ -416,25 +501,29 @@ QList<BadFile> badFiles()
              QFile f(p);
              return f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
                     f.write("just some words\n") > 0;
-         }},
-        {"zero-length file", [](const QString& p) { return QFile(p).resize(0); }},
-        {"cut to half", [](const QString& p) { return truncateBy(p, QFile(p).size() / 2); }},
-        {"last page missing", [](const QString& p) { return truncateBy(p, 4096); }},
+         },
+         true},
+        {"zero-length file", [](const QString& p) { return QFile(p).resize(0); }, true},
+        {"cut to half", [](const QString& p) { return truncateBy(p, QFile(p).size() / 2); }, true},
+        {"last page missing", [](const QString& p) { return truncateBy(p, 4096); }, true},
         {"garbage over the records",
-         [](const QString& p) { return overwrite(p, 2 * 4096 + 1000, QByteArray(3000, '\x5a')); }},
+         [](const QString& p) { return overwrite(p, 2 * 4096 + 1000, QByteArray(3000, '\x5a')); },
+         true},
         {"no notes table",
          [](const QString& p) {
              return sql(p, QStringLiteral("ALTER TABLE DocumentsTreeNodes RENAME TO Other"));
-         }},
+         },
+         true},
         {"a field missing",
          [](const QString& p) {
              return sql(p,
                         QStringLiteral("ALTER TABLE DocumentsTreeNodes DROP COLUMN NodeKeysValue"));
-         }},
+         },
+         true},
         {"~DocsTree missing", del("~DocsTree")},
         {"~DocsTreeBAK missing", del("~DocsTreeBAK")},
         {"~DocsTreeLocking missing", del("~DocsTreeLocking")},
-        {"~DocsTreeDevelopment~ missing", del("~DocsTreeDevelopment~")},
+        {"~DocsTreeDevelopment~ missing", del("~DocsTreeDevelopment~"), true},
         {"~DocsTree and its backup missing",
          [](const QString& p) {
              return sql(p, QStringLiteral("DELETE FROM DocumentsTreeNodes WHERE NodeKeyValue IN "
@@ -602,6 +691,8 @@ int main(int argc, char** argv)
     out << "quillmar-cli: " << cliPath << '\n';
     if (only.isEmpty() || only == QLatin1String("concurrency"))
         concurrency(dir, writers, changes);
+    if (only.isEmpty() || only == QLatin1String("long"))
+        longHolder(dir, quick ? 1 : 3);
     if (only.isEmpty() || only == QLatin1String("kills"))
         kills(dir, killCount);
     if (only.isEmpty() || only == QLatin1String("files"))

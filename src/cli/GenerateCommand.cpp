@@ -9,6 +9,7 @@
 #include "store/RecordDate.h"
 #include "store/Seeding.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 #include <random>
@@ -52,8 +53,8 @@ QString noteOf(std::mt19937_64& rng, int bytes)
 int cmdGenerate(const QStringList& args)
 {
     Args a(args,
-           {QStringLiteral("--branches"), QStringLiteral("--fanout"), QStringLiteral("--note-bytes"),
-            QStringLiteral("--seed")},
+           {QStringLiteral("--branches"), QStringLiteral("--fanout"),
+            QStringLiteral("--note-bytes"), QStringLiteral("--seed")},
            {});
     long long branches = 0, fanout = 10, noteBytes = 200, seed = 1;
     if (!a.ok() || a.positional.size() != 1 || !a.has(QStringLiteral("--branches")))
@@ -61,10 +62,12 @@ int cmdGenerate(const QStringList& args)
                                                   "[--note-bytes B] [--seed S]")
                                  : a.errorText());
     if (!a.number(QStringLiteral("--branches"), 1, 5000000, &branches) ||
-        (a.has(QStringLiteral("--fanout")) && !a.number(QStringLiteral("--fanout"), 1, 100000, &fanout)) ||
+        (a.has(QStringLiteral("--fanout")) &&
+         !a.number(QStringLiteral("--fanout"), 1, 100000, &fanout)) ||
         (a.has(QStringLiteral("--note-bytes")) &&
          !a.number(QStringLiteral("--note-bytes"), 0, 1000000, &noteBytes)) ||
-        (a.has(QStringLiteral("--seed")) && !a.number(QStringLiteral("--seed"), 0, LLONG_MAX, &seed)))
+        (a.has(QStringLiteral("--seed")) &&
+         !a.number(QStringLiteral("--seed"), 0, LLONG_MAX, &seed)))
         return usageError(a.errorText());
     const QString path = a.positional.constFirst();
     if (QFileInfo::exists(path)) {
@@ -76,7 +79,12 @@ int cmdGenerate(const QStringList& args)
     cli.random = shell::SeededRandom(std::uint64_t(seed));
     shell::Session& s = *cli.session;
     std::mt19937_64 rng(std::uint64_t(seed) * 7919u + 1);
-    if (!SeedNewDatabase(s, path, QStringLiteral("Generated outline"), true))
+    // Made under a temporary name and renamed when complete: a run that is stopped never
+    // leaves a half-made database under the name asked for.
+    const QString part = path + QStringLiteral(".part");
+    QFile::remove(part);
+    QFile::remove(part + QStringLiteral("-journal"));
+    if (!SeedNewDatabase(s, part, QStringLiteral("Generated outline"), true))
         return 1;
 
     outline::Outline& tree = s.outline;
@@ -87,11 +95,15 @@ int cmdGenerate(const QStringList& args)
     // One transaction for the bulk of new records: this is a generator, not a user command.
     SqliteDatabase& db = s.store.NotesDB;
     Transaction transaction(db);
-    Statement insert(db, QStringLiteral(
-        "INSERT INTO DocumentsTreeNodes (NodeKeyValue, NodeType, NodeTitle, NodeDocumentDescription, "
-        "NodeDocumentURL, NodeDocumentAttributes, NodeDocumentKeywords, NodeCreateDateTime, "
-        "NodeLastModDateTime, NodeLockedDateTime, NodeExclusivePassword, NodeModifyPassword, "
-        "NodeReadPassword, NodeUpdatePassword) VALUES (?, 'Branch', ?, '', '', ?, ?, ?, ?, ?, '', '', '', '')"));
+    Statement insert(
+        db,
+        QStringLiteral(
+            "INSERT INTO DocumentsTreeNodes (NodeKeyValue, NodeType, NodeTitle, "
+            "NodeDocumentDescription, "
+            "NodeDocumentURL, NodeDocumentAttributes, NodeDocumentKeywords, NodeCreateDateTime, "
+            "NodeLastModDateTime, NodeLockedDateTime, NodeExclusivePassword, NodeModifyPassword, "
+            "NodeReadPassword, NodeUpdatePassword) VALUES (?, 'Branch', ?, '', '', ?, ?, ?, ?, ?, "
+            "'', '', '', '')"));
     tree.beginBulkLoad();
     for (long long i = 1; i < branches; ++i) {
         outline::Node* parent = nodes[size_t((i - 1) / fanout)];
@@ -129,6 +141,11 @@ int cmdGenerate(const QStringList& args)
     if (!outline::StoreTreeInDB(s))
         return 1;
     s.store.CloseDatabase();
+    if (!QFile::rename(part, path)) {
+        QTextStream(stderr) << "The database could not be written as " << path << '\n';
+        QFile::remove(part);
+        return 1;
+    }
     return 0;
 }
 
