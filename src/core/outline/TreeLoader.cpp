@@ -170,14 +170,15 @@ int RecoverUnlistedRecords(shell::Session& session)
     // The keys alone come from the key index (a small scan); only keys the outline lacks are
     // read further. Node records are told from special records and favorites rows as the
     // check does: by type, or by the form of their key.
+    // The keys read with the structure text, in the same snapshot: a record another copy adds
+    // with its structure in one transaction is then never taken for a lost one.
+    const QStringList keys = session.StoredKeysValid ? session.StoredKeys : RecordKeys(st.NotesDB);
+    session.StoredKeys.clear();
+    session.StoredKeysValid = false;
     QStringList candidates;
-    {
-        Statement keys(st.NotesDB, QStringLiteral("SELECT NodeKeyValue FROM DocumentsTreeNodes"));
-        while (keys.step() == Statement::Step::Row) {
-            const QString key = keys.text(0);
-            if (!key.isEmpty() && !key.startsWith(QLatin1Char('~')) && !tree.item(key))
-                candidates << key;
-        }
+    for (const QString& key : keys) {
+        if (!key.isEmpty() && !key.startsWith(QLatin1Char('~')) && !tree.item(key))
+            candidates << key;
     }
     QList<std::pair<QString, QString>> unlisted;
     Statement row(st.NotesDB, QStringLiteral("SELECT NodeType, NodeTitle FROM DocumentsTreeNodes "
@@ -357,10 +358,32 @@ void LoadDatabaseBlob(shell::Session& session, const QString& treeText)
     finishLoad(session);
 }
 
+QStringList RecordKeys(SqliteDatabase& db)
+{
+    QStringList keys;
+    Statement rows(db, QStringLiteral("SELECT NodeKeyValue FROM DocumentsTreeNodes"));
+    while (rows.step() == Statement::Step::Row)
+        keys << rows.text(0);
+    return keys;
+}
+
 bool ReadStoredTree(shell::Session& session, QString* treeText)
 {
     NotesStore& st = session.store;
-    // The stamp first: a store that lands after it makes this copy stale, never current.
+    // Stamp, structure text and the records' keys in one read snapshot (the stamp first: a
+    // store that lands after it makes this copy stale, never current).
+    const bool snapshot = !st.NotesDB.inTransaction() && st.NotesDB.exec(QStringLiteral("BEGIN"));
+    struct End
+    {
+        SqliteDatabase& db;
+        bool active;
+        ~End()
+        {
+            if (active)
+                db.exec(QStringLiteral("COMMIT"));
+        }
+    } end{st.NotesDB, snapshot};
+    session.StoredKeysValid = false;
     if (!content::GetTreeLockingData(session))
         return false;
     if (!st.FindNodeRecord(SpecialKey::DocsTree)) {
@@ -369,6 +392,10 @@ bool ReadStoredTree(shell::Session& session, QString* treeText)
     }
     *treeText = st.NodeRS.text(Field::NodeDocumentDescription);
     session.StoredPositionKey = st.NodeRS.text(Field::NodeTitle);
+    if (snapshot) {
+        session.StoredKeys = RecordKeys(st.NotesDB);
+        session.StoredKeysValid = true;
+    }
     return true;
 }
 

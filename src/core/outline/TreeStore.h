@@ -10,6 +10,9 @@ class Node;
 namespace quillmar::shell {
 class Session;
 }
+namespace quillmar::store {
+class SqliteDatabase;
+}
 
 namespace quillmar::outline {
 
@@ -65,6 +68,9 @@ bool ReadsCleanly(const QString& text);
 int RecoverUnlistedRecords(shell::Session& session);
 // Tells the user how many branches went under "Recovered Branches".
 void TellRecoveredBranches(shell::Session& session, int count);
+
+// Every record's key, in the file's order.
+QStringList RecordKeys(store::SqliteDatabase& db);
 
 // Reads the stored stamp, then the structure text and the kept position key; false when
 // "~DocsTree" is missing (the user is told).

@@ -66,6 +66,9 @@ public:
     // The stored structure and its backup were both damaged: the outline holds only what
     // could be read, and is never stored over them.
     bool TreeDamaged = false;
+    // The records' keys read with the structure text (one snapshot), for the load's recovery.
+    QStringList StoredKeys;
+    bool StoredKeysValid = false;
     // Key of the "Recovered Branches" branch the last load made; empty when none.
     QString RecoveredBranchKey;
 
