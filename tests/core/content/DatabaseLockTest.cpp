@@ -177,3 +177,20 @@ TEST_F(TwoCopies, AHeldLockWithANullStampIsTakenOverAfterThePauses)
     EXPECT_EQ(clock.slept, 20 * 500);
     EXPECT_EQ(lockText(b), b.OwnLockText);
 }
+
+TEST_F(TwoCopies, ABranchAnotherCopyAddsDuringALoadIsNotTakenForALostOne)
+{
+    // B reads the stored outline; A's add (record and structure in one commit) lands before B
+    // has built its outline from what it read.
+    QString text;
+    ASSERT_TRUE(outline::ReadStoredTree(b, &text));
+    ASSERT_NE(test::addBranch(a, root, QStringLiteral("K20000000"), QStringLiteral("from A")), nullptr);
+    outline::LoadDatabaseBlob(b, text);
+    EXPECT_EQ(b.outline.item(QStringLiteral("K20000000")), nullptr);
+    EXPECT_TRUE(two.dialogs.allTexts().isEmpty());
+    EXPECT_EQ(b.TreeChangeCount, 0);
+    // Its next change finds its view stale and shows A's branch in its place.
+    ASSERT_TRUE(content::BidForDBLock(b));
+    EXPECT_TRUE(content::Rejected(b));
+    EXPECT_EQ(b.outline.item(QStringLiteral("K20000000"))->parent(), b.outline.item(1));
+}
