@@ -91,8 +91,9 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWi
         mTree->setEnabled(on);
         if (QAction* a = menuAction(QStringLiteral("mFileProperties")))
             a->setEnabled(on && !unbuilt.contains(a));
-        for (const char* name : {"mFileOptions0", "mFileOptions1", "mFileOptions2", "mFileOptions3",
-                                 "mFileOptions8", "mFileOptions9"}) {
+        // Entries 1 to 8 of the File options; Open (0) always works.
+        for (const char* name :
+             {"mFileOptions1", "mFileOptions2", "mFileOptions3", "mFileOptions8"}) {
             if (QAction* a = menuAction(QString::fromLatin1(name)))
                 a->setEnabled(on && !unbuilt.contains(a));
         }
@@ -191,6 +192,8 @@ void MainWindow::buildCentre()
         "Each Tab Represents One Of Your Recently Opened Databases ... Click To Open"));
     DBTabs->setExpanding(false);
     DBTabs->setDrawBase(false);
+    DBTabs->setFocusPolicy(Qt::StrongFocus);
+    DBTabs->installEventFilter(this);
     bottomLayout->addWidget(DBTabs);
     lblTellum = new QLabel(bottom);
     lblTellum->setObjectName(QStringLiteral("lblTellum"));

@@ -38,6 +38,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
@@ -546,11 +547,25 @@ void MainWindow::imageClicked(int index)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // The database tabs from the keyboard: the arrows choose a tab, Enter or Space opens it.
+    if (watched == DBTabs && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+            DBTabs->currentIndex() >= 0) {
+            store::TabClicked(*sessionPtr, DBTabs->currentIndex());
+            refreshEnabled();
+            return true;
+        }
+    }
     if (watched == Tree->viewport() && sessionPtr) {
         shell::Session& s = *sessionPtr;
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto* mouse = static_cast<QMouseEvent*>(event);
+            // In a protected database a right-click keeps the current branch: the view would
+            // select the branch under the pointer on the press.
+            if (mouse->button() == Qt::RightButton && s.Passwords.isProtected())
+                return true;
             const outline::Node* node = model->nodeAt(Tree->indexAt(mouse->position().toPoint()));
             s.PressedNodeKey = node ? node->key() : QString();
             if (node)
@@ -584,15 +599,19 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         sessionPtr->AddOption = (m & Qt::ShiftModifier ? 1 : 0) +
                                 (m & Qt::ControlModifier ? 2 : 0) + (m & Qt::AltModifier ? 4 : 0);
         const bool plain = !(m & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+        // After a branch made from the keyboard the outline keeps the focus, on the new
+        // branch: ">" again, F2 or the arrows go on from there.
         if (key->text() == QLatin1String("=")) {
             if (plain)
                 editing::NewBranchKey(*sessionPtr, false); // a new branch just below
             refreshEnabled();
+            Tree->setFocus();
             return true;
         }
         if (key->text() == QLatin1String(">")) {
             editing::NewBranchKey(*sessionPtr, true); // a new branch inside
             refreshEnabled();
+            Tree->setFocus();
             return true;
         }
         if (key->key() == Qt::Key_Delete) {
@@ -623,7 +642,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
             outline::StoreTreeBeforeClose(s);
         s.store.CloseDatabase();
     }
-    settings->setMain(QStringLiteral("Last Database"), s.CurrentDBPath);
+    // The database really open in this run (a start-up database that was missing is not).
+    if (!s.store.OpenDBPath.isEmpty())
+        settings->setMain(QStringLiteral("Last Database"), s.CurrentDBPath);
     settings->setMain(QStringLiteral("TreeWidth"), QString::number(Tree->width()));
     settings->setMain(QStringLiteral("SplitterLeft"), QString::number(Tree->width()));
     settings->setMain(QStringLiteral("TreeDragDropEnabled"), QStringLiteral("-1"));
@@ -739,6 +760,12 @@ void MainWindow::restorePlacement()
         setWindowState(Qt::WindowMinimized);
     } else if (state == QLatin1String("2")) {
         setWindowState(Qt::WindowMaximized);
+    }
+    // The outline's width as the user left it.
+    const int treeWidth = st.main(QStringLiteral("SplitterLeft"), QString()).toInt();
+    if (treeWidth > 0) {
+        const int total = std::max(Splitter->width(), this->width());
+        Splitter->setSizes({treeWidth, std::max(100, total - treeWidth)});
     }
 }
 

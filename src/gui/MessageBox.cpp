@@ -39,7 +39,8 @@ MessageBox::MessageBox(const shell::MessageRequest& request, QWidget* parent) : 
     for (int i = 0; i < 4; ++i) {
         Options[i] = new QPushButton(QString::fromLatin1(kCaptions[i]), this);
         Options[i]->setObjectName(QStringLiteral("Options%1").arg(i));
-        Options[i]->setAutoDefault(false);
+        // Enter presses the button that has the focus (Tab moves it); Esc stays ignored.
+        Options[i]->setAutoDefault(true);
         Options[i]->setVisible(false);
         connect(Options[i], &QPushButton::clicked, this, [this, i] { answerWith(i); });
         buttons->addWidget(Options[i]);

@@ -76,10 +76,21 @@ QVariant OutlineModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
         return node->text();
-    case Qt::DecorationRole:
-        if (node->image() >= 1 && size_t(node->image()) <= pictures.size())
-            return pictures[size_t(node->image() - 1)];
-        return {};
+    case Qt::DecorationRole: {
+        if (node->image() < 1 || size_t(node->image()) > pictures.size())
+            return {};
+        // The view draws a selected branch with the icon's Selected mode: its selected picture.
+        const QIcon& normal = pictures[size_t(node->image() - 1)];
+        const int selected = node->selectedImage();
+        if (selected < 1 || size_t(selected) > pictures.size() || selected == node->image())
+            return normal;
+        QIcon icon;
+        for (const QSize& size : normal.availableSizes())
+            icon.addPixmap(normal.pixmap(size), QIcon::Normal);
+        for (const QSize& size : pictures[size_t(selected - 1)].availableSizes())
+            icon.addPixmap(pictures[size_t(selected - 1)].pixmap(size), QIcon::Selected);
+        return icon;
+    }
     case KeyRole:
         return node->key();
     case SelectedImageRole:

@@ -1,9 +1,9 @@
 #include "QtDialogs.h"
 
 #include "MessageBox.h"
+#include "PassWords.h"
 #include "frmBranchTitle.h"
 #include "frmCheckPW.h"
-#include "PassWords.h"
 #include "frmNewDocsTree.h"
 #include "shell/Product.h"
 
@@ -43,6 +43,8 @@ QString QtDialogs::chooseSaveFile(const shell::FileChoice& choice)
     QFileDialog dialog(owner, choice.title, choice.startFolder, choice.filter);
     dialog.setObjectName(QStringLiteral("SaveFileDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The program asks its own question about an existing file: one question, not two.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setDefaultSuffix(choice.defaultExtension);
     if (!choice.fileName.isEmpty())
         dialog.selectFile(choice.fileName);

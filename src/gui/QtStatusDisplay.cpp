@@ -1,6 +1,7 @@
 #include "QtStatusDisplay.h"
 
 #include "BigPanel.h"
+#include "store/OpenDatabase.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,8 +23,8 @@ void QtStatusDisplay::setContentsNotice(const QString& text, shell::NoticeColour
 {
     if (!w.contents)
         return;
-    const QColor color = colour == shell::NoticeColour::Navy ? QColor(0x00, 0x00, 0x80)
-                                                              : QColor(Qt::red);
+    const QColor color =
+        colour == shell::NoticeColour::Navy ? QColor(0x00, 0x00, 0x80) : QColor(Qt::red);
     QPalette palette = w.contents->palette();
     palette.setColor(QPalette::Text, color);
     w.contents->setPalette(palette);
@@ -42,8 +43,11 @@ void QtStatusDisplay::contentsListChanged()
 
 void QtStatusDisplay::showBigPanel(const QString& message, const QString& imageKey)
 {
+    // The closed-database panel stays while nothing runs: opening, creating and the tabs must
+    // work under it.
+    const bool working = message != store::ClosedPanelText();
     if (w.setMenusEnabled)
-        w.setMenusEnabled(false);
+        w.setMenusEnabled(!working);
     if (w.panel) {
         const QRect area = w.panelArea ? w.panelArea() : w.panel->parentWidget()->rect();
         w.panel->showOver(area, message, imageKey);

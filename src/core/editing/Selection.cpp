@@ -49,8 +49,9 @@ void NodeClick(shell::Session& session, Node* node)
                                          QString::number(session.outline.count()) +
                                          QLatin1Char(' ') + session.ItemWords,
                                      shell::NoticeColour::Navy);
-    // A branch without children (the note picture) has nothing to sort, expand or collapse.
-    const bool leaf = node->image() == kNotePicture;
+    // A branch without branches below has nothing to sort, expand or collapse (decided by the
+    // outline: with selectable pictures any branch may show the note picture).
+    const bool leaf = node->children() == 0;
     session.ExpandCommandsEnabled = !leaf;
     session.SortCommandEnabled = !leaf && session.AccessLevel > access::Reader;
     session.CurrentIndex = node->index();
@@ -76,9 +77,6 @@ void ChangeSortStatus(shell::Session& session)
                                   QStringLiteral(" ...  Change the Status?")))
         return;
     const bool sorted = !wasSorted;
-    session.outline.setSorted(node, sorted);
-    session.SortCheckMark = sorted;
-
     bool wholeBranch = true;
     if (node->children() > 0 && session.BranchHasSubBranches) {
         const QString question =
@@ -90,21 +88,26 @@ void ChangeSortStatus(shell::Session& session)
                          QStringLiteral(" below it to 'Unsorted' also?");
         wholeBranch = session.messages.ask(image, title, question);
     }
+    // The change is made, and counted, under the lock, whether or not the branches below
+    // change with it.
+    if (!content::LockForStructureChange(session))
+        return;
+    node = session.currentNode; // unchanged: not rejected
+    session.outline.setSorted(node, sorted);
+    session.SortCheckMark = sorted;
     if (wholeBranch) {
-        if (!content::LockForStructureChange(session))
-            return;
         outline::BuildBranchList(session, node);
         const QStringList keys = session.KeyList;
         for (const QString& key : keys) {
             Node* n = session.outline.item(key);
-            if (n && n->image() == kFolderPicture)
+            if (n && n->children() > 0)
                 session.outline.setSorted(n, sorted);
         }
-        const bool stored = outline::CountTreeChange(session);
-        content::UnlockDBNow(session);
-        if (!stored)
-            return; // the outline was reloaded as stored
     }
+    const bool stored = outline::CountTreeChange(session);
+    content::UnlockDBNow(session);
+    if (!stored)
+        return; // the outline was reloaded as stored
     session.EditsPending = false;
     NodeClick(session, node);
 }

@@ -229,7 +229,7 @@ void CloseCurrentDatabase(shell::Session& session)
     if (session.AccessLevel != access::Denied)
         DBCLOSECLEANUP(session);
     closeFile(session);
-    session.status.showBigPanel(QStringLiteral("Database Closed ..."), QStringLiteral("Cabinet"));
+    session.status.showBigPanel(ClosedPanelText(), QStringLiteral("Cabinet"));
     session.status.normalPointer();
 }
 
@@ -244,10 +244,25 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const QString& thisDatab
     NotesStore& st = session.store;
     if (!content::CheckEdits(session))
         return OpenResult::NotOpened; // the open database stays, with the unsaved note
+
+    // File / Open: the choice comes first; cancelling it changes nothing.
+    QString chosen = thisDatabase;
+    if (chosen.isEmpty() && !session.CreatingNewDB) {
+        shell::FileChoice choice;
+        choice.title = QStringLiteral("Please select an existing  ") + shell::ProductName() +
+                       QStringLiteral(" Database");
+        choice.filter = shell::ProductName() + QStringLiteral(" Database (*.xrd)");
+        choice.defaultExtension = QStringLiteral("xrd");
+        choice.startFolder = session.setting(QStringLiteral("File Open Dir"), QDir::currentPath());
+        chosen = session.messages.dialogs().chooseOpenFile(choice);
+        if (chosen.isEmpty() || !QFileInfo::exists(chosen))
+            return st.DBIsOpen ? OpenResult::NotOpened : closedState(session);
+        setSetting(session, QStringLiteral("File Open Dir"), folderOf(chosen));
+    }
     session.status.showBigPanel(QStringLiteral("Opening Database ..."), kOpeningPicture);
 
     // A path ending in a separator names the file without it.
-    QString requested = thisDatabase;
+    QString requested = chosen;
     while (requested.size() > 1 &&
            (requested.endsWith(QLatin1Char('/')) || requested.endsWith(QLatin1Char('\\'))))
         requested.chop(1);
@@ -301,19 +316,7 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const QString& thisDatab
     if (none)
         return closedState(session);
 
-    QString path = requested;
-    if (path.isEmpty()) {
-        shell::FileChoice choice;
-        choice.title = QStringLiteral("Please select an existing  ") + shell::ProductName() +
-                       QStringLiteral(" Database");
-        choice.filter = shell::ProductName() + QStringLiteral(" Database (*.xrd)");
-        choice.defaultExtension = QStringLiteral("xrd");
-        choice.startFolder = session.setting(QStringLiteral("File Open Dir"), QDir::currentPath());
-        path = session.messages.dialogs().chooseOpenFile(choice);
-        if (path.isEmpty() || !QFileInfo::exists(path))
-            return closedState(session);
-        setSetting(session, QStringLiteral("File Open Dir"), folderOf(path));
-    }
+    const QString path = requested;
     session.DatabaseFile = path;
     if (session.CreatingNewDB)
         return seedRoad(session);

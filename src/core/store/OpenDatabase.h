@@ -34,6 +34,12 @@ void SetPersonalityToQX32(shell::Session& session);
 // A path as messages show it: up to 45 characters, else the first 45, " ... ", the rest.
 QString DisplayPath(const QString& path);
 
+// The progress panel's text while no database is open.
+inline QString ClosedPanelText()
+{
+    return QStringLiteral("Database Closed ...");
+}
+
 // The text the contents box shows while no database is open.
 QString ClosedStateText();
 

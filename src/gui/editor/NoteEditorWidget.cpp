@@ -129,7 +129,8 @@ void NoteEditorWidget::buildToolbar()
     s.setStrikeOut(true);
     strikeAction->setFont(s);
     add("actColour", "Colour...", QKeySequence(), false, [this](bool) {
-        const QColor c = QColorDialog::getColor(Editor->textColor(), this, QStringLiteral("Text Colour"));
+        const QColor c =
+            QColorDialog::getColor(Editor->textColor(), this, QStringLiteral("Text Colour"));
         if (c.isValid()) {
             QTextCharFormat f;
             f.setForeground(c);
@@ -148,7 +149,8 @@ void NoteEditorWidget::buildToolbar()
                   {"actAlignJustify", "Justify", Qt::AlignJustify}};
     for (const auto& al : aligns) {
         const Qt::Alignment alignment = al.align;
-        add(al.name, al.text, QKeySequence(), false, [this, alignment](bool) { Editor->setAlignment(alignment); });
+        add(al.name, al.text, QKeySequence(), false,
+            [this, alignment](bool) { Editor->setAlignment(alignment); });
     }
     add("actBullets", "Bullets", QKeySequence(), false, [this](bool) {
         QTextCursor c = Editor->textCursor();
@@ -164,9 +166,8 @@ void NoteEditorWidget::buildToolbar()
     formatBar->addSeparator();
     add("actUndo", "Undo", QKeySequence(), false, [this](bool) { Editor->undo(); });
     add("actRedo", "Redo", QKeySequence(), false, [this](bool) { Editor->redo(); });
-    add("actPrint", "Print...", QKeySequence(), false, [this](bool) {
-        print(printPreviewWanted && printPreviewWanted());
-    });
+    add("actPrint", "Print...", QKeySequence(), false,
+        [this](bool) { print(printPreviewWanted && printPreviewWanted()); });
 }
 
 void NoteEditorWidget::mergeFormat(const QTextCharFormat& format)
@@ -196,12 +197,15 @@ void NoteEditorWidget::textChanged()
 {
     if (loading)
         return;
-    // A note holds at most kMaxLength characters: an edit that goes past it is taken back.
-    if (Editor->document()->characterCount() - 1 > kMaxLength) {
+    // A note holds at most kMaxLength characters: an edit that makes it longer past that is
+    // taken back; one that shortens a note already over the limit is kept.
+    const int length = Editor->document()->characterCount() - 1;
+    if (length > kMaxLength && length > acceptedLength) {
         Editor->undo();
         QApplication::beep();
         return;
     }
+    acceptedLength = length;
     if (onEdited)
         onEdited();
 }
@@ -221,6 +225,7 @@ void NoteEditorWidget::setRichText(const QString& html)
     loading = true;
     Editor->setHtml(html);
     Editor->document()->clearUndoRedoStacks();
+    acceptedLength = Editor->document()->characterCount() - 1;
     loading = false;
 }
 

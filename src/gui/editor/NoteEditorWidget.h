@@ -98,6 +98,8 @@ private:
     QColor defaultColour = Qt::black;
     QString title;
     bool loading = false;
+    // The note's length after the last change that was kept.
+    int acceptedLength = 0;
 };
 
 } // namespace quillmar::gui
