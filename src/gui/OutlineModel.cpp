@@ -85,10 +85,10 @@ QVariant OutlineModel::data(const QModelIndex& index, int role) const
         if (selected < 1 || size_t(selected) > pictures.size() || selected == node->image())
             return normal;
         QIcon icon;
-        for (const QSize& size : normal.availableSizes())
-            icon.addPixmap(normal.pixmap(size), QIcon::Normal);
-        for (const QSize& size : pictures[size_t(selected - 1)].availableSizes())
-            icon.addPixmap(pictures[size_t(selected - 1)].pixmap(size), QIcon::Selected);
+        for (const int side : {16, 32}) {
+            icon.addPixmap(normal.pixmap(side), QIcon::Normal);
+            icon.addPixmap(pictures[size_t(selected - 1)].pixmap(side), QIcon::Selected);
+        }
         return icon;
     }
     case KeyRole:

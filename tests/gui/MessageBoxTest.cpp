@@ -50,7 +50,8 @@ TEST(MessageBoxDialog, ShowsOnlyTheAskedButtonsInOneRowAndAnswersByCaption)
         bool yes, no, ok;
         int press;
         const char* answer;
-    } cases[] = {{true, true, false, 0, "Yes"}, {true, true, false, 1, "No"}, {false, false, true, 3, "OK"}};
+    } cases[] = {
+        {true, true, false, 0, "Yes"}, {true, true, false, 1, "No"}, {false, false, true, 3, "OK"}};
     for (const Case& c : cases) {
         MessageBox box(request(c.yes, c.no, c.ok, QStringLiteral("Short.")));
         box.show();
@@ -63,8 +64,10 @@ TEST(MessageBoxDialog, ShowsOnlyTheAskedButtonsInOneRowAndAnswersByCaption)
             EXPECT_EQ(box.button(0)->y(), box.button(1)->y()); // one row
             EXPECT_TRUE(box.button(0)->hasFocus());
         }
-        EXPECT_EQ(box.findChild<QGroupBox*>(QStringLiteral("MsgFrame"))->title(), QStringLiteral("A Title"));
-        EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("ActualMessage"))->text(), QStringLiteral("Short."));
+        EXPECT_EQ(box.findChild<QGroupBox*>(QStringLiteral("MsgFrame"))->title(),
+                  QStringLiteral("A Title"));
+        EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("ActualMessage"))->text(),
+                  QStringLiteral("Short."));
         EXPECT_FALSE(box.findChild<QLineEdit*>(QStringLiteral("InputValue"))->isVisible());
         EXPECT_FALSE(box.windowFlags() & Qt::WindowCloseButtonHint);
         QTest::mouseClick(box.button(c.press), Qt::LeftButton);
@@ -94,7 +97,8 @@ TEST(MessageBoxDialog, EnterInAnEmptyInputFieldAnswersOk)
     auto* input = box.findChild<QLineEdit*>(QStringLiteral("InputValue"));
     ASSERT_TRUE(input->isVisible());
     EXPECT_TRUE(input->hasFocus());
-    EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("InputLabel"))->text(), QStringLiteral("Name:"));
+    EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("InputLabel"))->text(),
+              QStringLiteral("Name:"));
     // Under the message.
     EXPECT_GT(input->mapTo(&box, QPoint()).y(),
               box.findChild<QLabel*>(QStringLiteral("ActualMessage"))->mapTo(&box, QPoint()).y());
@@ -107,7 +111,8 @@ TEST(MessageBoxDialog, EnterInAnEmptyInputFieldAnswersOk)
 TEST(MessageBoxDialog, LongMessageMakesItTaller)
 {
     MessageBox shortBox(request(false, false, true, QStringLiteral("Short.")));
-    MessageBox longBox(request(false, false, true, QStringLiteral("A long message. ").repeated(80)));
+    MessageBox longBox(
+        request(false, false, true, QStringLiteral("A long message. ").repeated(80)));
     shortBox.show();
     longBox.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&longBox));
@@ -150,4 +155,28 @@ TEST(MessageBoxDialog, TwoDialogsInARowShareNothingAndAnswersAreRemembered)
     EXPECT_TRUE(checked);
     EXPECT_EQ(messages.MessageAnswer, QStringLiteral("OK"));
     EXPECT_EQ(messages.MessageInputText, QStringLiteral("typed")); // no input field: kept
+}
+
+TEST(MessageBoxDialog, TheKeyboardAnswersThroughTheFocusedButton)
+{
+    // Yes has the focus; Tab moves it to No; Enter presses No; Esc still ends nothing.
+    whenShown([](MessageBox* box) {
+        QApplication::setActiveWindow(box);
+        QTest::keyClick(box, Qt::Key_Escape);
+        ASSERT_TRUE(box->isVisible());
+        EXPECT_EQ(box->focusWidget(), box->button(0));
+        QTest::keyClick(box->focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(box->focusWidget(), box->button(1));
+        QTest::keyClick(box->focusWidget(), Qt::Key_Return);
+    });
+    EXPECT_EQ(MessageBox::ask(request(true, true, false, QStringLiteral("Go on?")), nullptr).answer,
+              QStringLiteral("No"));
+    // OK alone: Enter answers it.
+    whenShown([](MessageBox* box) {
+        box->button(3)->setFocus();
+        QTest::keyClick(box->button(3), Qt::Key_Enter);
+    });
+    EXPECT_EQ(
+        MessageBox::ask(request(false, false, true, QStringLiteral("Noted.")), nullptr).answer,
+        QStringLiteral("OK"));
 }

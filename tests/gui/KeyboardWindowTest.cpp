@@ -1,0 +1,313 @@
+// The window as a keyboard user finds it: opening and closing, the outline's keys and
+// pictures, the tabs, the layout kept across runs.
+
+#include "MainWindow.h"
+#include "MessageBox.h"
+#include "OutlineModel.h"
+#include "OutlineView.h"
+#include "PictureList.h"
+#include "editor/NoteEditorWidget.h"
+#include "frmBranchTitle.h"
+#include "frmNewDocsTree.h"
+#include "shell/Session.h"
+#include "shell/SettingsStore.h"
+#include "store/RecordSet.h"
+#include "store/Schema.h"
+#include "support/SessionFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace quillmar;
+
+namespace {
+
+// Home with Garden (holding Apples) and Shed.
+QString makeDatabase(const test::TempDir& dir, const QString& name = QStringLiteral("home.xrd"))
+{
+    test::SessionParts parts;
+    shell::Session& s = *parts.session;
+    const QString path = dir.file(name);
+    test::seed(s, path, QStringLiteral("Home"));
+    const QString root = s.outline.item(1)->key();
+    test::addBranch(s, root, QStringLiteral("K20000000"), QStringLiteral("Garden"));
+    test::addBranch(s, QStringLiteral("K20000000"), QStringLiteral("K21000000"),
+                    QStringLiteral("Apples"));
+    test::addBranch(s, QStringLiteral("K21000000"), QStringLiteral("K21100000"),
+                    QStringLiteral("Seeds"));
+    test::addBranch(s, root, QStringLiteral("K30000000"), QStringLiteral("Shed"));
+    // Automatic pictures: folder, note, and picture 4 for the selected branch.
+    s.store.FindNodeRecord(store::SpecialKey::DocsTreeSTI);
+    s.store.NodeRS.deleteCurrent();
+    s.store.CloseDatabase();
+    return path;
+}
+
+QModelIndex indexOf(gui::MainWindow& w, const QString& key)
+{
+    auto* model = qobject_cast<gui::OutlineModel*>(w.tree()->model());
+    return model->indexOf(w.session().outline.item(key));
+}
+
+// Runs f on the first modal widget of type T once it shows.
+template <typename T> void whenModal(QObject* owner, std::function<void(T*)> f)
+{
+    QTimer::singleShot(10, owner, [owner, f] {
+        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget()))
+            f(modal);
+        else
+            whenModal<T>(owner, f);
+    });
+}
+
+void answerMessages(QObject* owner, QStringList answers)
+{
+    whenModal<gui::MessageBox>(owner, [owner, answers](gui::MessageBox* box) mutable {
+        const QString answer = answers.takeFirst();
+        for (QPushButton* b : box->findChildren<QPushButton*>())
+            if (b->isVisible() && b->text().remove(QLatin1Char('&')) == answer)
+                QTest::mouseClick(b, Qt::LeftButton);
+        if (!answers.isEmpty())
+            answerMessages(owner, answers);
+    });
+}
+
+} // namespace
+
+TEST(KeyboardWindow, OpenThenCancelKeepsTheDatabaseAndTheClosedStateKeepsOpenAndCreate)
+{
+    test::TempDir dir;
+    test::TempDir config;
+    const QString path = makeDatabase(dir);
+    gui::MainWindow w(config.path());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.openDatabase(path);
+    shell::Session& s = w.session();
+    s.SaveTreeEveryN = 3;
+    s.TreeChangeCount = 1; // a change not stored yet
+    bool asked = false;
+    whenModal<QFileDialog>(&w, [&asked](QFileDialog* d) {
+        asked = true;
+        d->reject();
+    });
+    QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(s.store.DBIsOpen);
+    EXPECT_EQ(s.outline.count(), 5);
+    EXPECT_EQ(s.TreeChangeCount, 1);
+
+    // File / Close: Open, Create, the tabs and the Tree menu stay usable.
+    w.menuAction(QStringLiteral("mFileOptions1"))->trigger();
+    EXPECT_FALSE(s.store.DBIsOpen);
+    for (const char* name : {"mFileOptions0", "mFileOptions3"})
+        EXPECT_TRUE(w.menuAction(QString::fromLatin1(name))->isEnabled()) << name;
+    EXPECT_TRUE(w.image(30)->isEnabled());
+    EXPECT_TRUE(w.image(26)->isEnabled());
+    EXPECT_TRUE(w.findChild<QMenu*>(QStringLiteral("mTree"))->isEnabled());
+    EXPECT_TRUE(w.findChild<QTabBar*>(QStringLiteral("DBTabs"))->isEnabled());
+    // Ctrl+O from the closed state opens the chosen file.
+    QApplication::setActiveWindow(&w);
+    whenModal<QFileDialog>(&w, [path](QFileDialog* d) {
+        d->selectFile(path);
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(s.store.DBIsOpen);
+    EXPECT_EQ(s.outline.count(), 5);
+}
+
+TEST(KeyboardWindow, SortStatusAndExpansionFollowTheOutline)
+{
+    test::TempDir dir;
+    test::TempDir config;
+    const QString path = makeDatabase(dir);
+    {
+        gui::MainWindow w(config.path());
+        w.show();
+        w.openDatabase(path);
+        shell::Session& s = w.session();
+        s.SaveTreeEveryN = 3;
+        // A branch with branches below that shows the note picture (as selectable pictures
+        // allow) can still be sorted and expanded.
+        s.outline.setImage(s.outline.item(QStringLiteral("K20000000")), 5);
+        w.tree()->setCurrentIndex(indexOf(w, QStringLiteral("K20000000")));
+        EXPECT_TRUE(w.menuAction(QStringLiteral("mTreeSorted"))->isEnabled());
+        EXPECT_TRUE(w.menuAction(QStringLiteral("mTreeExpand"))->isEnabled());
+        w.tree()->setCurrentIndex(indexOf(w, QStringLiteral("K30000000")));
+        EXPECT_FALSE(w.menuAction(QStringLiteral("mTreeSorted"))->isEnabled());
+
+        // Garden to "Sorted", its branches below not: the change is counted and kept.
+        w.tree()->setCurrentIndex(indexOf(w, QStringLiteral("K20000000")));
+        const bool before = s.currentNode->sorted();
+        answerMessages(&w, {QStringLiteral("Yes"), QStringLiteral("No")});
+        w.menuAction(QStringLiteral("mTreeSorted"))->trigger();
+        EXPECT_EQ(s.TreeChangeCount, 1);
+        EXPECT_EQ(s.currentNode->sorted(), !before);
+        w.close();
+    }
+    test::SessionParts other;
+    ASSERT_TRUE(test::openAndLoad(*other.session, path));
+    EXPECT_NE(other.session->outline.item(QStringLiteral("K20000000"))->sorted(),
+              other.session->outline.item(QStringLiteral("K21000000"))->sorted());
+}
+
+TEST(KeyboardWindow, TabsOpenFromTheKeyboardAndTheLayoutAndLastDatabaseAreKept)
+{
+    test::TempDir dir;
+    test::TempDir config;
+    const QString first = makeDatabase(dir, QStringLiteral("first.xrd"));
+    const QString second = makeDatabase(dir, QStringLiteral("second.xrd"));
+    {
+        shell::SettingsStore st(config.path());
+        st.setMain(QStringLiteral("SplitterLeft"), QStringLiteral("222"));
+    }
+    {
+        gui::MainWindow w(config.path());
+        w.show();
+        EXPECT_EQ(w.findChild<QSplitter*>(QStringLiteral("Splitter"))->sizes().value(0), 222);
+        w.openDatabase(first);
+        w.openDatabase(second);
+        auto* tabs = w.findChild<QTabBar*>(QStringLiteral("DBTabs"));
+        ASSERT_EQ(tabs->count(), 2);
+        tabs->setFocus();
+        QTest::keyClick(tabs, Qt::Key_Right); // chooses, opens nothing
+        EXPECT_EQ(tabs->currentIndex(), 1);
+        EXPECT_TRUE(w.session().store.OpenDBPath.endsWith(QStringLiteral("second.xrd")));
+        QTest::keyClick(tabs, Qt::Key_Space);
+        EXPECT_TRUE(w.session().store.OpenDBPath.endsWith(QStringLiteral("first.xrd")));
+        w.close();
+    }
+    {
+        // A run whose only database was missing keeps the last one really open.
+        gui::MainWindow w(config.path());
+        w.show();
+        answerMessages(&w, {QStringLiteral("OK")});
+        w.openDatabase(dir.file(QStringLiteral("gone.xrd")));
+        w.close();
+    }
+    shell::SettingsStore st(config.path());
+    EXPECT_TRUE(st.main(QStringLiteral("Last Database")).endsWith(QStringLiteral("first.xrd")));
+}
+
+TEST(KeyboardWindow, TheOutlineKeepsFocusShowsTheSelectedPictureAndIgnoresRightClicksWhenProtected)
+{
+    test::TempDir dir;
+    test::TempDir config;
+    const QString path = makeDatabase(dir);
+    gui::MainWindow w(config.path());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.openDatabase(path);
+    shell::Session& s = w.session();
+    w.tree()->setCurrentIndex(indexOf(w, QStringLiteral("K30000000")));
+    w.tree()->setFocus();
+
+    // ">" then the title: the outline has the focus, on the new branch; ">" again goes on.
+    for (const QString& title : {QStringLiteral("Inside"), QStringLiteral("Deeper")}) {
+        whenModal<gui::frmBranchTitle>(&w, [title](gui::frmBranchTitle* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("txtSiteTitle"))->setText(title);
+            QTest::keyClick(d->findChild<QLineEdit*>(QStringLiteral("txtSiteTitle")),
+                            Qt::Key_Return);
+        });
+        QApplication::setActiveWindow(&w); // back from the dialog, as the desktop does
+        QTest::keyClick(w.focusWidget(), Qt::Key_Greater, Qt::ShiftModifier);
+        EXPECT_EQ(s.currentNode->text(), title);
+        EXPECT_EQ(w.focusWidget(), w.tree());
+        EXPECT_EQ(w.tree()->currentIndex(),
+                  qobject_cast<gui::OutlineModel*>(w.tree()->model())->indexOf(s.currentNode));
+    }
+    EXPECT_EQ(s.currentNode->fullPath(), QStringLiteral("Home ~ Shed ~ Inside ~ Deeper"));
+
+    // The selected branch is drawn with picture 4.
+    const QIcon icon = w.tree()->currentIndex().data(Qt::DecorationRole).value<QIcon>();
+    const QIcon four = gui::PictureList::standardPictures()[3];
+    EXPECT_EQ(icon.pixmap(16, QIcon::Selected).toImage(), four.pixmap(16).toImage());
+    EXPECT_NE(icon.pixmap(16, QIcon::Normal).toImage(), four.pixmap(16).toImage());
+
+    // In a protected database a right-click leaves the current branch alone.
+    s.Passwords.owner = QStringLiteral("hash"); // as after a protected open
+    const QRect garden = w.tree()->visualRect(indexOf(w, QStringLiteral("K20000000")));
+    QTest::mousePress(w.tree()->viewport(), Qt::RightButton, {}, garden.center());
+    QTest::mouseRelease(w.tree()->viewport(), Qt::RightButton, {}, garden.center());
+    EXPECT_EQ(s.currentNode->text(), QStringLiteral("Deeper"));
+    s.Passwords.owner.clear();
+}
+
+TEST(KeyboardWindow, ALongNoteCanBeShortenedButNotLengthened)
+{
+    test::TempDir dir;
+    test::TempDir config;
+    const QString path = makeDatabase(dir);
+    {
+        store::SqliteDatabase db;
+        ASSERT_TRUE(db.open(path, store::SqliteDatabase::Mode::ReadWrite));
+        store::Statement set(
+            db, QStringLiteral("UPDATE DocumentsTreeNodes SET NodeDocumentKeywords = ? "
+                               "WHERE NodeKeyValue = 'K30000000'"));
+        set.bind(1, QStringLiteral("<p>") +
+                        QString(gui::NoteEditorWidget::kMaxLength + 50, QLatin1Char('x')) +
+                        QStringLiteral("</p>"));
+        ASSERT_TRUE(set.run());
+    }
+    gui::MainWindow w(config.path());
+    w.show();
+    w.openDatabase(path);
+    w.tree()->setCurrentIndex(indexOf(w, QStringLiteral("K30000000")));
+    QTextEdit* editor = w.noteEditor()->editor();
+    const qsizetype before = editor->toPlainText().size();
+    ASSERT_GT(before, gui::NoteEditorWidget::kMaxLength);
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    EXPECT_EQ(editor->toPlainText().size(), before - 1);
+    EXPECT_TRUE(w.session().EditsPending);
+    QTest::keyClicks(editor, QStringLiteral("yz"));
+    EXPECT_EQ(editor->toPlainText().size(), before - 1);
+}
+
+TEST(KeyboardWindow, CreatingOverAnExistingFileAsksOnce)
+{
+    test::TempDir dir;
+    test::TempDir config;
+    const QString path = makeDatabase(dir);
+    gui::MainWindow w(config.path());
+    w.show();
+    QStringList questions;
+    // Every question shown on the way: Qt's own box would be a second one.
+    std::function<void()> watch = [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* d = qobject_cast<gui::frmNewDocsTree*>(modal)) {
+            d->findChild<QLineEdit*>(QStringLiteral("DBDesc"))->setText(QStringLiteral("home"));
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdApply")),
+                              Qt::LeftButton);
+        } else if (auto* f = qobject_cast<QFileDialog*>(modal)) {
+            f->selectFile(path);
+            QMetaObject::invokeMethod(f, "accept");
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            questions << box->text();
+            box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : box->accept();
+        } else if (auto* mine = qobject_cast<gui::MessageBox*>(modal)) {
+            questions << mine->findChild<QLabel*>(QStringLiteral("ActualMessage"))->text();
+            QTest::mouseClick(mine->button(1), Qt::LeftButton); // No: keep the file
+        }
+        QTimer::singleShot(10, &w, watch);
+    };
+    QTimer::singleShot(0, &w, watch);
+    w.menuAction(QStringLiteral("mFileOptions3"))->trigger();
+    EXPECT_EQ(questions, QStringList{QStringLiteral(
+                             "This file already exist ... do you want to replace it?")});
+    test::SessionParts other;
+    ASSERT_TRUE(test::openAndLoad(*other.session, path));
+    EXPECT_EQ(other.session->outline.count(), 5); // untouched
+}
