@@ -13,8 +13,27 @@
 #include <QApplication>
 #include <QDir>
 #include <QLockFile>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace quillmar;
+
+namespace {
+
+// SIGTERM (the end of a desktop session, a shutdown) closes the window as File / Exit does:
+// the handler only writes a byte, the event loop does the closing.
+int termPipe[2] = {-1, -1};
+
+void onTerm(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(termPipe[0], &byte, 1);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -23,8 +42,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(shell::ProgramTitle());
 
     shell::SystemClock clock;
-    shell::StartupLog log(QDir(shell::Paths::userDataFolder()).filePath(QStringLiteral("~ProgramStartupLogFile.txt")),
-                          clock);
+    shell::StartupLog log(
+        QDir(shell::Paths::userDataFolder()).filePath(QStringLiteral("~ProgramStartupLogFile.txt")),
+        clock);
     log.step(QStringLiteral("Sub Main "), 1);
     log.step(QStringLiteral("Sub Main "), 2);
     gui::frmIntro intro;
@@ -36,10 +56,12 @@ int main(int argc, char** argv)
     log.step(QStringLiteral("Sub Main "), 5);
 
     // One copy per user unless "Multiple Sessions" allows more.
-    QLockFile instance(QDir(shell::Paths::userDataFolder()).filePath(QStringLiteral("quillmar.lock")));
+    QLockFile instance(
+        QDir(shell::Paths::userDataFolder()).filePath(QStringLiteral("quillmar.lock")));
     {
         shell::SettingsStore settings;
-        if (settings.main(QStringLiteral("Multiple Sessions"), QStringLiteral("No")) == QLatin1String("No") &&
+        if (settings.main(QStringLiteral("Multiple Sessions"), QStringLiteral("No")) ==
+                QLatin1String("No") &&
             !instance.tryLock(0)) {
             shell::MessageRequest r;
             r.ok = true;
@@ -54,6 +76,21 @@ int main(int argc, char** argv)
     }
 
     gui::MainWindow window;
+    std::unique_ptr<QSocketNotifier> termNotifier;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, termPipe) == 0) {
+        termNotifier = std::make_unique<QSocketNotifier>(termPipe[1], QSocketNotifier::Read);
+        QObject::connect(termNotifier.get(), &QSocketNotifier::activated, &window, [&window] {
+            char byte = 0;
+            [[maybe_unused]] const auto got = ::read(termPipe[1], &byte, 1);
+            window.close();
+            QApplication::quit();
+        });
+        struct sigaction action = {};
+        action.sa_handler = onTerm;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &action, nullptr);
+    }
     for (int step = 1; step <= 14; ++step)
         log.step(QStringLiteral("Load Event "), step);
     window.show();

@@ -128,12 +128,11 @@ int cmdCheck(const QStringList& args)
 
     // The structure text and its backup.
     QList<outline::TreeEntry> entries;
-    QString treeText, treeTitle, treeStamp;
+    QString treeText, treeStamp;
     if (!readRecord(db, SpecialKey::DocsTree, rs)) {
         report.add(QStringLiteral("The record ~DocsTree is missing."));
     } else {
         treeText = rs.text(Field::NodeDocumentDescription);
-        treeTitle = rs.text(Field::NodeTitle);
         treeStamp = rs.text(Field::NodeLastModDateTime);
         QString why;
         if (!parseTree(treeText, &entries, &why))
@@ -146,8 +145,8 @@ int cmdCheck(const QStringList& args)
         if (!parseTree(rs.text(Field::NodeDocumentDescription), &backup, &why))
             report.add(QStringLiteral("The structure text in ~DocsTreeBAK cannot be read: ") + why +
                        QLatin1Char('.'));
-        if (rs.text(Field::NodeDocumentDescription) != treeText ||
-            rs.text(Field::NodeTitle) != treeTitle)
+        // The position kept in "~DocsTree"'s title changes without a store: texts only.
+        if (rs.text(Field::NodeDocumentDescription) != treeText)
             report.add(
                 QStringLiteral("~DocsTreeBAK does not hold the same structure as ~DocsTree."));
         if (rs.text(Field::NodeLastModDateTime) != treeStamp)

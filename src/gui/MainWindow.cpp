@@ -71,6 +71,15 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWi
     setWindowTitle(shell::ProgramTitle());
     setWindowIcon(PictureList::icon(QStringLiteral("DocsTree")));
     settings = std::make_unique<shell::SettingsStore>(settingsFolder);
+    settings->onWriteFailure = [this](const QString& why) {
+        if (!sessionPtr)
+            return;
+        sessionPtr->messages.inform(
+            QStringLiteral("Properties"), QStringLiteral("Saving Your Settings"),
+            QStringLiteral("Your settings cannot be saved (") + why +
+                QStringLiteral("): the window's place, the database tabs and the last "
+                               "database will not be kept for the next start."));
+    };
     dialogs = std::make_unique<QtDialogs>(this);
 
     buildCentre();

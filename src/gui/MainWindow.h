@@ -16,6 +16,7 @@ class QLabel;
 class QMenu;
 class QSplitter;
 class QTabBar;
+class QTimer;
 class QToolBar;
 
 namespace quillmar::outline {
@@ -66,6 +67,9 @@ public:
 
     // Toolbar dispatch by command number.
     void imageClicked(int index);
+
+    // The idle save's interval in milliseconds (0: off).
+    int idleSaveInterval() const { return idleSaveMs; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -139,11 +143,16 @@ private:
     QMenu* mHelp = nullptr;
     QMenu* mFileSpecialDBMenu = nullptr;
     QHash<int, QAction*> images;
-    QSet<QAction*> unbuilt;      // commands that exist in later versions: shown, disabled
+    QSet<QAction*> unbuilt;       // commands that exist in later versions: shown, disabled
     QSet<QAction*> levelDisabled; // disabled by the access level's control set
     bool spellOnDemand = false;
     bool autoAccessAfterSearch = false;
     bool syncingSelection = false;
+    // Saves the note a few seconds after the last keystroke ("AutoSaveSeconds", 0: never), so
+    // that a crash or a kill loses at most those seconds of typing.
+    QTimer* idleSave = nullptr;
+    int idleSaveMs = 3000;
+    void saveNoteNow();
 };
 
 } // namespace quillmar::gui

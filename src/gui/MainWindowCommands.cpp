@@ -33,6 +33,7 @@
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -189,7 +190,28 @@ void MainWindow::connectSession()
         model->setPictures(icons);
         dialogs->setPictures(icons);
     };
-    editorWidget->onEdited = [this] { sessionPtr->EditsPending = true; };
+    idleSave = new QTimer(this);
+    idleSave->setSingleShot(true);
+    connect(idleSave, &QTimer::timeout, this, &MainWindow::saveNoteNow);
+    editorWidget->onEdited = [this] {
+        sessionPtr->EditsPending = true;
+        if (idleSaveMs > 0)
+            idleSave->start(idleSaveMs);
+    };
+    editorWidget->editor()->pasteRefused = [this](qsizetype offered, qsizetype room) {
+        const QString text =
+            QStringLiteral("The paste was not made: a note holds at most %1 characters, and the %2 "
+                           "characters pasted do not fit (there is room for %3 more).")
+                .arg(QLocale(QLocale::English).toString(NoteEditorWidget::kMaxLength),
+                     QLocale(QLocale::English).toString(offered),
+                     QLocale(QLocale::English).toString(room));
+        statusDisplay->setStatus(QStringLiteral("  ** ") + text);
+        sessionPtr->messages.inform(QStringLiteral("Properties"),
+                                    QStringLiteral("Pasting Into A Note"), text);
+    };
+    // The desktop session ends, or the program is asked to quit: the note is saved first.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { saveNoteNow(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { saveNoteNow(); });
     editorWidget->mayPrint = [this] {
         if (access::ReaderMayPrint(*sessionPtr))
             return true;
@@ -204,6 +226,16 @@ void MainWindow::connectSession()
     };
     connect(Tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { treeSelectionChanged(); });
+}
+
+void MainWindow::saveNoteNow()
+{
+    // Quietly, through the same road as leaving the branch; never inside another command's
+    // dialog.
+    shell::Session& s = *sessionPtr;
+    if (!s.EditsPending || s.OutlineBusy || QApplication::activeModalWidget())
+        return;
+    (void)content::CheckEdits(s); // a failure is told and the text kept
 }
 
 void MainWindow::treeSelectionChanged()
@@ -318,6 +350,8 @@ void MainWindow::applyEditorSettings()
     spellOnDemand =
         st.main(QStringLiteral("optSpellCheck0"), QStringLiteral("-1")) != QLatin1String("-1");
     editorWidget->setCheckWhileTyping(!spellOnDemand);
+    idleSaveMs =
+        std::max(0, st.main(QStringLiteral("AutoSaveSeconds"), QStringLiteral("3")).toInt()) * 1000;
     if (QAction* a = images.value(3))
         a->setToolTip(
             spellOnDemand
@@ -590,6 +624,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == Tree &&
         (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         auto* key = static_cast<QKeyEvent*>(event);
+        // Keys typed while a command opens its dialog (">" then the title, quickly) arrive
+        // before the dialog has the focus: they belong to the dialog, not to the outline.
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+            QWidget* target = modal->focusWidget() ? modal->focusWidget() : modal;
+            QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(),
+                           key->isAutoRepeat(), ushort(key->count()));
+            QApplication::sendEvent(target, &copy);
+            return true;
+        }
         if (event->type() == QEvent::KeyRelease) {
             sessionPtr->AddOption = 0;
             return false;

@@ -249,6 +249,14 @@ TEST(SharedFile, DamagedAndUnusualFilesOpenAndLoseNothing)
         const CliRun check = cli({"check", db});
         EXPECT_EQ(check.code, 0) << check.out.toStdString();
     }
+    // The position a copy keeps at close (in "~DocsTree"'s title, without a store) is no problem.
+    {
+        const QString db = makeDatabase(dir, QStringLiteral("position.xrd"));
+        ASSERT_TRUE(sql(db, QStringLiteral("UPDATE DocumentsTreeNodes SET NodeTitle = 'K12345678' "
+                                           "WHERE NodeKeyValue = '~DocsTree'")));
+        const CliRun check = cli({"check", db});
+        EXPECT_EQ(check.code, 0) << check.out.toStdString();
+    }
     // A record no entry lists: shown under "Recovered Branches" with the user told, and
     // stored so by the next change.
     {

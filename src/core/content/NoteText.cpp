@@ -1,6 +1,8 @@
 #include "NoteText.h"
 
 #include "DatabaseLock.h"
+#include "editing/Branches.h"
+#include "shell/Product.h"
 #include "shell/Session.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
@@ -67,6 +69,50 @@ bool writeLostRecord(shell::Session& session, outline::Node* node)
     return true;
 }
 
+enum class Conflict { KeepMine, KeepTheirs, KeepBoth };
+
+// Another copy saved this note since this copy loaded it: the user chooses.
+Conflict askAboutConflict(shell::Session& session, const outline::Node* node)
+{
+    session.messages.ShowMessage(
+        true, true, true, false, QStringLiteral("Database"), QStringLiteral("Saving Your Note"),
+        QStringLiteral("Another copy of ") + shell::ProductName() +
+            QStringLiteral(" saved the note of '") + node->text() +
+            QStringLiteral("' while you were editing it.\n\n"
+                           "Yes: keep mine (it replaces theirs).\n"
+                           "No: keep theirs (your changes are dropped).\n"
+                           "Cancel: keep both (yours goes into a new branch just below, titled '") +
+            node->text() + QStringLiteral(" (my copy)').")); // the title is cut to fit below
+    const QString answer = session.messages.MessageAnswer;
+    if (answer == QLatin1String("No"))
+        return Conflict::KeepTheirs;
+    if (answer == QLatin1String("Cancel"))
+        return Conflict::KeepBoth;
+    return Conflict::KeepMine;
+}
+
+// Keep both: this copy's text goes into a new branch just below (inside, for the root).
+bool keepBoth(shell::Session& session, outline::Node* node)
+{
+    const QString mine = session.editor.richText();
+    const bool root = node == session.outline.item(1);
+    const QString suffix = QStringLiteral(" (my copy)");
+    const QString title = node->text().left(999 - suffix.size()) + suffix;
+    session.EditsPending = false;
+    session.currentNode = node;
+    session.SkipPlacementNotice = true; // the place is ours, not the user's choice
+    session.BranchImageChoice = 0;
+    if (!editing::AddNewNodeToTree(session, title, root ? 0 : 1)) {
+        // Not made: the text stays in the editor, still to be saved.
+        session.editor.setRichText(mine);
+        session.EditsPending = true;
+        return false;
+    }
+    session.editor.setRichText(mine);
+    session.EditsPending = true;
+    return SaveNodeDataValue(session, session.currentNode);
+}
+
 } // namespace
 
 bool SaveNodeDataValue(shell::Session& session, outline::Node* node)
@@ -83,6 +129,21 @@ bool SaveNodeDataValue(shell::Session& session, outline::Node* node)
     st.QuietFinds = true;
     const bool found = st.FindNodeRecord(node->key());
     st.QuietFinds = false;
+    if (found && session.NoteLoaded && session.LoadedNoteKey == node->key() &&
+        st.NodeRS.text(Field::NodeLastModDateTime) != session.LoadedNoteStamp &&
+        st.NodeRS.text(Field::NodeDocumentKeywords) != session.LoadedNoteText) {
+        switch (askAboutConflict(session, node)) {
+        case Conflict::KeepMine:
+            break;
+        case Conflict::KeepTheirs:
+            if (session.currentNode == node)
+                SetNodeInformation(session); // their note, from the record just read
+            session.EditsPending = false;
+            return true;
+        case Conflict::KeepBoth:
+            return keepBoth(session, node);
+        }
+    }
     if (found) {
         st.NodeRS.edit();
     } else if (st.LastFindFailed || !writeLostRecord(session, node)) {
@@ -97,8 +158,8 @@ bool SaveNodeDataValue(shell::Session& session, outline::Node* node)
         st.NodeRS.setValue(Field::NodeDocumentAttributes, session.editor.plainText());
         st.NodeRS.setValue(Field::NodeDocumentKeywords, session.editor.richText());
     }
-    st.NodeRS.setValue(Field::NodeLastModDateTime,
-                       RecordDate::format(RecordDate::dayNumber(session.clock.now())));
+    const QString stamp = RecordDate::format(RecordDate::dayNumber(session.clock.now()));
+    st.NodeRS.setValue(Field::NodeLastModDateTime, stamp);
     st.NodeRS.setValue(Field::NodeUpdatePassword, QStringLiteral(""));
     if (!st.NodeRS.update()) {
         const QString why =
@@ -109,6 +170,9 @@ bool SaveNodeDataValue(shell::Session& session, outline::Node* node)
         tellNoteNotSaved(session, why);
         return false;
     }
+    session.LoadedNoteKey = node->key();
+    session.LoadedNoteStamp = stamp;
+    session.LoadedNoteText = st.NodeRS.text(Field::NodeDocumentKeywords);
     session.EditsPending = false;
     return true;
 }
@@ -169,6 +233,10 @@ void SetNodeInformation(shell::Session& session)
     session.InfoURL = st.NodeRS.text(Field::NodeDocumentURL);
     session.InfoAttributes = st.NodeRS.text(Field::NodeDocumentAttributes);
     session.editor.setRichText(st.NodeRS.text(Field::NodeDocumentKeywords));
+    // What this copy shows, to tell at the save whether another copy saved meanwhile.
+    session.LoadedNoteKey = node ? node->key() : QString();
+    session.LoadedNoteStamp = st.NodeRS.text(Field::NodeLastModDateTime);
+    session.LoadedNoteText = st.NodeRS.text(Field::NodeDocumentKeywords);
     session.editor.setDocumentTitle(node ? node->text() : QString());
     // Loading raised the editor's change notice: a freshly loaded note is unchanged.
     session.EditsPending = false;

@@ -85,6 +85,11 @@ public:
     bool EditsPending = false;
     bool NoteLoaded = false;
     bool OutlineBusy = false;
+    // The note as this copy loaded (or last saved) it: the branch's key, the record's stamp
+    // and rich text. A save that finds another copy's note in between asks before writing.
+    QString LoadedNoteKey;
+    QString LoadedNoteStamp;
+    QString LoadedNoteText;
     // The information values of the current branch.
     QString InfoDescription;
     QString InfoURL;

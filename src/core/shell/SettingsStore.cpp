@@ -23,10 +23,51 @@ SettingsStore::SettingsStore(const QString& folder)
     filePath = QDir(dir).filePath(QStringLiteral("settings.db"));
     if (!db.open(filePath, store::SqliteDatabase::Mode::Create))
         return;
-    if (!db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS Settings ("
-                                " Section TEXT NOT NULL, Name TEXT NOT NULL, Value TEXT,"
-                                " Position INTEGER NOT NULL, PRIMARY KEY (Section, Name))")))
+    const QString create =
+        QStringLiteral("CREATE TABLE IF NOT EXISTS Settings ("
+                       " Section TEXT NOT NULL, Name TEXT NOT NULL, Value TEXT,"
+                       " Position INTEGER NOT NULL, PRIMARY KEY (Section, Name))");
+    if (!db.exec(create)) {
         db.close();
+        return;
+    }
+    // A table made without the key (every write would fail): rebuilt with it, keeping its
+    // rows (the last value of a name written twice wins, at its first place).
+    Statement key(
+        db,
+        QStringLiteral("SELECT COUNT(*) FROM pragma_index_list('Settings') WHERE origin = 'pk'"));
+    if (key.step() == Statement::Step::Row && key.integer(0) == 0) {
+        key.reset();
+        Statement column(
+            db,
+            QStringLiteral("SELECT 1 FROM pragma_table_info('Settings') WHERE name = 'Position'"));
+        const QString position = column.step() == Statement::Step::Row
+                                     ? QStringLiteral("COALESCE(Position, rowid)")
+                                     : QStringLiteral("rowid");
+        column.reset();
+        db.exec(QStringLiteral("BEGIN; ALTER TABLE Settings RENAME TO SettingsWithoutKey;") +
+                create +
+                QStringLiteral("; INSERT INTO Settings (Section, Name, Value, Position) "
+                               "SELECT Section, Name, Value, MIN(") +
+                position +
+                QStringLiteral(
+                    ") FROM SettingsWithoutKey "
+                    "WHERE Section IS NOT NULL AND Name IS NOT NULL GROUP BY Section, Name; "
+                    "UPDATE Settings SET Value = (SELECT o.Value FROM SettingsWithoutKey o WHERE "
+                    "o.Section = Settings.Section AND o.Name = Settings.Name ORDER BY o.rowid DESC "
+                    "LIMIT 1); "
+                    "DROP TABLE SettingsWithoutKey; COMMIT;"));
+        if (db.inTransaction())
+            db.exec(QStringLiteral("ROLLBACK"));
+    }
+}
+
+void SettingsStore::writeFailed()
+{
+    if (failureTold || !onWriteFailure)
+        return;
+    failureTold = true;
+    onWriteFailure(db.errorText());
 }
 
 QString SettingsStore::value(const QString& section, const QString& name, const QString& fallback)
@@ -52,16 +93,18 @@ bool SettingsStore::contains(const QString& section, const QString& name)
 void SettingsStore::setValue(const QString& section, const QString& name, const QString& value)
 {
     // An existing name keeps its position; a new one goes after every other.
-    Statement s(db,
-                QStringLiteral("INSERT INTO Settings (Section, Name, Value, Position) VALUES (?, ?, ?, "
-                               "(SELECT COALESCE(MAX(Position), 0) + 1 FROM Settings WHERE Section = ?)) "
-                               "ON CONFLICT (Section, Name) DO UPDATE SET Value = excluded.Value"),
-                Statement::Caching::Cached);
+    Statement s(
+        db,
+        QStringLiteral("INSERT INTO Settings (Section, Name, Value, Position) VALUES (?, ?, ?, "
+                       "(SELECT COALESCE(MAX(Position), 0) + 1 FROM Settings WHERE Section = ?)) "
+                       "ON CONFLICT (Section, Name) DO UPDATE SET Value = excluded.Value"),
+        Statement::Caching::Cached);
     s.bind(1, section);
     s.bind(2, name);
     s.bind(3, value);
     s.bind(4, section);
-    s.run();
+    if (!s.run())
+        writeFailed();
 }
 
 void SettingsStore::remove(const QString& section, const QString& name)
@@ -76,8 +119,9 @@ void SettingsStore::remove(const QString& section, const QString& name)
 QList<std::pair<QString, QString>> SettingsStore::entries(const QString& section)
 {
     QList<std::pair<QString, QString>> list;
-    Statement s(db, QStringLiteral("SELECT Name, Value FROM Settings WHERE Section = ? ORDER BY Position"),
-                Statement::Caching::Cached);
+    Statement s(
+        db, QStringLiteral("SELECT Name, Value FROM Settings WHERE Section = ? ORDER BY Position"),
+        Statement::Caching::Cached);
     s.bind(1, section);
     while (s.step() == Statement::Step::Row)
         list.append({s.text(0), s.text(1)});

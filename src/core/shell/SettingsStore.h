@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <utility>
 
 namespace quillmar::shell {
@@ -29,14 +30,26 @@ public:
     QList<std::pair<QString, QString>> entries(const QString& section);
 
     // Convenience for section "Main".
-    QString main(const QString& name, const QString& fallback = {}) { return value(QStringLiteral("Main"), name, fallback); }
-    void setMain(const QString& name, const QString& v) { setValue(QStringLiteral("Main"), name, v); }
+    QString main(const QString& name, const QString& fallback = {})
+    {
+        return value(QStringLiteral("Main"), name, fallback);
+    }
+    void setMain(const QString& name, const QString& v)
+    {
+        setValue(QStringLiteral("Main"), name, v);
+    }
 
     static QString defaultFolder();
 
+    // Called once, with the engine's words, the first time a setting cannot be written.
+    std::function<void(const QString&)> onWriteFailure;
+
 private:
+    void writeFailed();
+
     store::SqliteDatabase db;
     QString filePath;
+    bool failureTold = false;
 };
 
 } // namespace quillmar::shell

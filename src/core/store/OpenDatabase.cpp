@@ -76,6 +76,12 @@ OpenResult seedRoad(shell::Session& session)
     editing::NodeClick(session, session.outline.item(1));
     SaveInRegistry(session);
     LoadDBTitles(session, session.DatabaseFile);
+    if (!session.CreatingNewDB) {
+        // An existing file rebuilt from its records: the load's texts end like any load's.
+        const QString done =
+            QStringLiteral("  ** ... Loading Selected Database .... 100% Completed.");
+        session.status.setStatus(done);
+    }
     session.status.hideBigPanel();
     return OpenResult::Opened;
 }
@@ -139,6 +145,12 @@ OpenResult loadRoad(shell::Session& session, const QString& startupNodePath)
         if (session.outline.count() == 0 && session.store.DBIsOpen && !session.store.ReadOnly &&
             session.store.FindNodeRecord(SpecialKey::DocsTree))
             return seedRoad(session);
+        if (session.outline.count() == 0) {
+            const QString unread =
+                QStringLiteral("  ** ... The outline of this database could not be read.");
+            session.status.setContentsNotice(unread, shell::NoticeColour::Red);
+            session.status.setStatus(unread);
+        }
         session.status.hideBigPanel();
         return session.outline.count() > 0 ? OpenResult::Opened : OpenResult::NotOpened;
     }
@@ -383,6 +395,12 @@ OpenResult CreateNewDatabase(shell::Session& session)
     QString file = session.messages.dialogs().chooseSaveFile(choice);
     if (file.isEmpty())
         return OpenResult::Closed;
+    if (QFileInfo(file).completeBaseName().trimmed().isEmpty()) {
+        session.messages.inform(QStringLiteral("Properties"),
+                                QStringLiteral("Creating A New Database"),
+                                QStringLiteral("A file name must be supplied."));
+        return OpenResult::Closed;
+    }
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".xrd");
     if (QFileInfo::exists(file)) {

@@ -15,6 +15,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTextDocumentFragment>
 #include <QTextList>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -28,6 +29,30 @@ QMimeData* NoteTextEdit::createMimeDataFromSelection() const
     return QTextEdit::createMimeDataFromSelection();
 }
 
+bool NoteTextEdit::canInsertFromMimeData(const QMimeData* source) const
+{
+    return source && !source->formats().isEmpty() && QTextEdit::canInsertFromMimeData(source);
+}
+
+void NoteTextEdit::insertFromMimeData(const QMimeData* source)
+{
+    // Qt's own paste crashes on clipboard data without formats (nothing owns the clipboard).
+    if (!source || source->formats().isEmpty())
+        return;
+    // A paste that would pass the note's limit is refused whole, and the user told.
+    const qsizetype offered =
+        source->hasHtml() ? QTextDocumentFragment::fromHtml(source->html()).toPlainText().size()
+                          : source->text().size();
+    const qsizetype room = qsizetype(maxLength) - (document()->characterCount() - 1) +
+                           textCursor().selectedText().size();
+    if (offered > room) {
+        if (pasteRefused)
+            pasteRefused(offered, std::max<qsizetype>(0, room));
+        return;
+    }
+    QTextEdit::insertFromMimeData(source);
+}
+
 NoteEditorWidget::NoteEditorWidget(const QString& customDictionary, QWidget* parent)
     : QWidget(parent), spell(std::make_unique<SpellChecker>(customDictionary))
 {
@@ -39,6 +64,7 @@ NoteEditorWidget::NoteEditorWidget(const QString& customDictionary, QWidget* par
     formatBar->setIconSize(QSize(16, 16));
     layout->addWidget(formatBar);
     Editor = new NoteTextEdit(this);
+    Editor->setMaxLength(kMaxLength);
     Editor->setObjectName(QStringLiteral("Editor"));
     Editor->setAcceptRichText(true);
     Editor->installEventFilter(this);

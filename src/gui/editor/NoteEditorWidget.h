@@ -28,12 +28,22 @@ class NoteTextEdit : public QTextEdit
 public:
     using QTextEdit::QTextEdit;
     void setCopyAllowed(bool allowed) { copyAllowed = allowed; }
+    // The most characters a note may hold.
+    void setMaxLength(int length) { maxLength = length; }
+    // Told when a paste is refused because the note would pass maxLength: the characters
+    // offered and the room there was.
+    std::function<void(qsizetype offered, qsizetype room)> pasteRefused;
+
+    // A clipboard that is empty or owned by nobody offers nothing: it is not pasted.
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;
 
 private:
     bool copyAllowed = true;
+    int maxLength = 200000;
 };
 
 class NoteEditorWidget : public QWidget, public content::NoteEditor

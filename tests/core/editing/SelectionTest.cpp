@@ -230,6 +230,14 @@ TEST_F(SelectionFixture, CreatingANewDatabaseTakesTheSeedingRoad)
     parts.dialogs.newDatabaseAnswer = {};
     EXPECT_EQ(store::CreateNewDatabase(s), store::OpenResult::Closed);
     EXPECT_EQ(s.messages.MessageAnswer, QStringLiteral("Cancel"));
+
+    // A file name that is blank once trimmed is refused; no file is made.
+    parts.dialogs.newDatabaseAnswer = {QStringLiteral("Blank"), true};
+    parts.dialogs.queueFile(dir.file(QStringLiteral("  ")));
+    EXPECT_EQ(store::CreateNewDatabase(s), store::OpenResult::Closed);
+    EXPECT_EQ(parts.dialogs.messages.last().request.message,
+              QStringLiteral("A file name must be supplied."));
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("  .xrd"))));
 }
 
 TEST_F(SelectionFixture, ADatabaseWithoutStructureIsSeededButTheTutorialIsNot)
@@ -278,4 +286,24 @@ TEST_F(SelectionFixture, ADatabaseWithoutStructureIsSeededButTheTutorialIsNot)
             EXPECT_EQ(count.integer(0), 2); // reused, not made twice
         }
     }
+}
+
+TEST_F(SelectionFixture, AnOutlineWhoseTwoCopiesAreUnreadableIsRebuiltAndTheLoadFinishes)
+{
+    const QString copy = dir.file(QStringLiteral("unreadable.xrd"));
+    store::OpenDesiredDatabase(s, QStringLiteral("~NONE"));
+    ASSERT_TRUE(QFile::copy(path, copy));
+    {
+        store::SqliteDatabase raw;
+        ASSERT_TRUE(raw.open(copy, store::SqliteDatabase::Mode::ReadWrite));
+        ASSERT_TRUE(raw.exec(
+            QStringLiteral("UPDATE DocumentsTreeNodes SET NodeDocumentDescription = '99zz' "
+                           "WHERE NodeKeyValue IN ('~DocsTree', '~DocsTreeBAK')")));
+    }
+    parts.status.statuses.clear();
+    EXPECT_EQ(store::OpenDesiredDatabase(s, copy), store::OpenResult::Opened);
+    EXPECT_EQ(s.outline.item(1)->text(), QStringLiteral("unreadable"));
+    for (const QString key : {"K2", "K3", "K4", "K5"})
+        EXPECT_NE(s.outline.item(key), nullptr) << key.toStdString();
+    EXPECT_NE(parts.status.statuses.last(), QStringLiteral("  ** ... Loading Selected Database."));
 }
