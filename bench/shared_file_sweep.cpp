@@ -640,12 +640,14 @@ void files(const QString& dir)
                 if (!shownNow.contains(t) || (after.code == 0 && !shownAfter.contains(t)))
                     missing << t;
         }
-        const bool ok = !hang && !crash && (tree.code == 0 ? missing.isEmpty() : refusedWithWords);
+        const bool ok = !hang && !crash &&
+                        (tree.code == 0 ? missing.isEmpty() : bad.refusable && refusedWithWords);
         held += ok ? 1 : 0;
-        verdict = hang    ? QStringLiteral("HANGS")
-                  : crash ? QStringLiteral("CRASHES")
-                  : ok    ? QStringLiteral("held")
-                          : QStringLiteral("LOST");
+        verdict = hang             ? QStringLiteral("HANGS")
+                  : crash          ? QStringLiteral("CRASHES")
+                  : ok             ? QStringLiteral("held")
+                  : tree.code != 0 ? QStringLiteral("DOES NOT OPEN")
+                                   : QStringLiteral("LOST");
         out << "  " << bad.name << ": " << verdict << " (tree " << tree.code << ", add " << add.code
             << ", check " << check.code;
         if (!missing.isEmpty())
