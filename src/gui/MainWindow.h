@@ -153,6 +153,8 @@ private:
     QTimer* idleSave = nullptr;
     int idleSaveMs = 3000;
     void saveNoteNow();
+    // Image 3's tooltip tells the spell-check mode in use.
+    void showSpellMode();
 };
 
 } // namespace quillmar::gui

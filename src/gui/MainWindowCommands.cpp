@@ -228,6 +228,17 @@ void MainWindow::connectSession()
             [this] { treeSelectionChanged(); });
 }
 
+void MainWindow::showSpellMode()
+{
+    if (QAction* a = images.value(3))
+        a->setToolTip(
+            spellOnDemand
+                ? QStringLiteral(
+                      "Change The Editor's Spellcheck option ... Currently Spellchecks On Demand")
+                : QStringLiteral("Change The Editor's Spellcheck option ... Currently Spellchecks "
+                                 "Automatically"));
+}
+
 void MainWindow::saveNoteNow()
 {
     // Quietly, through the same road as leaving the branch; never inside another command's
@@ -352,13 +363,7 @@ void MainWindow::applyEditorSettings()
     editorWidget->setCheckWhileTyping(!spellOnDemand);
     idleSaveMs =
         std::max(0, st.main(QStringLiteral("AutoSaveSeconds"), QStringLiteral("3")).toInt()) * 1000;
-    if (QAction* a = images.value(3))
-        a->setToolTip(
-            spellOnDemand
-                ? QStringLiteral(
-                      "Change The Editor's Spellcheck option ... Currently Spellchecks On Demand")
-                : QStringLiteral("Change The Editor's Spellcheck option ... Currently Spellchecks "
-                                 "Automatically"));
+    showSpellMode();
     editorWidget->setDefaults();
 }
 
@@ -470,13 +475,7 @@ void MainWindow::toggleSpellMode()
     // For this run only: the setting keeps its value.
     spellOnDemand = !spellOnDemand;
     editorWidget->setCheckWhileTyping(!spellOnDemand);
-    if (QAction* a = images.value(3))
-        a->setToolTip(
-            spellOnDemand
-                ? QStringLiteral(
-                      "Change The Editor's Spellcheck option ... Currently Spellchecks On Demand")
-                : QStringLiteral("Change The Editor's Spellcheck option ... Currently Spellchecks "
-                                 "Automatically"));
+    showSpellMode();
     if (sessionPtr->currentNode)
         editing::NodeClick(*sessionPtr, sessionPtr->currentNode);
 }

@@ -14,6 +14,7 @@
 #include "store/RecordSet.h"
 #include "store/Schema.h"
 #include "support/SessionFixture.h"
+#include "support/WindowTestKit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,56 +32,25 @@
 
 using namespace quillmar;
 
+using test::whenModal;
+
 namespace {
 
-// Home with Garden (holding Apples) and Shed.
+// Home with Garden (holding Apples, holding Seeds) and Shed, with automatic pictures.
 QString makeDatabase(const test::TempDir& dir, const QString& name = QStringLiteral("home.xrd"))
 {
-    test::SessionParts parts;
-    shell::Session& s = *parts.session;
-    const QString path = dir.file(name);
-    test::seed(s, path, QStringLiteral("Home"));
-    const QString root = s.outline.item(1)->key();
-    test::addBranch(s, root, QStringLiteral("K20000000"), QStringLiteral("Garden"));
-    test::addBranch(s, QStringLiteral("K20000000"), QStringLiteral("K21000000"),
-                    QStringLiteral("Apples"));
-    test::addBranch(s, QStringLiteral("K21000000"), QStringLiteral("K21100000"),
-                    QStringLiteral("Seeds"));
-    test::addBranch(s, root, QStringLiteral("K30000000"), QStringLiteral("Shed"));
-    // Automatic pictures: folder, note, and picture 4 for the selected branch.
-    s.store.FindNodeRecord(store::SpecialKey::DocsTreeSTI);
-    s.store.NodeRS.deleteCurrent();
-    s.store.CloseDatabase();
-    return path;
+    return test::makeDatabase(
+        dir, name, QStringLiteral("Home"),
+        {{{}, QStringLiteral("K20000000"), QStringLiteral("Garden")},
+         {QStringLiteral("K20000000"), QStringLiteral("K21000000"), QStringLiteral("Apples")},
+         {QStringLiteral("K21000000"), QStringLiteral("K21100000"), QStringLiteral("Seeds")},
+         {{}, QStringLiteral("K30000000"), QStringLiteral("Shed")}});
 }
 
 QModelIndex indexOf(gui::MainWindow& w, const QString& key)
 {
     auto* model = qobject_cast<gui::OutlineModel*>(w.tree()->model());
     return model->indexOf(w.session().outline.item(key));
-}
-
-// Runs f on the first modal widget of type T once it shows.
-template <typename T> void whenModal(QObject* owner, std::function<void(T*)> f)
-{
-    QTimer::singleShot(10, owner, [owner, f] {
-        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget()))
-            f(modal);
-        else
-            whenModal<T>(owner, f);
-    });
-}
-
-void answerMessages(QObject* owner, QStringList answers)
-{
-    whenModal<gui::MessageBox>(owner, [owner, answers](gui::MessageBox* box) mutable {
-        const QString answer = answers.takeFirst();
-        for (QPushButton* b : box->findChildren<QPushButton*>())
-            if (b->isVisible() && b->text().remove(QLatin1Char('&')) == answer)
-                QTest::mouseClick(b, Qt::LeftButton);
-        if (!answers.isEmpty())
-            answerMessages(owner, answers);
-    });
 }
 
 } // namespace
@@ -151,7 +121,8 @@ TEST(KeyboardWindow, SortStatusAndExpansionFollowTheOutline)
         // Garden to "Sorted", its branches below not: the change is counted and kept.
         w.tree()->setCurrentIndex(indexOf(w, QStringLiteral("K20000000")));
         const bool before = s.currentNode->sorted();
-        answerMessages(&w, {QStringLiteral("Yes"), QStringLiteral("No")});
+        test::MessageAnswers answers{&w, {QStringLiteral("Yes"), QStringLiteral("No")}, {}};
+        answers.arm();
         w.menuAction(QStringLiteral("mTreeSorted"))->trigger();
         EXPECT_EQ(s.TreeChangeCount, 1);
         EXPECT_EQ(s.currentNode->sorted(), !before);
@@ -193,7 +164,8 @@ TEST(KeyboardWindow, TabsOpenFromTheKeyboardAndTheLayoutAndLastDatabaseAreKept)
         // A run whose only database was missing keeps the last one really open.
         gui::MainWindow w(config.path());
         w.show();
-        answerMessages(&w, {QStringLiteral("OK")});
+        test::MessageAnswers answers{&w, {}, {}};
+        answers.arm();
         w.openDatabase(dir.file(QStringLiteral("gone.xrd")));
         w.close();
     }

@@ -12,6 +12,7 @@
 #include "store/RecordSet.h"
 #include "store/Schema.h"
 #include "support/SessionFixture.h"
+#include "support/WindowTestKit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -26,57 +27,23 @@
 
 using namespace quillmar;
 
+using test::MessageAnswers;
+using test::selectBranch;
+
 namespace {
 
 QString makeDatabase(const test::TempDir& dir)
 {
-    test::SessionParts parts;
-    shell::Session& s = *parts.session;
-    const QString path = dir.file(QStringLiteral("notes.xrd"));
-    test::seed(s, path, QStringLiteral("Home"));
-    const QString root = s.outline.item(1)->key();
-    test::addBranch(s, root, QStringLiteral("K20000000"), QStringLiteral("Alpha"));
-    test::addBranch(s, root, QStringLiteral("K30000000"), QStringLiteral("Beta"));
-    s.store.CloseDatabase();
-    return path;
+    return test::makeDatabase(dir, QStringLiteral("notes.xrd"), QStringLiteral("Home"),
+                              {{{}, QStringLiteral("K20000000"), QStringLiteral("Alpha")},
+                               {{}, QStringLiteral("K30000000"), QStringLiteral("Beta")}},
+                              true);
 }
 
 QString note(const QString& path, const QString& key)
 {
-    store::SqliteDatabase db;
-    db.open(path, store::SqliteDatabase::Mode::ReadOnly);
-    store::RecordSet rs;
-    rs.open(db, store::NotesTable(), {{store::Field::NodeKeyValue, key}});
-    return rs.text(store::Field::NodeDocumentAttributes);
+    return test::recordField(path, key, store::Field::NodeDocumentAttributes);
 }
-
-void select(gui::MainWindow& w, const QString& key)
-{
-    auto* model = qobject_cast<gui::OutlineModel*>(w.tree()->model());
-    w.tree()->setCurrentIndex(model->indexOf(w.session().outline.item(key)));
-}
-
-// Answers the message boxes in turn with the captions given, recording their texts.
-struct Answers
-{
-    QObject* owner;
-    QStringList captions;
-    QStringList seen;
-    void arm()
-    {
-        QTimer::singleShot(10, owner, [this] {
-            if (auto* box = qobject_cast<gui::MessageBox*>(QApplication::activeModalWidget())) {
-                seen << box->findChild<QLabel*>(QStringLiteral("ActualMessage"))->text();
-                const QString caption =
-                    captions.isEmpty() ? QStringLiteral("OK") : captions.takeFirst();
-                for (QPushButton* b : box->findChildren<QPushButton*>())
-                    if (b->isVisible() && b->text().remove(QLatin1Char('&')) == caption)
-                        QTest::mouseClick(b, Qt::LeftButton);
-            }
-            arm();
-        });
-    }
-};
 
 } // namespace
 
@@ -88,7 +55,7 @@ TEST(NoteSafety, PastesFromNothingOrPastTheLimitChangeNothingAndPastTheLimitIsTo
     gui::MainWindow w(config.path());
     w.show();
     w.openDatabase(path);
-    select(w, QStringLiteral("K20000000"));
+    selectBranch(w, QStringLiteral("K20000000"));
     gui::NoteTextEdit* editor = qobject_cast<gui::NoteTextEdit*>(w.noteEditor()->editor());
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, QStringLiteral("kept"));
@@ -104,7 +71,7 @@ TEST(NoteSafety, PastesFromNothingOrPastTheLimitChangeNothingAndPastTheLimitIsTo
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("kept"));
 
     // Past the limit: refused whole, and the user told how much.
-    Answers answers{&w, {}, {}};
+    MessageAnswers answers{&w, {}, {}};
     answers.arm();
     QApplication::clipboard()->setText(
         QString(gui::NoteEditorWidget::kMaxLength, QLatin1Char('y')));
@@ -128,7 +95,7 @@ TEST(NoteSafety, TypingIsSavedAfterAFewIdleSeconds)
     gui::MainWindow w(config.path());
     w.show();
     w.openDatabase(path);
-    select(w, QStringLiteral("K20000000"));
+    selectBranch(w, QStringLiteral("K20000000"));
     QTest::keyClicks(w.noteEditor()->editor(), QStringLiteral("typed just now"));
     EXPECT_EQ(note(path, QStringLiteral("K20000000")), QString());
     QTest::qWait(1600);
@@ -150,16 +117,16 @@ TEST(NoteSafety, TwoCopiesEditingOneBranchLoseNoText)
     two.show();
     one.openDatabase(path);
     two.openDatabase(path);
-    select(one, QStringLiteral("K20000000"));
-    select(two, QStringLiteral("K20000000"));
+    selectBranch(one, QStringLiteral("K20000000"));
+    selectBranch(two, QStringLiteral("K20000000"));
     QTest::keyClicks(one.noteEditor()->editor(), QStringLiteral("first copy's text"));
-    select(one, QStringLiteral("K30000000")); // saved
+    selectBranch(one, QStringLiteral("K30000000")); // saved
     QTest::keyClicks(two.noteEditor()->editor(), QStringLiteral("second copy's text"));
 
     // The second copy is asked; "keep both" puts its text into a branch just below.
-    Answers answers{&two, {QStringLiteral("Cancel")}, {}};
+    MessageAnswers answers{&two, {QStringLiteral("Cancel")}, {}};
     answers.arm();
-    select(two, QStringLiteral("K30000000"));
+    selectBranch(two, QStringLiteral("K30000000"));
     ASSERT_EQ(answers.seen.size(), 1);
     EXPECT_TRUE(answers.seen[0].startsWith(
         QStringLiteral("Another copy of Quillmar saved the note of 'Alpha'")));
@@ -171,14 +138,14 @@ TEST(NoteSafety, TwoCopiesEditingOneBranchLoseNoText)
     EXPECT_EQ(two.session().currentNode->key(), QStringLiteral("K30000000"));
 
     // "Keep theirs" shows their note and writes nothing.
-    select(one, QStringLiteral("K20000000"));
-    select(two, QStringLiteral("K20000000"));
+    selectBranch(one, QStringLiteral("K20000000"));
+    selectBranch(two, QStringLiteral("K20000000"));
     one.noteEditor()->editor()->moveCursor(QTextCursor::End);
     QTest::keyClicks(one.noteEditor()->editor(), QStringLiteral(" again"));
-    select(one, QStringLiteral("K30000000"));
+    selectBranch(one, QStringLiteral("K30000000"));
     QTest::keyClicks(two.noteEditor()->editor(), QStringLiteral(" lost?"));
     answers.captions = {QStringLiteral("No")};
-    select(two, QStringLiteral("K30000000"));
+    selectBranch(two, QStringLiteral("K30000000"));
     EXPECT_EQ(note(path, QStringLiteral("K20000000")), QStringLiteral("first copy's text again"));
 }
 
@@ -191,7 +158,7 @@ TEST(NoteSafety, KeysTypedBeforeTheDialogShowsReachTheDialog)
     w.show();
     QApplication::setActiveWindow(&w);
     w.openDatabase(path);
-    select(w, QStringLiteral("K20000000"));
+    selectBranch(w, QStringLiteral("K20000000"));
     w.tree()->setFocus();
     // ">" and the title arrive together, all addressed to the outline.
     auto post = [&](int key, const QString& text, Qt::KeyboardModifiers m = Qt::NoModifier) {

@@ -41,6 +41,22 @@ outline::Node* addBranch(shell::Session& session, const QString& parentKey, cons
     return node;
 }
 
+QString makeDatabase(const TempDir& dir, const QString& name, const QString& rootTitle,
+                     const QList<BranchSpec>& branches, bool selectablePictures)
+{
+    SessionParts parts;
+    shell::Session& s = *parts.session;
+    const QString path = dir.file(name);
+    seed(s, path, rootTitle);
+    const QString root = s.outline.item(1)->key();
+    for (const BranchSpec& b : branches)
+        addBranch(s, b.parentKey.isEmpty() ? root : b.parentKey, b.key, b.title);
+    if (!selectablePictures && s.store.FindNodeRecord(SpecialKey::DocsTreeSTI))
+        s.store.NodeRS.deleteCurrent();
+    s.store.CloseDatabase();
+    return path;
+}
+
 QString storedTree(shell::Session& session, const QString& key)
 {
     RecordSet rs;

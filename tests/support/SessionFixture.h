@@ -24,12 +24,25 @@ struct SessionParts
 };
 
 // Creates a new database with a root titled title.
-bool seed(shell::Session& session, const QString& path, const QString& title = QStringLiteral("Projects"));
+bool seed(shell::Session& session, const QString& path,
+          const QString& title = QStringLiteral("Projects"));
 // Opens an existing database and loads its outline.
 bool openAndLoad(shell::Session& session, const QString& path);
 // Adds a branch as a structure command would (outline, node record, save rule).
 outline::Node* addBranch(shell::Session& session, const QString& parentKey, const QString& key,
                          const QString& title);
+// A database file in dir with a root titled rootTitle and the branches given as (parent key,
+// key, title), the parent's key empty for the root; with automatic pictures (folder, note,
+// picture 4 when selected) unless selectablePictures.
+struct BranchSpec
+{
+    QString parentKey;
+    QString key;
+    QString title;
+};
+QString makeDatabase(const TempDir& dir, const QString& name, const QString& rootTitle,
+                     const QList<BranchSpec>& branches, bool selectablePictures = false);
+
 // The stored structure text.
 QString storedTree(shell::Session& session, const QString& key = QStringLiteral("~DocsTree"));
 

@@ -209,22 +209,12 @@ bool BidForDBLock(shell::Session& session)
     }
     if (!GetTreeLockingData(session))
         return false;
-    if (session.LockStamp == 0) {
-        switch (LockDBNow(session)) {
-        case LockWrite::Done:
-            return true;
-        case LockWrite::Failed:
-            return false;
-        case LockWrite::Lost:
-            break;
-        }
-    }
-    QString reference = session.store.NodeRS.hasCurrent() ? lockedText(session) : QString();
+    auto holderNow = [&session] {
+        return session.store.NodeRS.hasCurrent() ? lockedText(session) : QString();
+    };
+    QString reference = holderNow();
     int count = 0;
     for (;;) {
-        if (!GetTreeLockingData(session))
-            return false;
-        const QString holder = session.store.NodeRS.hasCurrent() ? lockedText(session) : QString();
         if (session.LockStamp == 0) {
             switch (LockDBNow(session)) {
             case LockWrite::Done:
@@ -234,33 +224,35 @@ bool BidForDBLock(shell::Session& session)
             case LockWrite::Lost:
                 // Another copy took it between our read and our update: wait for that holder.
                 session.clock.sleep(100);
-                continue;
+                break;
             }
-        }
-        if (holder != reference) {
+        } else if (const QString holder = holderNow(); holder != reference) {
             // The lock changed hands (or its live holder refreshed it): count again.
             reference = holder;
             count = 0;
             session.clock.sleep(100);
-            continue;
-        }
-        ++count;
-        session.clock.sleep(500);
-        if (count >= kAbandonedAfterPauses) {
-            // The same value for about ten seconds: its holder is dead (live holders refresh
-            // it) or the record is damaged. Take it over only if it is still that value.
-            const QString value = newLockValue(session);
-            switch (writeLock(session, value, &reference)) {
-            case LockWrite::Done:
-                heldBy(session, value);
-                return true;
-            case LockWrite::Failed:
-                return false;
-            case LockWrite::Lost:
-                count = 0;
-                break;
+        } else {
+            ++count;
+            session.clock.sleep(500);
+            if (count >= kAbandonedAfterPauses) {
+                // The same value for about ten seconds: its holder is dead (live holders
+                // refresh it) or the record is damaged. Take it over only if it is still that
+                // value.
+                const QString value = newLockValue(session);
+                switch (writeLock(session, value, &reference)) {
+                case LockWrite::Done:
+                    heldBy(session, value);
+                    return true;
+                case LockWrite::Failed:
+                    return false;
+                case LockWrite::Lost:
+                    count = 0;
+                    break;
+                }
             }
         }
+        if (!GetTreeLockingData(session))
+            return false;
     }
 }
 
