@@ -15,13 +15,14 @@ constexpr int kNodes = 100000;
 // Pre-order-ish build: fan-out 10, titles of random words, every tenth parent sorted.
 void build(Outline& o, std::mt19937& rng, int nodes = kNodes)
 {
-    static const char* words[] = {"alpha", "Bravo", "charlie", "Delta", "echo", "Foxtrot",
+    static const char* words[] = {"alpha", "Bravo", "charlie", "Delta",  "echo", "Foxtrot",
                                   "golf",  "Hotel", "india",   "Juliet", "kilo", "Lima"};
     std::uniform_int_distribution<int> pick(0, 11);
     o.add({}, Relationship::Child, QStringLiteral("R1"), QStringLiteral("Root"));
     for (int i = 1; i < nodes; ++i) {
         const int parent = (i - 1) / 10;
-        const QString parentKey = parent == 0 ? QStringLiteral("R1") : QStringLiteral("K%1").arg(parent);
+        const QString parentKey =
+            parent == 0 ? QStringLiteral("R1") : QStringLiteral("K%1").arg(parent);
         const QString title = QString::fromLatin1(words[pick(rng)]) + QLatin1Char(' ') +
                               QString::fromLatin1(words[pick(rng)]) + QString::number(i);
         AddResult r = o.add(parentKey, Relationship::Child, QStringLiteral("K%1").arg(i), title);

@@ -8,8 +8,8 @@
 #include "outline/TreeStore.h"
 #include "shell/Clock.h"
 #include "shell/Paths.h"
-#include "shell/StderrDialogs.h"
 #include "shell/Session.h"
+#include "shell/StderrDialogs.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
 #include "store/Seeding.h"
@@ -77,9 +77,10 @@ bool writeNote(shell::Session& s, const QString& key, const QString& title, cons
         st.NodeRS.setValue(store::Field::NodeTitle, title);
         st.NodeRS.setValue(store::Field::NodeCreateDateTime, now);
         st.NodeRS.setValue(store::Field::NodeLockedDateTime, store::RecordDate::zeroText());
-        for (const QString& f : {store::Field::NodeExclusivePassword, store::Field::NodeModifyPassword,
-                                 store::Field::NodeReadPassword, store::Field::NodeUpdatePassword,
-                                 store::Field::NodeDocumentDescription, store::Field::NodeDocumentURL})
+        for (const QString& f :
+             {store::Field::NodeExclusivePassword, store::Field::NodeModifyPassword,
+              store::Field::NodeReadPassword, store::Field::NodeUpdatePassword,
+              store::Field::NodeDocumentDescription, store::Field::NodeDocumentURL})
             st.NodeRS.setValue(f, empty);
     } else if (!st.FindNodeRecord(key) || !st.NodeRS.edit()) {
         return false;
@@ -118,7 +119,8 @@ int main(int argc, char** argv)
     content::DocumentNoteEditor editor;
     shell::SystemClock clock;
     shell::SeededRandom random(20261212); // the same keys at every build
-    shell::Session s(shell::Ports{dialogs, status, editor, clock, random, shell::Paths::programFolder()});
+    shell::Session s(
+        shell::Ports{dialogs, status, editor, clock, random, shell::Paths::programFolder()});
     if (!store::SeedNewDatabase(s, out, headings.first().title, false))
         return 1;
     // Automatic pictures: folders for branches with branches, notes for the others.

@@ -30,7 +30,8 @@ bool Args::number(const QString& option, long long min, long long max, long long
     bool ok = false;
     const long long v = value(option).toLongLong(&ok);
     if (!ok || v < min || v > max) {
-        error = QStringLiteral("%1 must be a whole number from %2 to %3").arg(option).arg(min).arg(max);
+        error =
+            QStringLiteral("%1 must be a whole number from %2 to %3").arg(option).arg(min).arg(max);
         return false;
     }
     *out = v;

@@ -17,7 +17,8 @@ namespace {
 // Runs a structure command on the branch at PATH. When another copy stored a newer outline
 // the command is refused and the outline refreshed; it is then repeated on the fresh outline,
 // as a user would after the message (a bounded number of times: copies may keep overtaking).
-int onBranch(CliSession& cli, const QString& path, const std::function<bool(shell::Session&)>& command)
+int onBranch(CliSession& cli, const QString& path,
+             const std::function<bool(shell::Session&)>& command)
 {
     shell::Session& s = *cli.session;
     for (int attempt = 0; attempt < 20; ++attempt) {
@@ -44,7 +45,8 @@ bool titleAccepted(const QString& title)
         return false;
     }
     if (title.contains(QLatin1Char('\'')) || title.contains(QLatin1Char('|'))) {
-        QTextStream(stderr) << "The characters ' and | are reserved and cannot be used in a title.\n";
+        QTextStream(stderr)
+            << "The characters ' and | are reserved and cannot be used in a title.\n";
         return false;
     }
     return true;
@@ -54,19 +56,24 @@ bool titleAccepted(const QString& title)
 
 int cmdAdd(const QStringList& args)
 {
-    Args a(args, {QStringLiteral("--at"), QStringLiteral("--title"), QStringLiteral("--password-file")},
+    Args a(args,
+           {QStringLiteral("--at"), QStringLiteral("--title"), QStringLiteral("--password-file")},
            {QStringLiteral("--below"), QStringLiteral("--above")});
-    if (!a.ok() || a.positional.size() != 1 || !a.has(QStringLiteral("--at")) || !a.has(QStringLiteral("--title")) ||
+    if (!a.ok() || a.positional.size() != 1 || !a.has(QStringLiteral("--at")) ||
+        !a.has(QStringLiteral("--title")) ||
         (a.has(QStringLiteral("--below")) && a.has(QStringLiteral("--above"))))
-        return usageError(a.ok() ? QStringLiteral("usage: add FILE --at PATH --title TITLE [--below|--above]")
-                                 : a.errorText());
+        return usageError(
+            a.ok() ? QStringLiteral("usage: add FILE --at PATH --title TITLE [--below|--above]")
+                   : a.errorText());
     const QString title = a.value(QStringLiteral("--title"));
     if (!titleAccepted(title))
         return 1;
     CliSession cli;
     if (!OpenForCommand(cli, a))
         return 1;
-    const int option = a.has(QStringLiteral("--below")) ? 1 : a.has(QStringLiteral("--above")) ? 2 : 0;
+    const int option = a.has(QStringLiteral("--below"))   ? 1
+                       : a.has(QStringLiteral("--above")) ? 2
+                                                          : 0;
     return onBranch(cli, a.value(QStringLiteral("--at")), [&](shell::Session& s) {
         if (access::AccessDenied(s, access::Author))
             return false;
@@ -78,9 +85,13 @@ int cmdAdd(const QStringList& args)
 
 int cmdRename(const QStringList& args)
 {
-    Args a(args, {QStringLiteral("--at"), QStringLiteral("--title"), QStringLiteral("--password-file")}, {});
-    if (!a.ok() || a.positional.size() != 1 || !a.has(QStringLiteral("--at")) || !a.has(QStringLiteral("--title")))
-        return usageError(a.ok() ? QStringLiteral("usage: rename FILE --at PATH --title TITLE") : a.errorText());
+    Args a(args,
+           {QStringLiteral("--at"), QStringLiteral("--title"), QStringLiteral("--password-file")},
+           {});
+    if (!a.ok() || a.positional.size() != 1 || !a.has(QStringLiteral("--at")) ||
+        !a.has(QStringLiteral("--title")))
+        return usageError(a.ok() ? QStringLiteral("usage: rename FILE --at PATH --title TITLE")
+                                 : a.errorText());
     const QString title = a.value(QStringLiteral("--title"));
     if (!titleAccepted(title))
         return 1;
@@ -107,8 +118,9 @@ int cmdDelete(const QStringList& args)
         if (access::AccessDenied(s, access::Author))
             return false;
         if (s.currentNode == s.outline.item(1)) {
-            s.messages.inform(QStringLiteral("Trash"), QStringLiteral("Deleting Part Of The Tree"),
-                              QStringLiteral("You cannot perform this operation on the 'Root' of the tree!"));
+            s.messages.inform(
+                QStringLiteral("Trash"), QStringLiteral("Deleting Part Of The Tree"),
+                QStringLiteral("You cannot perform this operation on the 'Root' of the tree!"));
             return false;
         }
         return editing::DeleteNode(s, false); // confirmations are answered yes

@@ -1,8 +1,8 @@
 #include "CliSession.h"
 
 #include "outline/TreeStore.h"
-#include "store/OpenDatabase.h"
 #include "shell/Paths.h"
+#include "store/OpenDatabase.h"
 #include "store/Schema.h"
 
 #include <QFile>

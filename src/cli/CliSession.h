@@ -3,9 +3,9 @@
 
 #include "content/DocumentNoteEditor.h"
 #include "shell/Clock.h"
-#include "shell/StderrDialogs.h"
 #include "shell/Session.h"
 #include "shell/StatusDisplay.h"
+#include "shell/StderrDialogs.h"
 
 #include <QStringList>
 #include <deque>

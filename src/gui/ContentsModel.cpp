@@ -7,8 +7,7 @@ namespace quillmar::gui {
 
 ContentsModel::ContentsModel(const shell::Session& session, QObject* parent)
     : QAbstractListModel(parent), session(session)
-{
-}
+{}
 
 int ContentsModel::rowCount(const QModelIndex& parent) const
 {
@@ -17,7 +16,8 @@ int ContentsModel::rowCount(const QModelIndex& parent) const
 
 QVariant ContentsModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole))
+    if (!index.isValid() ||
+        (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole))
         return {};
     return search::ContentsText(session, index.row());
 }

@@ -28,7 +28,8 @@ void OutlineView::setOutlineModel(OutlineModel* model)
             node->owner()->setExpanded(node, expanded);
     };
     connect(this, &QTreeView::expanded, this, [follow](const QModelIndex& i) { follow(i, true); });
-    connect(this, &QTreeView::collapsed, this, [follow](const QModelIndex& i) { follow(i, false); });
+    connect(this, &QTreeView::collapsed, this,
+            [follow](const QModelIndex& i) { follow(i, false); });
     applyExpansion();
 }
 

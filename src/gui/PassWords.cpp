@@ -13,7 +13,8 @@
 
 namespace quillmar::gui {
 
-PassWords::PassWords(const shell::PasswordsDialogData& data, QWidget* parent) : QDialog(parent), values(data)
+PassWords::PassWords(const shell::PasswordsDialogData& data, QWidget* parent)
+    : QDialog(parent), values(data)
 {
     setObjectName(QStringLiteral("PassWords"));
     setWindowTitle(data.caption);
@@ -26,23 +27,27 @@ PassWords::PassWords(const shell::PasswordsDialogData& data, QWidget* parent) : 
     auto* picture = new QLabel(frame);
     picture->setPixmap(PictureList::pixmap(QStringLiteral("Password")));
     top->addWidget(picture, 0, Qt::AlignTop);
-    auto* warning = new QLabel(QStringLiteral("Warning ... You must remember your password.  You will not be "
-                                              "able to open this database without the valid password !!"),
-                               frame);
+    auto* warning =
+        new QLabel(QStringLiteral("Warning ... You must remember your password.  You will not be "
+                                  "able to open this database without the valid password !!"),
+                   frame);
     warning->setWordWrap(true);
     top->addWidget(warning, 1);
     frameLayout->addLayout(top);
     if (data.isProtected) {
-        auto* note = new QLabel(QStringLiteral("The stored passwords cannot be shown. Type every password "
-                                               "the database is to keep; leave a box empty for none."),
-                                frame);
+        auto* note =
+            new QLabel(QStringLiteral("The stored passwords cannot be shown. Type every password "
+                                      "the database is to keep; leave a box empty for none."),
+                       frame);
         note->setWordWrap(true);
         frameLayout->addWidget(note);
     }
     auto* form = new QFormLayout;
-    const char* labels[4] = {"Password required for Owner Access", "Password required for Author Access",
-                             "Password required for Contributor Access", "Password required for Reader Access"};
-    const QString initial[4] = {data.form.owner, data.form.author, data.form.contributor, data.form.reader};
+    const char* labels[4] = {
+        "Password required for Owner Access", "Password required for Author Access",
+        "Password required for Contributor Access", "Password required for Reader Access"};
+    const QString initial[4] = {data.form.owner, data.form.author, data.form.contributor,
+                                data.form.reader};
     for (int i = 0; i < 4; ++i) {
         PassWord[i] = new QLineEdit(initial[i], frame);
         PassWord[i]->setObjectName(QStringLiteral("PassWord%1").arg(i));
@@ -79,8 +84,10 @@ PassWords::PassWords(const shell::PasswordsDialogData& data, QWidget* parent) : 
     buttons->addWidget(remove);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
-    connect(apply, &QPushButton::clicked, this, [this] { finish(shell::PasswordsDialogData::Action::Apply); });
-    connect(remove, &QPushButton::clicked, this, [this] { finish(shell::PasswordsDialogData::Action::Remove); });
+    connect(apply, &QPushButton::clicked, this,
+            [this] { finish(shell::PasswordsDialogData::Action::Apply); });
+    connect(remove, &QPushButton::clicked, this,
+            [this] { finish(shell::PasswordsDialogData::Action::Remove); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     values.action = shell::PasswordsDialogData::Action::Cancel;
     PassWord[0]->setFocus();

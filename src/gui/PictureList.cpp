@@ -17,19 +17,19 @@ namespace quillmar::gui::PictureList {
 
 QStringList keys()
 {
-    return {QStringLiteral("SearchHit"),  QStringLiteral("Root"),      QStringLiteral("Folder"),
-            QStringLiteral("Selected"),   QStringLiteral("Note"),      QStringLiteral("Search"),
-            QStringLiteral("Key"),        QStringLiteral("Cabinet"),   QStringLiteral("eMail"),
-            QStringLiteral("Printer"),    QStringLiteral("Password"),  QStringLiteral("Word"),
-            QStringLiteral("Link"),       QStringLiteral("WebSite"),   QStringLiteral("CheckMark"),
-            QStringLiteral("Properties"), QStringLiteral("TextSearch"),
-            QStringLiteral("Cedrilla32"), QStringLiteral("HandShake"), QStringLiteral("Moving"),
-            QStringLiteral("Trash0"),     QStringLiteral("Linked"),    QStringLiteral("Database"),
-            QStringLiteral("Rocket"),     QStringLiteral("AssocDocs"), QStringLiteral("Trash"),
-            QStringLiteral("Question"),   QStringLiteral("Fax"),
-            QStringLiteral("AlertQuestion"), QStringLiteral("PieChart"),
-            QStringLiteral("Contact"),    QStringLiteral("Explorer"),  QStringLiteral("SaveNow"),
-            QStringLiteral("DocsTree")};
+    return {
+        QStringLiteral("SearchHit"),  QStringLiteral("Root"),          QStringLiteral("Folder"),
+        QStringLiteral("Selected"),   QStringLiteral("Note"),          QStringLiteral("Search"),
+        QStringLiteral("Key"),        QStringLiteral("Cabinet"),       QStringLiteral("eMail"),
+        QStringLiteral("Printer"),    QStringLiteral("Password"),      QStringLiteral("Word"),
+        QStringLiteral("Link"),       QStringLiteral("WebSite"),       QStringLiteral("CheckMark"),
+        QStringLiteral("Properties"), QStringLiteral("TextSearch"),    QStringLiteral("Cedrilla32"),
+        QStringLiteral("HandShake"),  QStringLiteral("Moving"),        QStringLiteral("Trash0"),
+        QStringLiteral("Linked"),     QStringLiteral("Database"),      QStringLiteral("Rocket"),
+        QStringLiteral("AssocDocs"),  QStringLiteral("Trash"),         QStringLiteral("Question"),
+        QStringLiteral("Fax"),        QStringLiteral("AlertQuestion"), QStringLiteral("PieChart"),
+        QStringLiteral("Contact"),    QStringLiteral("Explorer"),      QStringLiteral("SaveNow"),
+        QStringLiteral("DocsTree")};
 }
 
 bool contains(const QString& key)
@@ -56,7 +56,8 @@ std::vector<QIcon> standardPictures()
     initPictures();
     std::vector<QIcon> icons;
     for (int i = 1; i <= 90; ++i)
-        icons.push_back(QIcon(QStringLiteral(":/treepictures/%1.png").arg(i, 2, 10, QLatin1Char('0'))));
+        icons.push_back(
+            QIcon(QStringLiteral(":/treepictures/%1.png").arg(i, 2, 10, QLatin1Char('0'))));
     return icons;
 }
 

@@ -5,8 +5,8 @@
 
 #include <QIcon>
 #include <QPointer>
-#include <vector>
 #include <QWidget>
+#include <vector>
 
 namespace quillmar::gui {
 
@@ -25,7 +25,8 @@ public:
                            const std::function<bool(const QString&)>& tryPassword) override;
     shell::NewDatabaseAnswer runNewDatabaseDialog(bool sortedByDefault) override;
     shell::PasswordsDialogData runPasswordsDialog(const shell::PasswordsDialogData& data) override;
-    shell::BranchTitleAnswer runBranchTitleDialog(const shell::BranchTitleRequest& request) override;
+    shell::BranchTitleAnswer
+    runBranchTitleDialog(const shell::BranchTitleRequest& request) override;
     // The pictures the Branch Properties dialog offers.
     void setPictures(const std::vector<QIcon>& icons) { pictures = icons; }
 

@@ -20,9 +20,9 @@ class QtStatusDisplay : public shell::StatusDisplay
 public:
     struct Widgets
     {
-        QLabel* statusLine = nullptr;   // lblTellum
-        QComboBox* contents = nullptr;  // Contents (editable)
-        BigPanel* panel = nullptr;      // fmeSearching
+        QLabel* statusLine = nullptr;       // lblTellum
+        QComboBox* contents = nullptr;      // Contents (editable)
+        BigPanel* panel = nullptr;          // fmeSearching
         QWidget* focusAfterPanel = nullptr; // the outline
         std::function<QRect()> panelArea;   // where the panel goes, in its parent's coordinates
         std::function<void(bool)> setMenusEnabled; // menus the panel disables meanwhile

@@ -4,25 +4,26 @@
 #include "outline/TreeText.h"
 #include "shell/Product.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QGridLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace quillmar::gui {
 
-frmBranchTitle::frmBranchTitle(const shell::BranchTitleRequest& request, const std::vector<QIcon>& pictures,
-                               QWidget* parent)
+frmBranchTitle::frmBranchTitle(const shell::BranchTitleRequest& request,
+                               const std::vector<QIcon>& pictures, QWidget* parent)
     : QDialog(parent), icons(pictures), image(request.image)
 {
     setObjectName(QStringLiteral("frmBranchTitle"));
     const bool edit = request.mode == shell::BranchTitleRequest::Mode::Edit;
-    setWindowTitle(edit ? QStringLiteral("Editing A Selection's Properties") : QStringLiteral("Creating A New Branch"));
+    setWindowTitle(edit ? QStringLiteral("Editing A Selection's Properties")
+                        : QStringLiteral("Creating A New Branch"));
     if (parent)
         setWindowIcon(parent->windowIcon());
     auto* layout = new QVBoxLayout(this);
@@ -41,7 +42,8 @@ frmBranchTitle::frmBranchTitle(const shell::BranchTitleRequest& request, const s
     row->addWidget(txtSiteTitle, 1);
     layout->addLayout(row);
 
-    auto* Label3 = new QLabel(QStringLiteral("You can choose this branch's Icon from the images below."), this);
+    auto* Label3 = new QLabel(
+        QStringLiteral("You can choose this branch's Icon from the images below."), this);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setVisible(request.selectableImages);
     layout->addWidget(Label3);
@@ -99,10 +101,11 @@ void frmBranchTitle::textEdited(const QString& text)
 void frmBranchTitle::choosePicture(int index)
 {
     if (index == 90 &&
-        QMessageBox::question(this, shell::ProgramTitle(),
-                              QStringLiteral("The image you have chosen is used to mark search results ... ") +
-                                  QStringLiteral("are you sure you want to use this one?"),
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        QMessageBox::question(
+            this, shell::ProgramTitle(),
+            QStringLiteral("The image you have chosen is used to mark search results ... ") +
+                QStringLiteral("are you sure you want to use this one?"),
+            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return; // the previous choice stays
     image = index;
     SelectedImage->setPixmap(icons[size_t(index - 1)].pixmap(32, 32));
@@ -111,7 +114,8 @@ void frmBranchTitle::choosePicture(int index)
 void frmBranchTitle::accept()
 {
     if (txtSiteTitle->text().isEmpty()) {
-        QMessageBox::information(this, shell::ProgramTitle(), QStringLiteral("Title must be supplied."));
+        QMessageBox::information(this, shell::ProgramTitle(),
+                                 QStringLiteral("Title must be supplied."));
         txtSiteTitle->setFocus();
         return;
     }

@@ -29,7 +29,8 @@ frmIntro::frmIntro(QWidget* parent)
     column->addWidget(lblAppName);
     column->addWidget(new QLabel(QStringLiteral("... The Personal Information Organizer"), this));
     layout->addLayout(column);
-    setStyleSheet(QStringLiteral("frmIntro, QWidget#frmIntro { background: white; border: 1px solid #808080; }"));
+    setStyleSheet(QStringLiteral(
+        "frmIntro, QWidget#frmIntro { background: white; border: 1px solid #808080; }"));
     adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

@@ -31,15 +31,17 @@ QString RefuseReservedCharacters(const QString& text, QWidget* parent)
     QString clean = text;
     if (clean.contains(QLatin1Char('\''))) {
         tell(QStringLiteral("Properties"), QStringLiteral("Note Titles"),
-             QStringLiteral("You cannot use an apostrophy  within the title because it is a reserved "
-                            "character.   (It will be removed.)"),
+             QStringLiteral(
+                 "You cannot use an apostrophy  within the title because it is a reserved "
+                 "character.   (It will be removed.)"),
              parent);
         clean.remove(QLatin1Char('\''));
     }
     if (clean.contains(QLatin1Char('|'))) {
         tell(QStringLiteral("Properties"), QStringLiteral("Note Titles"),
              QStringLiteral("You cannot use a  ' ") + QStringLiteral("|") +
-                 QStringLiteral(" '  within the title because it is a reserved character.   (It will be removed.)"),
+                 QStringLiteral(" '  within the title because it is a reserved character.   (It "
+                                "will be removed.)"),
              parent);
         clean.remove(QLatin1Char('|'));
     }
@@ -49,7 +51,8 @@ QString RefuseReservedCharacters(const QString& text, QWidget* parent)
 frmNewDocsTree::frmNewDocsTree(bool sortedByDefault, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmNewDocsTree"));
-    setWindowTitle(QStringLiteral("Building A New ") + shell::ProductName() + QStringLiteral(" Database"));
+    setWindowTitle(QStringLiteral("Building A New ") + shell::ProductName() +
+                   QStringLiteral(" Database"));
     if (parent)
         setWindowIcon(parent->windowIcon());
     auto* layout = new QVBoxLayout(this);
@@ -63,7 +66,8 @@ frmNewDocsTree::frmNewDocsTree(bool sortedByDefault, QWidget* parent) : QDialog(
     DBDesc->setObjectName(QStringLiteral("DBDesc"));
     DBDesc->setMaxLength(outline::TreeText::kMaxTitleLength);
     label->setBuddy(DBDesc);
-    chkSorted = new QCheckBox(QStringLiteral("Branches Will Be Sorted Alphabetically By Title"), this);
+    chkSorted =
+        new QCheckBox(QStringLiteral("Branches Will Be Sorted Alphabetically By Title"), this);
     chkSorted->setObjectName(QStringLiteral("chkSorted"));
     chkSorted->setChecked(sortedByDefault);
     column->addWidget(label);
@@ -100,7 +104,8 @@ void frmNewDocsTree::textEdited(const QString& text)
 void frmNewDocsTree::apply()
 {
     if (DBDesc->text().trimmed().isEmpty()) {
-        tell(QStringLiteral("Properties"), windowTitle(), QStringLiteral("A Description must be supplied."), this);
+        tell(QStringLiteral("Properties"), windowTitle(),
+             QStringLiteral("A Description must be supplied."), this);
         DBDesc->setFocus();
         return;
     }

@@ -23,7 +23,8 @@ QString frmQuickGuide::builtInText()
     return lines.join(QStringLiteral("\n\n")) + QLatin1Char('\n');
 }
 
-frmQuickGuide::frmQuickGuide(shell::SettingsStore& settings, QWidget* parent) : QDialog(parent), settings(settings)
+frmQuickGuide::frmQuickGuide(shell::SettingsStore& settings, QWidget* parent)
+    : QDialog(parent), settings(settings)
 {
     setObjectName(QStringLiteral("frmQuickGuide"));
     setWindowTitle(QStringLiteral("Quillmar Quick Guide"));
@@ -32,8 +33,8 @@ frmQuickGuide::frmQuickGuide(shell::SettingsStore& settings, QWidget* parent) : 
     auto* layout = new QVBoxLayout(this);
     chkShowOnStartup = new QCheckBox(QStringLiteral("Show On Program Startup"), this);
     chkShowOnStartup->setObjectName(QStringLiteral("chkShowOnStartup"));
-    chkShowOnStartup->setChecked(settings.main(QStringLiteral("Show Quick Guide"), QStringLiteral("Yes")) ==
-                                 QLatin1String("Yes"));
+    chkShowOnStartup->setChecked(settings.main(QStringLiteral("Show Quick Guide"),
+                                               QStringLiteral("Yes")) == QLatin1String("Yes"));
     layout->addWidget(chkShowOnStartup);
     txtQuickGuide = new QPlainTextEdit(this);
     txtQuickGuide->setObjectName(QStringLiteral("txtQuickGuide"));

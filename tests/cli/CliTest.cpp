@@ -13,9 +13,9 @@
 
 using quillmar::test::TempDir;
 
+using quillmar::test::binary;
 using quillmar::test::cli;
 using quillmar::test::CliRun;
-using quillmar::test::binary;
 
 TEST(Cli, CreateTreeNoteAndCheck)
 {
@@ -28,7 +28,8 @@ TEST(Cli, CreateTreeNoteAndCheck)
     ASSERT_EQ(tree.code, 0) << tree.err.toStdString();
     EXPECT_TRUE(tree.out.startsWith(QStringLiteral("Bob's \"Home\"\tR")));
 
-    EXPECT_EQ(cli({"note", db, "--at", "Bob's \"Home\"", "--set-text", "line one\nline two"}).code, 0);
+    EXPECT_EQ(cli({"note", db, "--at", "Bob's \"Home\"", "--set-text", "line one\nline two"}).code,
+              0);
     CliRun note = cli({"note", db, "--at", "Bob's \"Home\""});
     EXPECT_EQ(note.out, QStringLiteral("line one\nline two\n"));
     EXPECT_EQ(cli({"note", db, "--at", "Nowhere"}).code, 1);
@@ -43,7 +44,8 @@ TEST(Cli, CreateTreeNoteAndCheck)
     const QStringList lines = tree.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 300);
     EXPECT_EQ(lines[0], QStringLiteral("Generated outline"));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("  ")) && !lines[1].startsWith(QStringLiteral("   ")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("  ")) &&
+                !lines[1].startsWith(QStringLiteral("   ")));
     EXPECT_EQ(cli({"check", big}).code, 0);
 }
 
@@ -63,7 +65,8 @@ TEST(Cli, BadFilesAndUsage)
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("missing.xrd")))); // not created
     EXPECT_EQ(cli({"tree"}).code, 2);
     EXPECT_EQ(cli({"frobnicate"}).code, 2);
-    EXPECT_EQ(cli({"create", dir.file("x.xrd"), "--title", QString(1000, QLatin1Char('t'))}).code, 1);
+    EXPECT_EQ(cli({"create", dir.file("x.xrd"), "--title", QString(1000, QLatin1Char('t'))}).code,
+              1);
 }
 
 TEST(Cli, CheckFindsProblems)
@@ -71,14 +74,16 @@ TEST(Cli, CheckFindsProblems)
     TempDir dir;
     const QString db = dir.file(QStringLiteral("notes.xrd"));
     ASSERT_EQ(cli({"generate", db, "--branches", "20", "--seed", "1"}).code, 0);
-    const QString key = cli({"tree", db, "--keys"}).out.split(QLatin1Char('\n'))[3].section(QLatin1Char('\t'), 1);
+    const QString key =
+        cli({"tree", db, "--keys"}).out.split(QLatin1Char('\n'))[3].section(QLatin1Char('\t'), 1);
     ASSERT_TRUE(key.startsWith(QLatin1Char('K')));
     {
         // Damage the file behind the program's back: a branch loses its record, a record
         // that no branch uses appears, and a date is garbled.
         quillmar::store::SqliteDatabase raw;
         ASSERT_TRUE(raw.open(db, quillmar::store::SqliteDatabase::Mode::ReadWrite));
-        quillmar::store::Statement del(raw, QStringLiteral("DELETE FROM DocumentsTreeNodes WHERE NodeKeyValue = ?"));
+        quillmar::store::Statement del(
+            raw, QStringLiteral("DELETE FROM DocumentsTreeNodes WHERE NodeKeyValue = ?"));
         del.bind(1, key);
         ASSERT_TRUE(del.run());
         ASSERT_TRUE(raw.exec(QStringLiteral(
@@ -90,8 +95,10 @@ TEST(Cli, CheckFindsProblems)
     const QStringList problems = check.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_EQ(problems.size(), 3) << check.out.toStdString();
     EXPECT_TRUE(check.out.contains(QStringLiteral("The branch %1 (").arg(key)));
-    EXPECT_TRUE(check.out.contains(QStringLiteral("The node record K99999999 is used by no branch.")));
-    EXPECT_TRUE(check.out.contains(QStringLiteral("The record K99999999 has a malformed date in NodeCreateDateTime.")));
+    EXPECT_TRUE(
+        check.out.contains(QStringLiteral("The node record K99999999 is used by no branch.")));
+    EXPECT_TRUE(check.out.contains(
+        QStringLiteral("The record K99999999 has a malformed date in NodeCreateDateTime.")));
 }
 
 TEST(Cli, SeveralProcessesAddingAtOnceAllStore)
@@ -103,8 +110,8 @@ TEST(Cli, SeveralProcessesAddingAtOnceAllStore)
     std::vector<std::unique_ptr<QProcess>> copies;
     for (int i = 0; i < kCopies; ++i) {
         auto p = std::make_unique<QProcess>();
-        p->start(binary("lock_helper"),
-                 {db, "add", QStringLiteral("K%1").arg(20000000 + i), QStringLiteral("copy %1").arg(i)});
+        p->start(binary("lock_helper"), {db, "add", QStringLiteral("K%1").arg(20000000 + i),
+                                         QStringLiteral("copy %1").arg(i)});
         copies.push_back(std::move(p));
     }
     for (auto& p : copies) {
@@ -113,7 +120,8 @@ TEST(Cli, SeveralProcessesAddingAtOnceAllStore)
     }
     CliRun tree = cli({"tree", db});
     for (int i = 0; i < kCopies; ++i)
-        EXPECT_TRUE(tree.out.contains(QStringLiteral("  copy %1\n").arg(i))) << tree.out.toStdString();
+        EXPECT_TRUE(tree.out.contains(QStringLiteral("  copy %1\n").arg(i)))
+            << tree.out.toStdString();
     CliRun check = cli({"check", db});
     EXPECT_EQ(check.code, 0) << check.out.toStdString();
 }
@@ -156,7 +164,10 @@ TEST(Cli, ProtectUnprotectAndSort)
     const QString author = write("author", "writer");
     const QString wrong = write("wrong", "sesame open");
 
-    ASSERT_EQ(cli({"protect", db, "--owner-file", owner, "--author-file", author, "--privileges", "Print"}).code, 0);
+    ASSERT_EQ(cli({"protect", db, "--owner-file", owner, "--author-file", author, "--privileges",
+                   "Print"})
+                  .code,
+              0);
     CliRun denied = cli({"tree", db});
     EXPECT_EQ(denied.code, 1);
     EXPECT_TRUE(denied.err.contains(QStringLiteral("Access To Database Has Been Denied!")));
@@ -166,12 +177,14 @@ TEST(Cli, ProtectUnprotectAndSort)
 
     // The Author may sort but not remove the protection.
     const QString root = QStringLiteral("Generated outline");
-    EXPECT_EQ(cli({"sort", db, "--at", root, "--off", "--deep", "--password-file", author}).code, 0);
+    EXPECT_EQ(cli({"sort", db, "--at", root, "--off", "--deep", "--password-file", author}).code,
+              0);
     CliRun tree = cli({"tree", db, "--password-file", author});
     EXPECT_EQ(tree.code, 0);
     CliRun refused = cli({"unprotect", db, "--password-file", author});
     EXPECT_EQ(refused.code, 1);
-    EXPECT_TRUE(refused.err.contains(QStringLiteral("Your Access Level Prohibits The Use Of This Function!")));
+    EXPECT_TRUE(refused.err.contains(
+        QStringLiteral("Your Access Level Prohibits The Use Of This Function!")));
     EXPECT_EQ(cli({"unprotect", db, "--password-file", owner}).code, 0);
     EXPECT_EQ(cli({"tree", db}).code, 0);
     EXPECT_EQ(cli({"check", db}).code, 0);
@@ -184,8 +197,9 @@ TEST(Cli, ProtectUnprotectAndSort)
             top << line.trimmed();
     }
     QStringList ordered = top;
-    std::sort(ordered.begin(), ordered.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    std::sort(ordered.begin(), ordered.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
     EXPECT_EQ(top, ordered);
     EXPECT_EQ(cli({"sort", db, "--at", "Nowhere", "--on"}).code, 1);
 }
@@ -199,9 +213,12 @@ TEST(Cli, AddRenameDeleteAndSeveralAddersAtOnce)
     EXPECT_EQ(cli({"add", db, "--at", "Home ~ Garden", "--title", "Beans"}).code, 0);
     CliRun dup = cli({"add", db, "--at", "Home ~ Garden", "--title", "Beans"});
     EXPECT_EQ(dup.code, 1);
-    EXPECT_TRUE(dup.err.contains(QStringLiteral("You already have an entry with the title 'Beans'")));
-    EXPECT_EQ(cli({"add", db, "--at", "Home ~ Garden ~ Beans", "--title", "Apples", "--above"}).code, 0);
-    EXPECT_EQ(cli({"add", db, "--at", "Home", "--title", "x", "--below"}).code, 1); // not beside the root
+    EXPECT_TRUE(
+        dup.err.contains(QStringLiteral("You already have an entry with the title 'Beans'")));
+    EXPECT_EQ(
+        cli({"add", db, "--at", "Home ~ Garden ~ Beans", "--title", "Apples", "--above"}).code, 0);
+    EXPECT_EQ(cli({"add", db, "--at", "Home", "--title", "x", "--below"}).code,
+              1); // not beside the root
     EXPECT_EQ(cli({"rename", db, "--at", "Home ~ Garden ~ Beans", "--title", "Peas"}).code, 0);
     EXPECT_EQ(cli({"tree", db}).out, QStringLiteral("Home\n  Garden\n    Apples\n    Peas\n"));
     EXPECT_EQ(cli({"delete", db, "--at", "Home"}).code, 1);
@@ -214,7 +231,8 @@ TEST(Cli, AddRenameDeleteAndSeveralAddersAtOnce)
     std::vector<std::unique_ptr<QProcess>> copies;
     for (int i = 0; i < kCopies; ++i) {
         auto p = std::make_unique<QProcess>();
-        p->start(binary("quillmar-cli"), {"add", db, "--at", "Home", "--title", QStringLiteral("copy %1").arg(i)});
+        p->start(binary("quillmar-cli"),
+                 {"add", db, "--at", "Home", "--title", QStringLiteral("copy %1").arg(i)});
         copies.push_back(std::move(p));
     }
     for (auto& p : copies) {

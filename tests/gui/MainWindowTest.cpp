@@ -11,12 +11,12 @@
 #include "frmQuickGuide.h"
 #include "shell/SettingsStore.h"
 
-#include <QCheckBox>
-#include <QTabBar>
 #include "access/Access.h"
 #include "shell/Session.h"
 #include "store/Schema.h"
 #include "support/SessionFixture.h"
+#include <QCheckBox>
+#include <QTabBar>
 
 #include <QAction>
 #include <QApplication>
@@ -45,7 +45,8 @@ QString makeDatabase(const test::TempDir& dir)
     test::addBranch(s, root, QStringLiteral("K30000000"), QStringLiteral("Beta"));
     s.store.FindNodeRecord(QStringLiteral("K20000000"));
     s.store.NodeRS.edit();
-    s.store.NodeRS.setValue(store::Field::NodeDocumentKeywords, QStringLiteral("<p>Alpha's <b>note</b></p>"));
+    s.store.NodeRS.setValue(store::Field::NodeDocumentKeywords,
+                            QStringLiteral("<p>Alpha's <b>note</b></p>"));
     s.store.NodeRS.update();
     // Automatic pictures: a branch without children shows the note picture.
     s.store.FindNodeRecord(store::SpecialKey::DocsTreeSTI);
@@ -69,13 +70,17 @@ TEST(MainWindow, BuildsWithItsMenusAndToolbarTooltips)
 {
     test::TempDir config;
     gui::MainWindow w(config.path());
-    for (const char* name : {"mFileOptions0", "mFileOptions1", "mFileOptions3", "mFilePasswords", "mTreeNewBranch",
-                             "mTreeEditRename", "mTreeDelete", "mGetLatestViewOfTree", "mEditorReturnToDefault",
-                             "mTreeSorted", "mFileExit"})
+    for (const char* name :
+         {"mFileOptions0", "mFileOptions1", "mFileOptions3", "mFilePasswords", "mTreeNewBranch",
+          "mTreeEditRename", "mTreeDelete", "mGetLatestViewOfTree", "mEditorReturnToDefault",
+          "mTreeSorted", "mFileExit"})
         EXPECT_NE(w.menuAction(QString::fromLatin1(name)), nullptr) << name;
-    EXPECT_EQ(w.menuAction(QStringLiteral("mTreeEditRename"))->shortcut(), QKeySequence(Qt::Key_F2));
-    EXPECT_EQ(w.menuAction(QStringLiteral("mGetLatestViewOfTree"))->shortcut(), QKeySequence(Qt::Key_F12));
-    EXPECT_EQ(w.image(30)->toolTip(), QStringLiteral("Select And Open An Existing Quillmar Database"));
+    EXPECT_EQ(w.menuAction(QStringLiteral("mTreeEditRename"))->shortcut(),
+              QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(w.menuAction(QStringLiteral("mGetLatestViewOfTree"))->shortcut(),
+              QKeySequence(Qt::Key_F12));
+    EXPECT_EQ(w.image(30)->toolTip(),
+              QStringLiteral("Select And Open An Existing Quillmar Database"));
     EXPECT_EQ(w.image(25)->toolTip(), QStringLiteral("Change Sort Status of Selected Branch"));
     EXPECT_FALSE(w.image(38)->isVisible());
     // Nothing open: only opening and creating work; unbuilt commands stay disabled.
@@ -83,7 +88,8 @@ TEST(MainWindow, BuildsWithItsMenusAndToolbarTooltips)
     EXPECT_TRUE(w.image(26)->isEnabled());
     EXPECT_FALSE(w.image(1)->isEnabled());
     EXPECT_FALSE(w.menuAction(QStringLiteral("mTreeNewBranch"))->isEnabled());
-    EXPECT_TRUE(w.contentsBox()->currentText().contains(QStringLiteral("Click on the 'Open' button")));
+    EXPECT_TRUE(
+        w.contentsBox()->currentText().contains(QStringLiteral("Click on the 'Open' button")));
 }
 
 TEST(MainWindow, SelectingShowsTheNoteAndLeavingSavesTyping)
@@ -177,7 +183,8 @@ TEST(MainWindow, SpellCheckDialogFindsAMisspeltWord)
     gui::SpellCheckDialog dialog(editor.editor(), editor.spellChecker());
     bool seen = false;
     QTimer::singleShot(0, [&] {
-        EXPECT_EQ(dialog.currentWord(), QStringLiteral("brwn")); // the program's own name is accepted
+        EXPECT_EQ(dialog.currentWord(),
+                  QStringLiteral("brwn")); // the program's own name is accepted
         seen = true;
         dialog.addWord();
     });
@@ -211,11 +218,14 @@ TEST(NewDatabaseDialog, RefusesReservedCharactersAndAnEmptyDescription)
     EXPECT_TRUE(dialog.isVisible());
     QTest::keyClicks(desc, QStringLiteral("Garden"));
     QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cmdApply")), Qt::LeftButton);
-    EXPECT_EQ(told, (QStringList{QStringLiteral("You cannot use an apostrophy  within the title because it is a "
-                                                "reserved character.   (It will be removed.)"),
-                                 QStringLiteral("You cannot use a  ' | '  within the title because it is a reserved "
-                                                "character.   (It will be removed.)"),
-                                 QStringLiteral("A Description must be supplied.")}));
+    EXPECT_EQ(
+        told,
+        (QStringList{
+            QStringLiteral("You cannot use an apostrophy  within the title because it is a "
+                           "reserved character.   (It will be removed.)"),
+            QStringLiteral("You cannot use a  ' | '  within the title because it is a reserved "
+                           "character.   (It will be removed.)"),
+            QStringLiteral("A Description must be supplied.")}));
     EXPECT_EQ(dialog.answer().description, QStringLiteral("Garden"));
     EXPECT_TRUE(dialog.answer().sorted);
 }
@@ -256,7 +266,8 @@ TEST(StartUp, FirstStartOpensTheTutorialAndShowsTheQuickGuide)
         EXPECT_EQ(w.size(), QSize(900, 640));
         w.show();
         w.startUp(QString(), nullptr); // no Quick Guide now: it was unticked
-        EXPECT_EQ(w.session().currentNode->text(), QStringLiteral("Writing Notes")); // the last database and branch
+        EXPECT_EQ(w.session().currentNode->text(),
+                  QStringLiteral("Writing Notes")); // the last database and branch
         w.showMinimized();
         w.resize(300, 300);
         w.close(); // minimised: the placement saved before stays
@@ -295,7 +306,8 @@ TEST(BranchDialog, NewAndEditModesAndTheKeysOfTheOutline)
                 return;
             }
             box->setText(title);
-            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdOK")),
+                              Qt::LeftButton);
         });
     };
     // ">" adds inside the current branch.
@@ -315,7 +327,8 @@ TEST(BranchDialog, NewAndEditModesAndTheKeysOfTheOutline)
     w.menuAction(QStringLiteral("mTreeEditRename"))->trigger();
     EXPECT_EQ(s.currentNode->text(), QStringLiteral("Renamed"));
     EXPECT_EQ(captions, (QStringList{"Creating A New Branch", "Creating A New Branch",
-                                     "Editing A Selection's Properties", "Editing A Selection's Properties"}));
+                                     "Editing A Selection's Properties",
+                                     "Editing A Selection's Properties"}));
     // Delete asks, then removes the branch.
     QTimer::singleShot(0, &w, [] {
         if (auto* box = qobject_cast<gui::MessageBox*>(QApplication::activeModalWidget()))

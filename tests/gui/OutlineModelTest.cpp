@@ -20,7 +20,8 @@ TEST(OutlineModel, StaysInStepWithTheOutlineUnderTheTester)
     for (int i = 0; i < 20; ++i)
         tree.add(QStringLiteral("R1"), Relationship::Child, QStringLiteral("K%1").arg(i),
                  QStringLiteral("t%1").arg(19 - i));
-    tree.add(QStringLiteral("K3"), Relationship::Child, QStringLiteral("K3a"), QStringLiteral("deep"));
+    tree.add(QStringLiteral("K3"), Relationship::Child, QStringLiteral("K3a"),
+             QStringLiteral("deep"));
     ASSERT_EQ(model.rowCount(), 1);
     const QModelIndex root = model.index(0, 0);
     EXPECT_EQ(model.rowCount(root), 20);
@@ -54,5 +55,6 @@ TEST(OutlineModel, StaysInStepWithTheOutlineUnderTheTester)
     tree.endBulkLoad();
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(model.rowCount(), 1);
-    EXPECT_EQ(model.data(model.index(0, 0), gui::OutlineModel::KeyRole).toString(), QStringLiteral("R2"));
+    EXPECT_EQ(model.data(model.index(0, 0), gui::OutlineModel::KeyRole).toString(),
+              QStringLiteral("R2"));
 }

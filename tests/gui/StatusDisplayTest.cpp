@@ -41,7 +41,8 @@ TEST(StatusDisplay, StatusLineNoticeAndProgressPanel)
     EXPECT_EQ(status->text(),
               QStringLiteral("** Last Status Message:  ... Access To Database Has Been Denied!"));
 
-    display.setContentsNotice(QStringLiteral("Closing Current Database !"), shell::NoticeColour::Red);
+    display.setContentsNotice(QStringLiteral("Closing Current Database !"),
+                              shell::NoticeColour::Red);
     EXPECT_EQ(contents->currentText(), QStringLiteral("Closing Current Database !"));
     EXPECT_EQ(contents->lineEdit()->palette().color(QPalette::Text), QColor(Qt::red));
     display.setContentsNotice(QStringLiteral("  ** Preparing Database For Search."),

@@ -62,7 +62,10 @@ public:
         branchAnswers.pop_front();
         return a;
     }
-    void queueBranchTitle(const QString& title, int image = 0) { branchAnswers.push_back({title, image}); }
+    void queueBranchTitle(const QString& title, int image = 0)
+    {
+        branchAnswers.push_back({title, image});
+    }
     std::deque<shell::BranchTitleAnswer> branchAnswers;
     QList<shell::BranchTitleRequest> branchRequests;
     QList<shell::PasswordsDialogData> passwordsShown;
@@ -124,8 +127,7 @@ class ManualClock : public shell::Clock
 public:
     explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 12, 1), QTime(9, 0)))
         : moment(std::move(start))
-    {
-    }
+    {}
     QDateTime now() const override { return moment; }
     void sleep(int milliseconds) override
     {

@@ -1,8 +1,8 @@
 #pragma once
 // A temporary folder for a test's files, removed with the test.
 
-#include <QString>
 #include <QDir>
+#include <QString>
 #include <QTemporaryDir>
 
 namespace quillmar::test {

@@ -67,8 +67,8 @@ size_t Outline::sortedPosition(const std::vector<Node*>& list, const QString& te
     return size_t(it - list.begin());
 }
 
-AddResult Outline::add(const QString& relativeKey, Relationship relationship,
-                       const QString& key, const QString& text, int image)
+AddResult Outline::add(const QString& relativeKey, Relationship relationship, const QString& key,
+                       const QString& text, int image)
 {
     if (byKey.contains(key))
         return {nullptr, QStringLiteral("Key is not unique in collection")};

@@ -3,7 +3,6 @@
 #include "outline/TreeStore.h"
 #include "shell/Session.h"
 
-
 namespace quillmar::search {
 
 void LoadContentsListSelectedBranch(shell::Session& session, outline::Node* branch)
@@ -22,11 +21,10 @@ void LoadContentsListSelectedBranch(shell::Session& session, outline::Node* bran
     }
     session.status.contentsListChanged();
     const bool whole = session.Contents.size() == session.outline.count();
-    session.status.setContentsNotice((whole ? QStringLiteral(" Entire Database: ")
-                                            : QStringLiteral(" Search Results: ")) +
-                                         QString::number(session.Contents.size()) +
-                                         QStringLiteral(" Note(s) ... "),
-                                     shell::NoticeColour::Navy);
+    session.status.setContentsNotice(
+        (whole ? QStringLiteral(" Entire Database: ") : QStringLiteral(" Search Results: ")) +
+            QString::number(session.Contents.size()) + QStringLiteral(" Note(s) ... "),
+        shell::NoticeColour::Navy);
 }
 
 QString ContentsText(const shell::Session& session, int row)

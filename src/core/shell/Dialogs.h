@@ -13,8 +13,8 @@ struct MessageRequest
     bool no = false;
     bool cancel = false;
     bool ok = false;
-    QString image;      // picture key of the picture list; empty keeps the design picture
-    QString title;      // the frame's title line; empty keeps "Set at Load Time"
+    QString image; // picture key of the picture list; empty keeps the design picture
+    QString title; // the frame's title line; empty keeps "Set at Load Time"
     QString message;
     QString inputLabel; // non-empty: the input field is shown with this label
     QString inputValue; // default text of the input field
@@ -52,7 +52,7 @@ struct PasswordsDialogData
 {
     enum class Action { Cancel, Apply, Remove };
     Action action = Action::Cancel;
-    QString caption; // "Passwords For ... " + the root's title
+    QString caption;    // "Passwords For ... " + the root's title
     PasswordsForm form; // the password boxes start empty: stored passwords cannot be shown
     bool isProtected = false;
 };
@@ -62,9 +62,9 @@ struct BranchTitleRequest
 {
     enum class Mode { NewBranch, Edit };
     Mode mode = Mode::NewBranch;
-    QString title;                  // Edit: the current title
-    int image = 0;                  // the picture shown first
-    bool selectableImages = false;  // the icon choice is offered
+    QString title;                 // Edit: the current title
+    int image = 0;                 // the picture shown first
+    bool selectableImages = false; // the icon choice is offered
     int pictureCount = 0;
 };
 
@@ -80,7 +80,7 @@ struct FileChoice
     QString filter;           // e.g. "Notes Databases (*.xrd)"
     QString defaultExtension; // without the dot
     QString startFolder;
-    QString fileName;         // proposed name (save) or empty
+    QString fileName; // proposed name (save) or empty
 };
 
 class Dialogs

@@ -3,8 +3,8 @@
 namespace quillmar::shell {
 
 void Messages::ShowMessage(bool yes, bool no, bool cancel, bool ok, const QString& image,
-                           const QString& title, const QString& message,
-                           const QString& inputLabel, const QString& inputValue)
+                           const QString& title, const QString& message, const QString& inputLabel,
+                           const QString& inputValue)
 {
     MessageRequest request;
     request.yes = yes;

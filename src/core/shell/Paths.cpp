@@ -2,9 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QFile>
 #include <QTemporaryFile>
 
 namespace quillmar::shell::Paths {
@@ -14,8 +14,8 @@ QString programFolder()
     const QString overridden = qEnvironmentVariable("QUILLMAR_HOME");
     if (!overridden.isEmpty())
         return QDir(overridden).absolutePath();
-    const QString exeDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                        : QDir::currentPath();
+    const QString exeDir =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
     if (QFileInfo::exists(QDir(exeDir).filePath(newDatabaseTemplateName())))
         return exeDir;
     return QDir::cleanPath(exeDir + QStringLiteral("/../share/quillmar"));

@@ -5,8 +5,8 @@
 #include "Product.h"
 #include "Session.h"
 #include "store/KnownDatabases.h"
-#include "store/OpenDatabase.h"
 #include "store/NotesStore.h"
+#include "store/OpenDatabase.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,7 +25,8 @@ void StartupLog::step(const QString& label, int number)
     if (!file.isOpen())
         return;
     QTextStream out(&file);
-    out << label << number << "  ... " << QLocale::system().toString(clock.now().time(), QLocale::LongFormat) << '\n';
+    out << label << number << "  ... "
+        << QLocale::system().toString(clock.now().time(), QLocale::LongFormat) << '\n';
     out.flush();
     file.flush();
 }
@@ -46,18 +47,20 @@ QString OpenOrCreateHint()
 QString FirstDatabaseHint()
 {
     return QString(17, QLatin1Char(' ')) +
-           QStringLiteral("^...  Click on the 'New' button on the toolbar to start your first database  ...");
+           QStringLiteral(
+               "^...  Click on the 'New' button on the toolbar to start your first database  ...");
 }
 
 QString TutorialDatabasePath()
 {
-    return QDir(Paths::programFolder()).filePath(QStringLiteral("Databases/Quillmar Tutorial Database.xrd"));
+    return QDir(Paths::programFolder())
+        .filePath(QStringLiteral("Databases/Quillmar Tutorial Database.xrd"));
 }
 
 QString UserTutorialPath()
 {
-    const QString copy =
-        QDir(Paths::userDataFolder()).filePath(QStringLiteral("Databases/Quillmar Tutorial Database.xrd"));
+    const QString copy = QDir(Paths::userDataFolder())
+                             .filePath(QStringLiteral("Databases/Quillmar Tutorial Database.xrd"));
     if (QFileInfo::exists(copy))
         return copy;
     QDir().mkpath(QFileInfo(copy).absolutePath());
@@ -83,9 +86,11 @@ void log(StartupLog* l, int n)
 
 } // namespace
 
-StartupOutcome OpenStartupDatabase(Session& session, const QString& commandLine, StartupLog* startupLog)
+StartupOutcome OpenStartupDatabase(Session& session, const QString& commandLine,
+                                   StartupLog* startupLog)
 {
-    if (session.setting(QStringLiteral("Skip Startup Database"), QStringLiteral("No")) == QLatin1String("Yes")) {
+    if (session.setting(QStringLiteral("Skip Startup Database"), QStringLiteral("No")) ==
+        QLatin1String("Yes")) {
         noDatabase(session);
         return StartupOutcome::Skipped;
     }
@@ -108,18 +113,20 @@ StartupOutcome OpenStartupDatabase(Session& session, const QString& commandLine,
         // The user's own copy: the shipped file may not be writable, and notes typed into the
         // tutorial are the user's.
         const QString tutorial = UserTutorialPath();
-        const store::OpenResult r =
-            store::OpenDesiredDatabase(session, tutorial.isEmpty() ? TutorialDatabasePath() : tutorial);
+        const store::OpenResult r = store::OpenDesiredDatabase(
+            session, tutorial.isEmpty() ? TutorialDatabasePath() : tutorial);
         log(startupLog, 14);
         session.status.setContentsNotice(FirstDatabaseHint(), NoticeColour::Navy);
         log(startupLog, 15);
         if (startupLog)
             startupLog->close();
-        return r == store::OpenResult::EndProgram ? StartupOutcome::EndProgram : StartupOutcome::Tutorial;
+        return r == store::OpenResult::EndProgram ? StartupOutcome::EndProgram
+                                                  : StartupOutcome::Tutorial;
     }
     if (!QFileInfo::exists(path)) {
         session.messages.inform(QStringLiteral("Database"), QStringLiteral("Accesing A Database"),
-                                ProductName() + QStringLiteral(" cannot locate the database you selected!") +
+                                ProductName() +
+                                    QStringLiteral(" cannot locate the database you selected!") +
                                     QStringLiteral("\n\n") + store::DisplayPath(path));
         session.status.setStatus(OpenOrCreateHint());
         noDatabase(session);
@@ -130,9 +137,10 @@ StartupOutcome OpenStartupDatabase(Session& session, const QString& commandLine,
         // Probe the file: opened by the engine and closed again at once.
         QString why;
         if (!store::ProbeNotesDatabase(path, &why)) {
-            session.messages.inform(QStringLiteral("Database"), QStringLiteral("Accesing A Database"),
-                                    ProductName() + QStringLiteral(" cannot locate the database '") +
-                                        store::DisplayPath(path) + QStringLiteral("' you selected!"));
+            session.messages.inform(
+                QStringLiteral("Database"), QStringLiteral("Accesing A Database"),
+                ProductName() + QStringLiteral(" cannot locate the database '") +
+                    store::DisplayPath(path) + QStringLiteral("' you selected!"));
             noDatabase(session);
             return StartupOutcome::Unopenable;
         }

@@ -28,8 +28,8 @@ private:
 QString StripCommandLineQuotes(const QString& commandLine);
 
 // Hints shown in the contents box.
-QString OpenOrCreateHint();     // " ...  Open an exiting database or create a new one  ..."
-QString FirstDatabaseHint();    // seventeen spaces + "^...  Click on the 'New' button ..."
+QString OpenOrCreateHint();  // " ...  Open an exiting database or create a new one  ..."
+QString FirstDatabaseHint(); // seventeen spaces + "^...  Click on the 'New' button ..."
 
 enum class StartupOutcome { Skipped, Tutorial, Missing, Unopenable, Opened, Refused, EndProgram };
 

@@ -22,7 +22,8 @@ public:
     QString chooseOpenFile(const FileChoice&) override { return QString(); }
     QString chooseSaveFile(const FileChoice&) override { return QString(); }
     // Tries the given password once; without one the prompt is closed.
-    bool runPasswordPrompt(const QString&, const std::function<bool(const QString&)>& tryPassword) override
+    bool runPasswordPrompt(const QString&,
+                           const std::function<bool(const QString&)>& tryPassword) override
     {
         return password.has_value() && tryPassword(*password);
     }

@@ -81,7 +81,8 @@ bool OpenNotesFile(SqliteDatabase& db, const QString& path, QString* error)
     const bool busy = db.lastErrorWasBusy();
     db.close();
     if (busy) {
-        *error = QStringLiteral("The database is busy ... another copy of ") + shell::ProductName() +
+        *error = QStringLiteral("The database is busy ... another copy of ") +
+                 shell::ProductName() +
                  QStringLiteral(" is writing to it. Please try again in a moment.");
         return false;
     }

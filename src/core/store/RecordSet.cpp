@@ -17,7 +17,8 @@ bool RecordSet::open(SqliteDatabase& db, const QString& table, const QList<Condi
         sql += i == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
         sql += quoteIdentifier(where[i].column);
         if (where[i].constant)
-            sql += QStringLiteral(" = '") + QString(where[i].value).replace(QLatin1Char('\''), QLatin1String("''")) +
+            sql += QStringLiteral(" = '") +
+                   QString(where[i].value).replace(QLatin1Char('\''), QLatin1String("''")) +
                    QLatin1Char('\'');
         else
             sql += QStringLiteral(" = ?");

@@ -28,7 +28,8 @@ SpellChecker::SpellChecker(const QString& customDictionary) : customFile(customD
     const QString dic = folder.filePath(QStringLiteral("en_US.dic"));
     if (!QFile::exists(aff) || !QFile::exists(dic))
         return;
-    engine = std::make_unique<Hunspell>(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData());
+    engine = std::make_unique<Hunspell>(QFile::encodeName(aff).constData(),
+                                        QFile::encodeName(dic).constData());
     for (const QString& w : programWords())
         accept(w);
     QFile file(customFile);

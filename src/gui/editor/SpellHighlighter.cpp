@@ -6,8 +6,7 @@ namespace quillmar::gui {
 
 SpellHighlighter::SpellHighlighter(QTextDocument* document, const SpellChecker& checker)
     : QSyntaxHighlighter(document), spell(checker)
-{
-}
+{}
 
 const QRegularExpression& SpellHighlighter::wordPattern()
 {

@@ -69,11 +69,12 @@ TEST_F(AccessFixture, ThePromptGrantsTheLevelOfThePasswordTyped)
         {{"contrib-pw"}, Contributor, 0},
         {{"reader-pw"}, Reader, 0},
         {{"OWNER-PW", "nope", "Owner-pw"}, Owner, 2}, // unlimited tries
-        {{"wrong"}, Denied, 1},                        // then the prompt is closed
+        {{"wrong"}, Denied, 1},                       // then the prompt is closed
         {{}, Denied, 0},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(store::OpenDesiredDatabase(s, QStringLiteral("~NONE")), store::OpenResult::Closed);
+        ASSERT_EQ(store::OpenDesiredDatabase(s, QStringLiteral("~NONE")),
+                  store::OpenResult::Closed);
         parts.dialogs.clear();
         for (const QString& t : c.typed)
             parts.dialogs.queuePassword(t);
@@ -90,7 +91,8 @@ TEST_F(AccessFixture, ThePromptGrantsTheLevelOfThePasswordTyped)
             EXPECT_EQ(s.outline.count(), 0);
             EXPECT_EQ(parts.dialogs.messages.last().request.message,
                       QStringLiteral("Access To Database Has Been Denied!"));
-            EXPECT_EQ(parts.status.statuses.last(), QStringLiteral(" ... Access To Database Has Been Denied!"));
+            EXPECT_EQ(parts.status.statuses.last(),
+                      QStringLiteral(" ... Access To Database Has Been Denied!"));
         } else {
             EXPECT_EQ(r, store::OpenResult::Opened);
             EXPECT_EQ(s.currentNode, s.outline.item(1)); // a protected database starts on the root
@@ -102,7 +104,8 @@ TEST_F(AccessFixture, ApplyRefusalsAndRemove)
 {
     PasswordsForm empty;
     EXPECT_FALSE(ApplyPasswordProtection(s, empty));
-    EXPECT_EQ(parts.dialogs.messages.last().request.message, QStringLiteral("Password value must be supplied."));
+    EXPECT_EQ(parts.dialogs.messages.last().request.message,
+              QStringLiteral("Password value must be supplied."));
     PasswordsForm same = fourPasswords();
     same.reader = same.author;
     EXPECT_FALSE(ApplyPasswordProtection(s, same));
@@ -130,7 +133,7 @@ TEST_F(AccessFixture, LevelsTable)
         int level;
         int required;
         bool denied;
-    } cases[] = {{Unprotected, Owner, false}, {Owner, Owner, false}, {Author, Owner, true},
+    } cases[] = {{Unprotected, Owner, false}, {Owner, Owner, false},       {Author, Owner, true},
                  {Author, Author, false},     {Contributor, Author, true}, {Reader, Author, true},
                  {Reader, Reader, false}};
     for (const Case& c : cases) {
@@ -139,7 +142,8 @@ TEST_F(AccessFixture, LevelsTable)
         EXPECT_EQ(AccessDenied(s, c.required), c.denied) << c.level << " " << c.required;
         if (c.denied) {
             ASSERT_EQ(parts.dialogs.messages.size(), 1);
-            EXPECT_EQ(parts.dialogs.messages[0].request.title, QStringLiteral("Access Level Checking"));
+            EXPECT_EQ(parts.dialogs.messages[0].request.title,
+                      QStringLiteral("Access Level Checking"));
             EXPECT_EQ(parts.dialogs.messages[0].request.message,
                       QStringLiteral("Your Access Level Prohibits The Use Of This Function!"));
         } else {

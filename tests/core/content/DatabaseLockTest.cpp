@@ -184,7 +184,8 @@ TEST_F(TwoCopies, ABranchAnotherCopyAddsDuringALoadIsNotTakenForALostOne)
     // has built its outline from what it read.
     QString text;
     ASSERT_TRUE(outline::ReadStoredTree(b, &text));
-    ASSERT_NE(test::addBranch(a, root, QStringLiteral("K20000000"), QStringLiteral("from A")), nullptr);
+    ASSERT_NE(test::addBranch(a, root, QStringLiteral("K20000000"), QStringLiteral("from A")),
+              nullptr);
     outline::LoadDatabaseBlob(b, text);
     EXPECT_EQ(b.outline.item(QStringLiteral("K20000000")), nullptr);
     EXPECT_TRUE(two.dialogs.allTexts().isEmpty());

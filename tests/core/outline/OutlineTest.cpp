@@ -30,7 +30,8 @@ struct OutlineFixture : ::testing::Test
     void SetUp() override
     {
         o.setImageCount(5);
-        root = o.add({}, Relationship::Child, QStringLiteral("R1"), QStringLiteral("Projects")).node;
+        root =
+            o.add({}, Relationship::Child, QStringLiteral("R1"), QStringLiteral("Projects")).node;
         ASSERT_NE(root, nullptr);
     }
     Node* add(const QString& rel, Relationship r, const char* key, const char* text)
@@ -116,7 +117,8 @@ TEST_F(OutlineFixture, SortedChildrenStayInCaseInsensitiveOrder)
     add("R1", Relationship::Child, "K5", "Cherry");
     add("K3", Relationship::Previous, "K6", "zucchini");
     add("K3", Relationship::Next, "K7", "apple");
-    EXPECT_EQ(childTexts(root), (QStringList{"Apple", "apple", "banana", "Cherry", "pear", "zucchini"}));
+    EXPECT_EQ(childTexts(root),
+              (QStringList{"Apple", "apple", "banana", "Cherry", "pear", "zucchini"}));
     for (int r = 0; r < root->children(); ++r)
         EXPECT_EQ(root->childList()[size_t(r)]->row(), r);
 
@@ -124,7 +126,8 @@ TEST_F(OutlineFixture, SortedChildrenStayInCaseInsensitiveOrder)
     o.setText(o.item(QStringLiteral("K4")), QStringLiteral("Zeta"));
     EXPECT_EQ(root->childList()[2]->text(), QStringLiteral("Zeta"));
     o.setSorted(root, true);
-    EXPECT_EQ(childTexts(root), (QStringList{"Apple", "apple", "Cherry", "pear", "Zeta", "zucchini"}));
+    EXPECT_EQ(childTexts(root),
+              (QStringList{"Apple", "apple", "Cherry", "pear", "Zeta", "zucchini"}));
 
     // Unsorted: adds append again.
     o.setSorted(root, false);
@@ -162,7 +165,8 @@ TEST_F(OutlineFixture, FullPathJoinsTitlesWithTheSeparator)
     EXPECT_EQ(o.item(QStringLiteral("K3"))->fullPath(),
               QStringLiteral("Projects ~ Work ~ Plans \"2027\""));
     o.setPathSeparator(QStringLiteral("/"));
-    EXPECT_EQ(o.item(QStringLiteral("K3"))->fullPath(), QStringLiteral("Projects/Work/Plans \"2027\""));
+    EXPECT_EQ(o.item(QStringLiteral("K3"))->fullPath(),
+              QStringLiteral("Projects/Work/Plans \"2027\""));
 }
 
 TEST_F(OutlineFixture, TagExpansionAndObserversNotified)

@@ -6,8 +6,8 @@
 using namespace quillmar::outline;
 
 namespace {
-const QString kExample = QStringLiteral(
-    "04Root09R12345678008Projects00001E01109R1234567809K23456789005Ideas00001C050");
+const QString kExample =
+    QStringLiteral("04Root09R12345678008Projects00001E01109R1234567809K23456789005Ideas00001C050");
 
 QList<TreeEntry> readAll(const QString& text, TreeText::Reader::Result* end)
 {
@@ -60,12 +60,14 @@ TEST(TreeText, LengthsCountUtf16UnitsAndTitlesMayHoldAnything)
 
     // 999 characters fit; 1000 cannot be written.
     QString big;
-    EXPECT_TRUE(TreeText::append(big, {QStringLiteral("Root"), QStringLiteral("R1"),
-                                       QString(999, QLatin1Char('a')), QStringLiteral("C"), 1, false}));
+    EXPECT_TRUE(
+        TreeText::append(big, {QStringLiteral("Root"), QStringLiteral("R1"),
+                               QString(999, QLatin1Char('a')), QStringLiteral("C"), 1, false}));
     EXPECT_EQ(readAll(big, &end).value(0).title.size(), 999);
     QString tooBig;
-    EXPECT_FALSE(TreeText::append(tooBig, {QStringLiteral("Root"), QStringLiteral("R1"),
-                                           QString(1000, QLatin1Char('a')), QStringLiteral("C"), 1, false}));
+    EXPECT_FALSE(
+        TreeText::append(tooBig, {QStringLiteral("Root"), QStringLiteral("R1"),
+                                  QString(1000, QLatin1Char('a')), QStringLiteral("C"), 1, false}));
     EXPECT_FALSE(TreeText::append(tooBig, {QStringLiteral("Root"), QString(100, QLatin1Char('K')),
                                            QStringLiteral("t"), QStringLiteral("C"), 1, false}));
     EXPECT_TRUE(tooBig.isEmpty());
@@ -84,7 +86,8 @@ TEST(TreeText, DamagedTextsAreReportedNotGuessed)
         {"title length not a number", QStringLiteral("04Root02R1x08Projects00001E011"), 0},
         {"lengths past the end", kExample.left(70), 1},
         {"cut inside the first entry", kExample.left(20), 0},
-        {"second key length damaged", kExample.left(38) + QStringLiteral("..") + kExample.mid(40), 1},
+        {"second key length damaged", kExample.left(38) + QStringLiteral("..") + kExample.mid(40),
+         1},
     };
     for (const Case& c : cases) {
         TreeText::Reader::Result end;

@@ -25,7 +25,8 @@ TEST(Paths, NewTempFileNameMakesDistinctEmptyFilesInOurFolder)
         EXPECT_TRUE(info.exists());
         EXPECT_EQ(info.size(), 0);
         EXPECT_TRUE(info.fileName().startsWith(QStringLiteral("ii")));
-        EXPECT_EQ(QDir(info.absolutePath()).canonicalPath(), QDir(Paths::tempFolder()).canonicalPath());
+        EXPECT_EQ(QDir(info.absolutePath()).canonicalPath(),
+                  QDir(Paths::tempFolder()).canonicalPath());
         QFile::remove(name);
     }
 }

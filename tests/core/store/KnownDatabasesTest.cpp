@@ -1,6 +1,6 @@
+#include "store/KnownDatabases.h"
 #include "shell/SettingsStore.h"
 #include "shell/Startup.h"
-#include "store/KnownDatabases.h"
 #include "store/OpenDatabase.h"
 #include "support/SessionFixture.h"
 
@@ -49,7 +49,8 @@ TEST_F(TabsFixture, TheMostRecentDatabaseComesFirstAndReopeningMovesIt)
     parts.clock.advanceSeconds(60);
     ASSERT_EQ(store::OpenDesiredDatabase(s, b), store::OpenResult::Opened);
     EXPECT_EQ(captions(), (QStringList{"Beta", "Alpha"}));
-    EXPECT_EQ(settings.entries(QStringLiteral("Databases")).first().first, QStringLiteral("~Maximum Databases"));
+    EXPECT_EQ(settings.entries(QStringLiteral("Databases")).first().first,
+              QStringLiteral("~Maximum Databases"));
     parts.clock.advanceSeconds(60);
     // The same file named with other letter case counts as the same database.
     ASSERT_EQ(store::OpenDesiredDatabase(s, a), store::OpenResult::Opened);
@@ -93,8 +94,9 @@ TEST_F(TabsFixture, TheMaximumLimitsTheTabs)
             EXPECT_EQ(s.DatabaseTabs.first().path, paths.last());
         }
         if (!c.maximum) {
-            EXPECT_EQ(settings.value(QStringLiteral("Databases"), QStringLiteral("~Maximum Databases")),
-                      QStringLiteral("8"));
+            EXPECT_EQ(
+                settings.value(QStringLiteral("Databases"), QStringLiteral("~Maximum Databases")),
+                QStringLiteral("8"));
         }
     }
 }
@@ -113,7 +115,8 @@ TEST_F(TabsFixture, AMissingFileFromATabCanBeForgotten)
     s.IgnoreTabClick = false;
     store::TabClicked(s, 1);
     ASSERT_EQ(parts.dialogs.messages.size(), 2);
-    EXPECT_EQ(parts.dialogs.messages[1].request.message, QStringLiteral("Do you want to remove the reference to this database?"));
+    EXPECT_EQ(parts.dialogs.messages[1].request.message,
+              QStringLiteral("Do you want to remove the reference to this database?"));
     EXPECT_EQ(captions(), QStringList{"Beta"});
     EXPECT_EQ(entries(), 2);
     EXPECT_TRUE(s.store.DBIsOpen); // Beta stays open
@@ -132,7 +135,8 @@ TEST_F(TabsFixture, CloseAndRemoveTheOpenDatabasesTab)
     parts.dialogs.clear();
     store::CloseAndRemoveTab(s); // the only tab: the database is closed, the tab stays
     ASSERT_EQ(parts.dialogs.messages.size(), 2);
-    EXPECT_TRUE(parts.dialogs.messages[1].request.message.startsWith(QStringLiteral("There is only one Database Tab")));
+    EXPECT_TRUE(parts.dialogs.messages[1].request.message.startsWith(
+        QStringLiteral("There is only one Database Tab")));
     EXPECT_FALSE(s.store.DBIsOpen);
     EXPECT_EQ(captions(), QStringList{"Alpha"});
 }
@@ -151,23 +155,26 @@ TEST_F(TabsFixture, StartUpChoosesTheDatabase)
     {
         test::SessionParts maker;
         ASSERT_TRUE(test::openAndLoad(*maker.session, a));
-        test::addBranch(*maker.session, maker.session->outline.item(1)->key(), QStringLiteral("K20000000"),
-                        QStringLiteral("Budget"));
+        test::addBranch(*maker.session, maker.session->outline.item(1)->key(),
+                        QStringLiteral("K20000000"), QStringLiteral("Budget"));
     }
-    ASSERT_EQ(shell::OpenStartupDatabase(s, QLatin1Char('"') + a + QStringLiteral("|Alpha ~ Budget\""), nullptr),
+    ASSERT_EQ(shell::OpenStartupDatabase(
+                  s, QLatin1Char('"') + a + QStringLiteral("|Alpha ~ Budget\""), nullptr),
               shell::StartupOutcome::Opened)
         << parts.dialogs.allTexts().join('|').toStdString();
     ASSERT_NE(s.currentNode, nullptr);
     EXPECT_EQ(s.currentNode->key(), QStringLiteral("K20000000"));
 
     // "Last Database" when there is no command line; a missing one is told with its path.
-    const QString missing = dir.file(QStringLiteral("a/rather/long/folder/name/that/is/missing/Notes.xrd"));
+    const QString missing =
+        dir.file(QStringLiteral("a/rather/long/folder/name/that/is/missing/Notes.xrd"));
     settings.setMain(QStringLiteral("Last Database"), missing);
     parts.dialogs.clear();
     EXPECT_EQ(shell::OpenStartupDatabase(s, QString(), nullptr), shell::StartupOutcome::Missing);
     ASSERT_EQ(parts.dialogs.messages.size(), 1);
     EXPECT_EQ(parts.dialogs.messages[0].request.message,
-              QStringLiteral("Quillmar cannot locate the database you selected!\n\n") + store::DisplayPath(missing));
+              QStringLiteral("Quillmar cannot locate the database you selected!\n\n") +
+                  store::DisplayPath(missing));
     EXPECT_TRUE(store::DisplayPath(missing).contains(QStringLiteral(" ... ")));
 
     // "Startup Database" comes before "Last Database".
@@ -186,5 +193,6 @@ TEST_F(TabsFixture, FirstStartOpensTheUsersCopyOfTheTutorial)
     EXPECT_TRUE(s.store.OpenDBPath.startsWith(QDir::toNativeSeparators(data.path())));
     EXPECT_GE(s.outline.count(), 20);
     EXPECT_EQ(parts.status.notices.last(), shell::FirstDatabaseHint());
-    EXPECT_TRUE(shell::FirstDatabaseHint().startsWith(QString(17, QLatin1Char(' ')) + QLatin1Char('^')));
+    EXPECT_TRUE(
+        shell::FirstDatabaseHint().startsWith(QString(17, QLatin1Char(' ')) + QLatin1Char('^')));
 }
