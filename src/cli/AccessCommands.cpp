@@ -118,15 +118,11 @@ int cmdSort(const QStringList& args)
         if (!node || node->sorted() != on)
             return 1; // refused (access level), already told
         // A one-shot process has no later store: write the node's own flag now, under the lock.
-        if (!content::LockForStructureChange(s)) {
-            if (s.StaleRefreshes == refreshes)
-                return 1;
-            continue;
+        {
+            content::StructureLock lock(s);
+            if (lock && outline::StoreTreeInDB(s))
+                return 0;
         }
-        const bool stored = outline::StoreTreeInDB(s);
-        content::UnlockDBNow(s);
-        if (stored)
-            return 0;
         if (s.StaleRefreshes == refreshes)
             return 1;
     }

@@ -104,7 +104,7 @@ int cmdGenerate(const QStringList& args)
             "NodeLastModDateTime, NodeLockedDateTime, NodeExclusivePassword, NodeModifyPassword, "
             "NodeReadPassword, NodeUpdatePassword) VALUES (?, 'Branch', ?, '', '', ?, ?, ?, ?, ?, "
             "'', '', '', '')"));
-    tree.beginBulkLoad();
+    outline::BulkLoad bulk(tree);
     for (long long i = 1; i < branches; ++i) {
         outline::Node* parent = nodes[size_t((i - 1) / fanout)];
         outline::AddResult added;
@@ -131,7 +131,7 @@ int cmdGenerate(const QStringList& args)
         }
         insert.reset();
     }
-    tree.endBulkLoad();
+    bulk.end();
     if (!transaction.commit()) {
         QTextStream(stderr) << "Failed to write the branches: " << db.errorText() << '\n';
         return 1;

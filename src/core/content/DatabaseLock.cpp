@@ -284,6 +284,15 @@ bool Rejected(shell::Session& session)
     return true;
 }
 
+StructureLock::StructureLock(shell::Session& s) : session(s), held(LockForStructureChange(s)) {}
+
+void StructureLock::release()
+{
+    if (held)
+        UnlockDBNow(session);
+    held = false;
+}
+
 bool LockForStructureChange(shell::Session& session)
 {
     return BidForDBLock(session) && !Rejected(session);

@@ -47,6 +47,24 @@ bool Rejected(shell::Session& session);
 // then been refreshed, the user told and the lock released). True when the change may go on.
 bool LockForStructureChange(shell::Session& session);
 
+// The database lock for the length of a structure change: taken (unless the outline turns
+// out stale) when made, released on every way out, or earlier with release().
+class StructureLock
+{
+public:
+    explicit StructureLock(shell::Session& session);
+    ~StructureLock() { release(); }
+    StructureLock(const StructureLock&) = delete;
+    StructureLock& operator=(const StructureLock&) = delete;
+    // True when the change may go on (the lock is held and the outline current).
+    explicit operator bool() const { return held; }
+    void release();
+
+private:
+    shell::Session& session;
+    bool held = false;
+};
+
 // Empties the record lock mark of the record under NodeRS (unless the outline is busy).
 void MarkNodeUnLocked(shell::Session& session);
 

@@ -14,6 +14,8 @@
 #include "store/RecordDate.h"
 #include "store/Schema.h"
 
+#include <optional>
+
 namespace quillmar::editing {
 
 using outline::Node;
@@ -220,13 +222,14 @@ void NewBranchKey(shell::Session& session, bool childKey)
 
 bool AddNewNodeToTree(shell::Session& session, const QString& title, int addOption)
 {
-    if (!titleFits(session, title, QStringLiteral("Adding Items To Your Tree")) ||
-        !content::LockForStructureChange(session))
+    if (!titleFits(session, title, QStringLiteral("Adding Items To Your Tree")))
+        return false;
+    content::StructureLock lock(session);
+    if (!lock)
         return false;
     bool refused = false;
     Node* node = NewItem(session, title, addOption, &refused);
     if (refused) {
-        content::UnlockDBNow(session);
         session.status.normalPointer();
         session.AddOption = 0;
         return false;
@@ -234,12 +237,10 @@ bool AddNewNodeToTree(shell::Session& session, const QString& title, int addOpti
     Node* current = node ? node : session.currentNode;
     session.CurrentIndex = current->index();
     session.CurrentImage = current->image();
-    if (!outline::CountTreeChange(session)) {
-        // The outline was brought back to what is stored; the new record was never written.
-        content::UnlockDBNow(session);
+    // A store that could not happen brought the outline back; the new record was never written.
+    if (!outline::CountTreeChange(session))
         return false;
-    }
-    content::UnlockDBNow(session);
+    lock.release();
     search::LoadContentsList(session);
     session.EditsPending = false;
     NodeClick(session, current);
@@ -292,8 +293,10 @@ bool RenameCurrentNode(shell::Session& session, const QString& title, int image)
     Node* node = session.currentNode;
     if (!node)
         return false;
-    if (!titleFits(session, title, QStringLiteral("Note Titles")) ||
-        !content::LockForStructureChange(session))
+    if (!titleFits(session, title, QStringLiteral("Note Titles")))
+        return false;
+    content::StructureLock lock(session);
+    if (!lock)
         return false;
     node = session.currentNode; // unchanged: not rejected
     const QString oldTitle = node->text();
@@ -304,7 +307,6 @@ bool RenameCurrentNode(shell::Session& session, const QString& title, int image)
     // so the two never disagree.
     if (!SaveNodeTitleValue(session, node)) {
         tree.setText(node, oldTitle);
-        content::UnlockDBNow(session);
         return false;
     }
     if (node != tree.item(1)) {
@@ -320,7 +322,6 @@ bool RenameCurrentNode(shell::Session& session, const QString& title, int image)
     if (!outline::CountTreeChange(session)) {
         // The stored outline keeps the old title: so does the record.
         writeTitleOf(session, key, oldTitle);
-        content::UnlockDBNow(session);
         return false;
     }
     // The favorites entry of the old title follows the branch.
@@ -331,7 +332,7 @@ bool RenameCurrentNode(shell::Session& session, const QString& title, int image)
         if (!st.ListRS.update())
             st.ShowAccessFailure(st.ListRS.errorText());
     }
-    content::UnlockDBNow(session);
+    lock.release();
     search::LoadContentsList(session);
     NodeClick(session, node);
     session.status.normalPointer();
@@ -382,11 +383,12 @@ bool DeleteNode(shell::Session& session, bool ask)
                 QStringLiteral(", you will also delete all of the ") + session.ItemWords +
                 QStringLiteral(" it contains! ... CONTINUE??")))
         return false;
-    if (!content::LockForStructureChange(session))
+    content::StructureLock lock(session);
+    if (!lock)
         return false;
     node = session.currentNode; // unchanged: not rejected
     Node* parent = node->parent();
-    session.status.busyPointer();
+    std::optional<shell::BusyPointer> busy(session.status);
     // The whole branch leaves the outline at once; its records (and the favorites entries of
     // its titles) are deleted only after the outline without it is stored.
     outline::BuildBranchList(session, node);
@@ -396,13 +398,10 @@ bool DeleteNode(shell::Session& session, bool ask)
     session.status.setStatus(QStringLiteral("Updating Outline (Tree) Structure"));
     session.outline.remove(node);
     session.currentNode = parent;
-    if (!outline::CountTreeChange(session)) {
-        content::UnlockDBNow(session); // the outline was reloaded: the branch is back
-        session.status.normalPointer();
-        return false;
-    }
-    content::UnlockDBNow(session);
-    session.status.normalPointer();
+    if (!outline::CountTreeChange(session))
+        return false; // the outline was reloaded: the branch is back
+    lock.release();
+    busy.reset();
     session.EditsPending = false;
     NodeClick(session, parent);
     search::LoadContentsList(session);

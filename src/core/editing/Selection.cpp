@@ -90,7 +90,8 @@ void ChangeSortStatus(shell::Session& session)
     }
     // The change is made, and counted, under the lock, whether or not the branches below
     // change with it.
-    if (!content::LockForStructureChange(session))
+    content::StructureLock lock(session);
+    if (!lock)
         return;
     node = session.currentNode; // unchanged: not rejected
     session.outline.setSorted(node, sorted);
@@ -104,10 +105,9 @@ void ChangeSortStatus(shell::Session& session)
                 session.outline.setSorted(n, sorted);
         }
     }
-    const bool stored = outline::CountTreeChange(session);
-    content::UnlockDBNow(session);
-    if (!stored)
+    if (!outline::CountTreeChange(session))
         return; // the outline was reloaded as stored
+    lock.release();
     session.EditsPending = false;
     NodeClick(session, node);
 }

@@ -162,6 +162,18 @@ void Outline::clear()
     }
 }
 
+BulkLoad::BulkLoad(Outline& outline) : tree(outline)
+{
+    tree.beginBulkLoad();
+}
+
+void BulkLoad::end()
+{
+    if (active)
+        tree.endBulkLoad();
+    active = false;
+}
+
 void Outline::remove(Node* node)
 {
     if (!node || node->owner_ != this)

@@ -87,6 +87,21 @@ struct AddResult
     QString error; // set when node is nullptr
 };
 
+// Begins a bulk load of the outline and ends it on every way out (one reset for observers).
+class BulkLoad
+{
+public:
+    explicit BulkLoad(Outline& outline);
+    ~BulkLoad() { end(); }
+    BulkLoad(const BulkLoad&) = delete;
+    BulkLoad& operator=(const BulkLoad&) = delete;
+    void end();
+
+private:
+    Outline& tree;
+    bool active = true;
+};
+
 class Outline
 {
 public:

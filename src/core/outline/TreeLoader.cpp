@@ -293,7 +293,7 @@ void LoadDatabaseBlob(shell::Session& session, const QString& treeText)
     session.PendingRecordDeletes.clear();
     session.PendingFavoriteDeletes.clear();
 
-    tree.beginBulkLoad();
+    BulkLoad bulk(tree);
     tree.clear();
     session.TreeChangeCount = 0;
     std::vector<TreeEntry> deferred;
@@ -301,7 +301,7 @@ void LoadDatabaseBlob(shell::Session& session, const QString& treeText)
     if (end == LoadEnd::Damaged) {
         // Recovery from the backup record.
         if (!st.FindNodeRecord(SpecialKey::DocsTreeBAK)) {
-            tree.endBulkLoad();
+            bulk.end();
             session.TreeDamaged = tree.count() > 0 || !treeText.isEmpty();
             if (tree.count() > 0)
                 finishLoad(session);
@@ -312,7 +312,7 @@ void LoadDatabaseBlob(shell::Session& session, const QString& treeText)
         const QString backupStamp = st.NodeRS.text(Field::NodeLastModDateTime);
         if (!ReadsCleanly(backupText)) {
             // Restoring a damaged backup cannot help: keep what was read, write nothing.
-            tree.endBulkLoad();
+            bulk.end();
             session.TreeDamaged = true;
             // With nothing read at all, the opening road rebuilds the outline from the records.
             if (tree.count() > 0 || st.ReadOnly)
@@ -325,7 +325,7 @@ void LoadDatabaseBlob(shell::Session& session, const QString& treeText)
             return;
         }
         if (!st.FindNodeRecord(SpecialKey::DocsTree)) {
-            tree.endBulkLoad();
+            bulk.end();
             st.ShowMissingRecord(SpecialKey::DocsTree);
             return;
         }
@@ -350,7 +350,7 @@ void LoadDatabaseBlob(shell::Session& session, const QString& treeText)
     placeDeferred(session, deferred);
     RecoverUnlistedRecords(session);
     const int recovered = descendantCount(tree.item(session.RecoveredBranchKey));
-    tree.endBulkLoad();
+    bulk.end();
     if (recovered > 0) {
         session.TreeChangeCount = 1;
         TellRecoveredBranches(session, recovered);

@@ -48,4 +48,17 @@ public:
     void processEvents() override {}
 };
 
+// The busy pointer for the length of a piece of work; the normal pointer on every way out.
+class BusyPointer
+{
+public:
+    explicit BusyPointer(StatusDisplay& status) : display(status) { display.busyPointer(); }
+    ~BusyPointer() { display.normalPointer(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+
+private:
+    StatusDisplay& display;
+};
+
 } // namespace quillmar::shell

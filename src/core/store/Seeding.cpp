@@ -71,14 +71,14 @@ bool SeedNewDatabase(shell::Session& session, const QString& path, const QString
     const bool existedBefore = QFile::exists(path);
 
     const QString rootKey = QStringLiteral("R") + editing::newkey(session.random);
-    tree.beginBulkLoad();
+    outline::BulkLoad bulk(tree);
     tree.clear();
     outline::Node* root = tree.add({}, outline::Relationship::Child, rootKey, description).node;
     session.UserSelectableImages = true;
     tree.setImage(root, editing::kRootPicture);
     tree.setSelectedImage(root, editing::kRootPicture);
     tree.setSorted(root, rootSorted);
-    tree.endBulkLoad();
+    bulk.end();
     session.currentNode = root;
     session.TreeChangeCount = 0;
     session.TreeDamaged = false;
