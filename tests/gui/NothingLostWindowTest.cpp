@@ -136,3 +136,33 @@ TEST(NothingLost, ANoteThatCannotBeSavedStaysInTheEditor)
     EXPECT_TRUE(recordField(path, QStringLiteral("K20000000"), store::Field::NodeDocumentAttributes)
                     .contains(QStringLiteral("precious words")));
 }
+
+TEST(NothingLost, TheLockStaysAliveWhileAMessageWaitsForTheUser)
+{
+    test::TempDir dir;
+    test::TempDir config;
+    const QString path = makeDatabase(dir);
+    gui::MainWindow w(config.path());
+    w.show();
+    w.openDatabase(path);
+    test::selectBranch(w, w.session().outline.item(1)->key());
+    auto lockValue = [&path] {
+        return recordField(path, store::SpecialKey::DocsTreeLocking,
+                           store::Field::NodeLockedDateTime);
+    };
+    // A title that exists is refused with a message shown while the command holds the lock;
+    // the user takes three seconds to read it.
+    QString before, after;
+    typeTitle(&w, QStringLiteral("Alpha"));
+    test::whenModal<gui::MessageBox>(&w, [&](gui::MessageBox* box) {
+        before = lockValue();
+        QTest::qWait(3000);
+        after = lockValue();
+        QTest::mouseClick(box->button(3), Qt::LeftButton);
+    });
+    w.menuAction(QStringLiteral("mTreeNewBranch"))->trigger();
+    EXPECT_NE(before.toDouble(), 0.0);
+    EXPECT_NE(after, before); // refreshed: a waiting copy sees a live holder
+    EXPECT_NE(after.toDouble(), 0.0);
+    EXPECT_EQ(lockValue().toDouble(), 0.0); // released afterwards
+}
