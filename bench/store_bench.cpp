@@ -99,9 +99,9 @@ BENCHMARK(BM_CopyTextFloor)->Unit(benchmark::kMillisecond);
 void BM_SaveDatabaseBlob(benchmark::State& state)
 {
     World& w = world();
-    outline::BuildBranchList(*w.session, w.session->outline.item(1));
+    const outline::BranchList list = outline::WalkBranch(w.session->outline.item(1));
     for (auto _ : state)
-        benchmark::DoNotOptimize(outline::SaveDatabaseBlob(*w.session).size());
+        benchmark::DoNotOptimize(outline::SaveDatabaseBlob(*w.session, list).size());
 }
 BENCHMARK(BM_SaveDatabaseBlob)->Unit(benchmark::kMillisecond);
 

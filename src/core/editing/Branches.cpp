@@ -391,9 +391,9 @@ bool DeleteNode(shell::Session& session, bool ask)
     std::optional<shell::BusyPointer> busy(session.status);
     // The whole branch leaves the outline at once; its records (and the favorites entries of
     // its titles) are deleted only after the outline without it is stored.
-    outline::BuildBranchList(session, node);
-    session.PendingRecordDeletes += session.KeyList;
-    for (const Node* n : std::as_const(session.BranchNodes))
+    const outline::BranchList walk = outline::WalkBranch(node);
+    session.PendingRecordDeletes += walk.keys;
+    for (const Node* n : walk.nodes)
         session.PendingFavoriteDeletes << n->text();
     session.status.setStatus(QStringLiteral("Updating Outline (Tree) Structure"));
     session.outline.remove(node);

@@ -97,11 +97,8 @@ void ChangeSortStatus(shell::Session& session)
     session.outline.setSorted(node, sorted);
     session.SortCheckMark = sorted;
     if (wholeBranch) {
-        outline::BuildBranchList(session, node);
-        const QStringList keys = session.KeyList;
-        for (const QString& key : keys) {
-            Node* n = session.outline.item(key);
-            if (n && n->children() > 0)
+        for (Node* n : outline::WalkBranch(node).nodes) {
+            if (n->children() > 0)
                 session.outline.setSorted(n, sorted);
         }
     }
@@ -119,9 +116,8 @@ void setBranchExpanded(shell::Session& session, bool expanded)
     if (!outlineCommandAllowed(session))
         return;
     Node* node = session.currentNode;
-    outline::BuildBranchList(session, node);
-    for (const QString& key : std::as_const(session.KeyList))
-        session.outline.setExpanded(session.outline.item(key), expanded);
+    for (Node* n : outline::WalkBranch(node).nodes)
+        session.outline.setExpanded(n, expanded);
     if (!expanded && node == session.outline.item(1))
         session.outline.setExpanded(node, true); // the root stays open, its branches closed
     session.EditsPending = false;

@@ -3,6 +3,8 @@
 // backup record and the stamp that tells other copies of the program about a new structure.
 
 #include <QString>
+#include <QStringList>
+#include <vector>
 
 namespace quillmar::outline {
 class Node;
@@ -16,13 +18,22 @@ class SqliteDatabase;
 
 namespace quillmar::outline {
 
-// Refills KeyList with start's key and its descendants' keys in pre-order; sets
-// BranchHasSubBranches when a node below start has children.
-void BuildBranchList(shell::Session& session, Node* start);
+// A branch walked in pre-order: start's key and node, then its descendants'.
+struct BranchList
+{
+    QStringList keys;
+    std::vector<Node*> nodes;
+    bool hasSubBranches = false; // a node below start has children
+};
+BranchList WalkBranch(Node* start, qsizetype sizeHint = 0);
 
-// The tree structure text of the nodes in KeyList, in that order. Sets each node's tag to
-// "E" or "C" from its expansion. Empty when an entry cannot be written (see TreeText).
-QString SaveDatabaseBlob(shell::Session& session, bool* ok = nullptr);
+// The walk of start, returned to the caller; the session keeps it too as KeyList (with
+// BranchHasSubBranches), the list of the branch the click handling last showed.
+BranchList BuildBranchList(shell::Session& session, Node* start);
+
+// The tree structure text of the listed nodes, in that order. Sets each node's tag to "E" or
+// "C" from its expansion. Empty when an entry cannot be written (see TreeText).
+QString SaveDatabaseBlob(shell::Session& session, const BranchList& list, bool* ok = nullptr);
 
 enum class StoreResult {
     Stored,

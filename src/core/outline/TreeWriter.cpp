@@ -16,20 +16,17 @@ namespace quillmar::outline {
 
 using namespace quillmar::store;
 
-void BuildBranchList(shell::Session& session, Node* start)
+BranchList WalkBranch(Node* start, qsizetype sizeHint)
 {
-    session.KeyList.clear();
-    session.BranchNodes.clear();
-    session.BranchHasSubBranches = false;
-    session.BranchListShape = session.outline.shapeVersion();
+    BranchList list;
     if (!start)
-        return;
+        return list;
+    list.keys.reserve(sizeHint);
+    list.nodes.reserve(size_t(sizeHint));
     // Pre-order with an explicit stack: deep outlines must not exhaust the call stack.
     std::vector<std::pair<Node*, size_t>> stack;
-    session.KeyList.reserve(session.outline.count());
-    session.BranchNodes.reserve(size_t(session.outline.count()));
-    session.KeyList << start->key();
-    session.BranchNodes.push_back(start);
+    list.keys << start->key();
+    list.nodes.push_back(start);
     stack.emplace_back(start, 0);
     while (!stack.empty()) {
         auto& [node, next] = stack.back();
@@ -38,26 +35,35 @@ void BuildBranchList(shell::Session& session, Node* start)
             continue;
         }
         Node* child = node->childList()[next++];
-        session.KeyList << child->key();
-        session.BranchNodes.push_back(child);
+        list.keys << child->key();
+        list.nodes.push_back(child);
         if (child->children() > 0) {
-            session.BranchHasSubBranches = true;
+            list.hasSubBranches = true;
             stack.emplace_back(child, 0);
         }
     }
+    return list;
 }
 
-QString SaveDatabaseBlob(shell::Session& session, bool* ok)
+BranchList BuildBranchList(shell::Session& session, Node* start)
+{
+    BranchList list = WalkBranch(start, session.outline.count());
+    session.KeyList = list.keys;
+    session.BranchNodes = list.nodes;
+    session.BranchHasSubBranches = list.hasSubBranches;
+    session.BranchListShape = session.outline.shapeVersion();
+    return list;
+}
+
+QString SaveDatabaseBlob(shell::Session& session, const BranchList& list, bool* ok)
 {
     QString text;
     if (ok)
         *ok = true;
     Outline& tree = session.outline;
-    text.reserve(session.KeyList.size() * 48); // most entries: short keys and titles
-    for (const QString& key : std::as_const(session.KeyList)) {
-        Node* node = tree.item(key);
-        if (!node)
-            continue;
+    text.reserve(list.keys.size() * 48); // most entries: short keys and titles
+    for (Node* node : list.nodes) {
+        const QString& key = node->key();
         static const QString expandedTag = QStringLiteral("E");
         static const QString collapsedTag = QStringLiteral("C");
         tree.setTag(node, node->expanded() ? expandedTag : collapsedTag);
@@ -246,9 +252,8 @@ StoreResult StoreTree(shell::Session& session)
     if (!root)
         return StoreResult::Refused; // never store an empty outline
     session.status.busyPointer();
-    BuildBranchList(session, root);
     bool ok = false;
-    const QString text = SaveDatabaseBlob(session, &ok);
+    const QString text = SaveDatabaseBlob(session, BuildBranchList(session, root), &ok);
     if (!ok || text.isEmpty()) {
         storeFailure(session, QString());
         return StoreResult::Refused;

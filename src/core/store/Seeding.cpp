@@ -87,8 +87,7 @@ bool SeedNewDatabase(shell::Session& session, const QString& path, const QString
     if (outcome != NotesStore::OpenOutcome::Created && outcome != NotesStore::OpenOutcome::Opened)
         return false;
 
-    outline::BuildBranchList(session, root);
-    const QString treeText = outline::SaveDatabaseBlob(session);
+    const QString treeText = outline::SaveDatabaseBlob(session, outline::WalkBranch(root));
     const QString now = RecordDate::format(RecordDate::wholeSecond(session.clock.now()));
     const QString zero = RecordDate::zeroText();
     const QString empty = QStringLiteral("");
