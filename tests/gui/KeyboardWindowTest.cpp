@@ -58,13 +58,10 @@ QModelIndex indexOf(gui::MainWindow& w, const QString& key)
 TEST(KeyboardWindow, OpenThenCancelKeepsTheDatabaseAndTheClosedStateKeepsOpenAndCreate)
 {
     test::TempDir dir;
-    test::TempDir config;
     const QString path = makeDatabase(dir);
-    gui::MainWindow w(config.path());
-    w.show();
-    QApplication::setActiveWindow(&w);
-    w.openDatabase(path);
-    shell::Session& s = w.session();
+    test::OpenWindow window(path);
+    gui::MainWindow& w = window.w;
+    shell::Session& s = window.s;
     s.SaveTreeEveryN = 3;
     s.TreeChangeCount = 1; // a change not stored yet
     bool asked = false;
@@ -176,13 +173,10 @@ TEST(KeyboardWindow, TabsOpenFromTheKeyboardAndTheLayoutAndLastDatabaseAreKept)
 TEST(KeyboardWindow, TheOutlineKeepsFocusShowsTheSelectedPictureAndIgnoresRightClicksWhenProtected)
 {
     test::TempDir dir;
-    test::TempDir config;
     const QString path = makeDatabase(dir);
-    gui::MainWindow w(config.path());
-    w.show();
-    QApplication::setActiveWindow(&w);
-    w.openDatabase(path);
-    shell::Session& s = w.session();
+    test::OpenWindow window(path);
+    gui::MainWindow& w = window.w;
+    shell::Session& s = window.s;
     w.tree()->setCurrentIndex(indexOf(w, QStringLiteral("K30000000")));
     w.tree()->setFocus();
 

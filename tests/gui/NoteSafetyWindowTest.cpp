@@ -50,11 +50,9 @@ QString note(const QString& path, const QString& key)
 TEST(NoteSafety, PastesFromNothingOrPastTheLimitChangeNothingAndPastTheLimitIsTold)
 {
     test::TempDir dir;
-    test::TempDir config;
     const QString path = makeDatabase(dir);
-    gui::MainWindow w(config.path());
-    w.show();
-    w.openDatabase(path);
+    test::OpenWindow window(path);
+    gui::MainWindow& w = window.w;
     selectBranch(w, QStringLiteral("K20000000"));
     gui::NoteTextEdit* editor = qobject_cast<gui::NoteTextEdit*>(w.noteEditor()->editor());
     ASSERT_NE(editor, nullptr);
@@ -108,15 +106,11 @@ TEST(NoteSafety, TypingIsSavedAfterAFewIdleSeconds)
 TEST(NoteSafety, TwoCopiesEditingOneBranchLoseNoText)
 {
     test::TempDir dir;
-    test::TempDir config1;
-    test::TempDir config2;
     const QString path = makeDatabase(dir);
-    gui::MainWindow one(config1.path());
-    gui::MainWindow two(config2.path());
-    one.show();
-    two.show();
-    one.openDatabase(path);
-    two.openDatabase(path);
+    test::OpenWindow first(path);
+    test::OpenWindow second(path);
+    gui::MainWindow& one = first.w;
+    gui::MainWindow& two = second.w;
     selectBranch(one, QStringLiteral("K20000000"));
     selectBranch(two, QStringLiteral("K20000000"));
     QTest::keyClicks(one.noteEditor()->editor(), QStringLiteral("first copy's text"));
@@ -152,12 +146,9 @@ TEST(NoteSafety, TwoCopiesEditingOneBranchLoseNoText)
 TEST(NoteSafety, KeysTypedBeforeTheDialogShowsReachTheDialog)
 {
     test::TempDir dir;
-    test::TempDir config;
     const QString path = makeDatabase(dir);
-    gui::MainWindow w(config.path());
-    w.show();
-    QApplication::setActiveWindow(&w);
-    w.openDatabase(path);
+    test::OpenWindow window(path);
+    gui::MainWindow& w = window.w;
     selectBranch(w, QStringLiteral("K20000000"));
     w.tree()->setFocus();
     // ">" and the title arrive together, all addressed to the outline.

@@ -93,12 +93,10 @@ TEST(NothingLost, PendingStructureIsStoredOnCloseAndOnQuit)
 TEST(NothingLost, ANoteThatCannotBeSavedStaysInTheEditor)
 {
     test::TempDir dir;
-    test::TempDir config;
     const QString path = makeDatabase(dir);
-    gui::MainWindow w(config.path());
-    w.show();
-    w.openDatabase(path);
-    shell::Session& s = w.session();
+    test::OpenWindow window(path);
+    gui::MainWindow& w = window.w;
+    shell::Session& s = window.s;
     test::selectBranch(w, QStringLiteral("K20000000"));
     QTextEdit* editor = w.noteEditor()->editor();
     QTest::keyClicks(editor, QStringLiteral("precious words"));
@@ -140,11 +138,9 @@ TEST(NothingLost, ANoteThatCannotBeSavedStaysInTheEditor)
 TEST(NothingLost, TheLockStaysAliveWhileAMessageWaitsForTheUser)
 {
     test::TempDir dir;
-    test::TempDir config;
     const QString path = makeDatabase(dir);
-    gui::MainWindow w(config.path());
-    w.show();
-    w.openDatabase(path);
+    test::OpenWindow window(path);
+    gui::MainWindow& w = window.w;
     test::selectBranch(w, w.session().outline.item(1)->key());
     auto lockValue = [&path] {
         return recordField(path, store::SpecialKey::DocsTreeLocking,

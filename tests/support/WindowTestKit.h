@@ -9,6 +9,7 @@
 #include "shell/Session.h"
 #include "store/RecordSet.h"
 #include "store/Schema.h"
+#include "support/TempDir.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -18,6 +19,23 @@
 #include <functional>
 
 namespace quillmar::test {
+
+// A shown main window with a settings folder of its own, active, with the database at path
+// open unless path is empty.
+struct OpenWindow
+{
+    TempDir config;
+    gui::MainWindow w{config.path()};
+    shell::Session& s = w.session();
+
+    explicit OpenWindow(const QString& path = QString())
+    {
+        w.show();
+        QApplication::setActiveWindow(&w);
+        if (!path.isEmpty())
+            w.openDatabase(path);
+    }
+};
 
 // A field of a record, read from the file by a connection of its own.
 inline QString recordField(const QString& path, const QString& key, const QString& field)

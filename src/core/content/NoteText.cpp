@@ -2,6 +2,7 @@
 
 #include "DatabaseLock.h"
 #include "editing/Branches.h"
+#include "outline/TreeStore.h"
 #include "shell/Product.h"
 #include "shell/Session.h"
 #include "store/RecordDate.h"
@@ -51,22 +52,6 @@ void tellNoteNotSaved(shell::Session& session, const QString& why)
         QStringLiteral("Your note could not be saved ... ") + why +
             QStringLiteral("\n\nThe text stays in the editor. Please try again in a moment, "
                            "or copy it somewhere safe."));
-}
-
-// Writes a record for a branch whose record another copy deleted: the note is kept.
-bool writeLostRecord(shell::Session& session, outline::Node* node)
-{
-    NotesStore& st = session.store;
-    if (!st.NodeRS.isOpen())
-        return false;
-    const QString stamp = RecordDate::format(RecordDate::dayNumber(session.clock.now()));
-    st.NodeRS.addNew();
-    st.NodeRS.setValue(Field::NodeKeyValue, node->key());
-    st.NodeRS.setValue(Field::NodeType, QStringLiteral("Branch"));
-    st.NodeRS.setValue(Field::NodeTitle, node->text());
-    st.NodeRS.setValue(Field::NodeCreateDateTime, stamp);
-    st.NodeRS.setValue(Field::NodeLockedDateTime, RecordDate::zeroText());
-    return true;
 }
 
 enum class Conflict { KeepMine, KeepTheirs, KeepBoth };
@@ -127,9 +112,13 @@ bool SaveNodeDataValue(shell::Session& session, outline::Node* node)
         return false;
     }
     st.QuietFinds = true;
-    const bool found = st.FindNodeRecord(node->key());
+    bool found = st.FindNodeRecord(node->key());
+    // A record another copy deleted meanwhile is written anew: the note is kept.
+    const bool lost = !found && !st.LastFindFailed;
+    if (lost && outline::WriteBranchRecord(session, node->key(), node->text()))
+        found = st.FindNodeRecord(node->key());
     st.QuietFinds = false;
-    if (found && session.NoteLoaded && session.LoadedNoteKey == node->key() &&
+    if (found && !lost && session.NoteLoaded && session.LoadedNoteKey == node->key() &&
         st.NodeRS.text(Field::NodeLastModDateTime) != session.LoadedNoteStamp &&
         st.NodeRS.text(Field::NodeDocumentKeywords) != session.LoadedNoteText) {
         switch (askAboutConflict(session, node)) {
@@ -144,15 +133,12 @@ bool SaveNodeDataValue(shell::Session& session, outline::Node* node)
             return keepBoth(session, node);
         }
     }
-    if (found) {
-        st.NodeRS.edit();
-    } else if (st.LastFindFailed || !writeLostRecord(session, node)) {
-        tellNoteNotSaved(
-            session, st.NotesDB.lastErrorWasBusy()
-                         ? QStringLiteral("the database is busy (another copy is writing to it).")
-                         : st.NotesDB.errorText());
+    const QString busy = QStringLiteral("the database is busy (another copy is writing to it).");
+    if (!found) {
+        tellNoteNotSaved(session, st.NotesDB.lastErrorWasBusy() ? busy : st.NotesDB.errorText());
         return false;
     }
+    st.NodeRS.edit();
     // Before any branch was loaded the editor holds nothing of a note: write no text then.
     if (session.NoteLoaded) {
         st.NodeRS.setValue(Field::NodeDocumentAttributes, session.editor.plainText());
@@ -162,10 +148,7 @@ bool SaveNodeDataValue(shell::Session& session, outline::Node* node)
     st.NodeRS.setValue(Field::NodeLastModDateTime, stamp);
     st.NodeRS.setValue(Field::NodeUpdatePassword, QStringLiteral(""));
     if (!st.NodeRS.update()) {
-        const QString why =
-            st.NotesDB.lastErrorWasBusy()
-                ? QStringLiteral("the database is busy (another copy is writing to it).")
-                : st.NodeRS.errorText();
+        const QString why = st.NotesDB.lastErrorWasBusy() ? busy : st.NodeRS.errorText();
         st.NodeRS.cancelUpdate();
         tellNoteNotSaved(session, why);
         return false;

@@ -22,12 +22,6 @@ using namespace quillmar::store;
 
 namespace {
 
-QString progressText(int percent)
-{
-    return QStringLiteral("  ** ... Loading Selected Database .... ") + QString::number(percent) +
-           QStringLiteral("% Completed.");
-}
-
 enum class LoadEnd { Complete, Damaged };
 
 const QString kRecoveredTitle = QStringLiteral("Recovered Branches");
@@ -151,6 +145,12 @@ int placeDeferred(shell::Session& session, std::vector<TreeEntry>& deferred)
 
 } // namespace
 
+QString LoadProgressText(int percent)
+{
+    return QStringLiteral("  ** ... Loading Selected Database .... ") + QString::number(percent) +
+           QStringLiteral("% Completed.");
+}
+
 void TellRecoveredBranches(shell::Session& session, int count)
 {
     session.messages.inform(
@@ -236,8 +236,9 @@ LoadEnd addEntries(shell::Session& session, const QString& text, std::vector<Tre
             const int percent = int(std::lround(double(reader.consumed()) / total * 100.0));
             if (percent != shownPercent) {
                 shownPercent = percent;
-                session.status.setContentsNotice(progressText(percent), shell::NoticeColour::Navy);
-                session.status.setStatus(progressText(percent));
+                session.status.setContentsNotice(LoadProgressText(percent),
+                                                 shell::NoticeColour::Navy);
+                session.status.setStatus(LoadProgressText(percent));
                 session.status.processEvents();
             }
         }
@@ -258,8 +259,8 @@ void finishLoad(shell::Session& session)
     search::LoadContentsList(session);
     session.TreeStamp = session.StoredTreeStamp;
     editing::UpdateImagesOnTree(session);
-    session.status.setContentsNotice(progressText(100), shell::NoticeColour::Navy);
-    session.status.setStatus(progressText(100));
+    session.status.setContentsNotice(LoadProgressText(100), shell::NoticeColour::Navy);
+    session.status.setStatus(LoadProgressText(100));
 }
 
 } // namespace

@@ -53,6 +53,10 @@ inline bool StoreTreeInDB(shell::Session& session)
     return StoreTree(session) == StoreResult::Stored;
 }
 
+// Writes a branch's record (type "Branch", the title, dates, empty fields) at once; false on an
+// engine failure (NodeRS says why).
+bool WriteBranchRecord(shell::Session& session, const QString& key, const QString& title);
+
 // Writes the record of a new branch: with the store the change makes, in its transaction,
 // when the change will be stored at once (an interruption never leaves one without the
 // other); at once otherwise. False when an immediate write failed (the user was told).
@@ -77,6 +81,9 @@ bool ReadsCleanly(const QString& text);
 // Puts node records that no branch of the outline lists under "Recovered Branches" (made
 // under the root when needed); returns how many.
 int RecoverUnlistedRecords(shell::Session& session);
+// "  ** ... Loading Selected Database .... " + percent + "% Completed."
+QString LoadProgressText(int percent);
+
 // Tells the user how many branches went under "Recovered Branches".
 void TellRecoveredBranches(shell::Session& session, int count);
 

@@ -160,8 +160,9 @@ WriteFailure writeStampIfCurrent(shell::Session& session, const QString& stampTe
     return st.NodeRS.update() ? WriteFailure::None : WriteFailure::Engine;
 }
 
-// A new branch's record with its fields; false on an engine failure (NodeRS says why).
-bool writeBranchRecord(shell::Session& session, const QString& key, const QString& title)
+} // namespace
+
+bool WriteBranchRecord(shell::Session& session, const QString& key, const QString& title)
 {
     NotesStore& st = session.store;
     st.FindNodeRecord(key); // opens the cursor on the table
@@ -184,6 +185,8 @@ bool writeBranchRecord(shell::Session& session, const QString& key, const QStrin
     return st.NodeRS.update();
 }
 
+namespace {
+
 // Inside the store's transaction: the records of new branches the stored outline lists now,
 // and the deletion of the records (and favorites entries) of branches it no longer lists. A
 // record already gone is skipped.
@@ -193,7 +196,7 @@ WriteFailure writeRecordChanges(shell::Session& session)
     for (const auto& [key, title] : std::as_const(session.PendingNewRecords)) {
         if (!session.outline.item(key))
             continue; // removed again before it was stored
-        if (!writeBranchRecord(session, key, title))
+        if (!WriteBranchRecord(session, key, title))
             return WriteFailure::Engine;
     }
     if (session.PendingRecordDeletes.isEmpty() && session.PendingFavoriteDeletes.isEmpty())
@@ -328,7 +331,7 @@ bool AddBranchRecord(shell::Session& session, const QString& key, const QString&
         session.PendingNewRecords.append({key, title});
         return true;
     }
-    if (writeBranchRecord(session, key, title))
+    if (WriteBranchRecord(session, key, title))
         return true;
     session.store.ShowAccessFailure(session.store.NodeRS.errorText());
     return false;

@@ -150,8 +150,7 @@ void CloseAndRemoveTab(shell::Session& session)
                 }
             }
         }
-        session.status.showBigPanel(QStringLiteral("Database Closed ..."),
-                                    QStringLiteral("Cabinet"));
+        session.status.showBigPanel(ClosedPanelText(), QStringLiteral("Cabinet"));
         tabsChanged(session);
         session.status.normalPointer();
         session.IgnoreTabClick = false; // this selection is meant to open its database

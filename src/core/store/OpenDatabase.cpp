@@ -78,9 +78,7 @@ OpenResult seedRoad(shell::Session& session)
     LoadDBTitles(session, session.DatabaseFile);
     if (!session.CreatingNewDB) {
         // An existing file rebuilt from its records: the load's texts end like any load's.
-        const QString done =
-            QStringLiteral("  ** ... Loading Selected Database .... 100% Completed.");
-        session.status.setStatus(done);
+        session.status.setStatus(outline::LoadProgressText(100));
     }
     session.status.hideBigPanel();
     return OpenResult::Opened;

@@ -110,3 +110,16 @@ TEST_F(NoteFixture, BusyOutlineAndMissingRecords)
     s.store.CloseDatabase();
     EXPECT_EQ(content::GetNodeTextValue(s, a), QString());
 }
+
+TEST_F(NoteFixture, ANoteWhoseRecordAnotherCopyDeletedIsWrittenAnew)
+{
+    ASSERT_TRUE(content::SelectNode(s, a));
+    type(QStringLiteral("still mine"));
+    ASSERT_TRUE(s.store.FindNodeRecord(QStringLiteral("K20000000")));
+    ASSERT_TRUE(s.store.NodeRS.deleteCurrent());
+    EXPECT_TRUE(content::CheckEdits(s));
+    EXPECT_EQ(field(QStringLiteral("K20000000"), Field::NodeDocumentAttributes),
+              QStringLiteral("still mine"));
+    EXPECT_EQ(field(QStringLiteral("K20000000"), Field::NodeTitle), QStringLiteral("A"));
+    EXPECT_TRUE(parts.dialogs.allTexts().isEmpty()); // no conflict question for a lost record
+}
