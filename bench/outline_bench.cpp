@@ -1,7 +1,7 @@
 // Outline figures on a 100,000-node outline: building it (10% of parents sorted, so their
 // children are placed by binary search), key lookups, and removing 1,000-node branches.
 
-#include "outline/Outline.h"
+#include "model/Outline.h"
 
 #include <benchmark/benchmark.h>
 #include <random>

@@ -5,13 +5,13 @@
 // Usage: store_bench [--benchmark_...]   (generates bench-100k.xrd in the current folder once
 // and works on a fresh copy of it in every run)
 
-#include "content/DocumentNoteEditor.h"
-#include "editing/Branches.h"
-#include "editing/Selection.h"
-#include "outline/TreeStore.h"
-#include "shell/Paths.h"
-#include "shell/Session.h"
-#include "shell/StderrDialogs.h"
+#include "branches/Branches.h"
+#include "ports/DocumentNoteEditor.h"
+#include "ports/Paths.h"
+#include "ports/StderrDialogs.h"
+#include "session/Selection.h"
+#include "session/Session.h"
+#include "session/TreeStore.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
 
@@ -178,7 +178,7 @@ void BM_AddBranchCommand(benchmark::State& state)
     static int n = 0; // titles stay new across repetitions (a duplicate would be refused)
     for (auto _ : state) {
         editing::NodeClick(s, parent);
-        editing::AddNewNodeToTree(s, QStringLiteral("bench branch %1").arg(n++), 0);
+        branches::AddBranch(s, {QStringLiteral("bench branch %1").arg(n++)});
     }
 }
 BENCHMARK(BM_AddBranchCommand)->Unit(benchmark::kMillisecond)->Iterations(15);
@@ -198,7 +198,7 @@ void BM_DeleteBranch1111(benchmark::State& state)
         outline::Node* node = s.outline.item(keys[i++]);
         editing::NodeClick(s, node);
         state.counters["branches"] = double(s.KeyList.size());
-        editing::DeleteNode(s, false);
+        branches::DeleteBranch(s, false);
     }
 }
 BENCHMARK(BM_DeleteBranch1111)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -3,16 +3,16 @@
 // heading, in Markdown, is the branch's note. The database is written by the program's own
 // code, so it is exactly what the program itself would store.
 
-#include "content/DocumentNoteEditor.h"
-#include "editing/Keys.h"
-#include "outline/TreeStore.h"
-#include "shell/Clock.h"
-#include "shell/Paths.h"
-#include "shell/Session.h"
-#include "shell/StderrDialogs.h"
+#include "database/Seeding.h"
+#include "model/Keys.h"
+#include "ports/Clock.h"
+#include "ports/DocumentNoteEditor.h"
+#include "ports/Paths.h"
+#include "ports/StderrDialogs.h"
+#include "session/Session.h"
+#include "session/TreeStore.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
-#include "store/Seeding.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -121,7 +121,7 @@ int main(int argc, char** argv)
     shell::SeededRandom random(20261212); // the same keys at every build
     shell::Session s(
         shell::Ports{dialogs, status, editor, clock, random, shell::Paths::programFolder()});
-    if (!store::SeedNewDatabase(s, out, headings.first().title, false))
+    if (!database::SeedNewDatabase(s, out, headings.first().title, false))
         return 1;
     // Automatic pictures: folders for branches with branches, notes for the others.
     if (s.store.FindNodeRecord(store::SpecialKey::DocsTreeSTI))

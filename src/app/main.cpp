@@ -4,11 +4,11 @@
 #include "MainWindow.h"
 #include "MessageBox.h"
 #include "frmIntro.h"
-#include "shell/Clock.h"
-#include "shell/Paths.h"
-#include "shell/Product.h"
-#include "shell/SettingsStore.h"
-#include "shell/Startup.h"
+#include "ports/Clock.h"
+#include "ports/Paths.h"
+#include "ports/Product.h"
+#include "startup/Startup.h"
+#include "store/SettingsStore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(shell::ProgramTitle());
 
     shell::SystemClock clock;
-    shell::StartupLog log(
+    startup::StartupLog log(
         QDir(shell::Paths::userDataFolder()).filePath(QStringLiteral("~ProgramStartupLogFile.txt")),
         clock);
     log.step(QStringLiteral("Sub Main "), 1);

@@ -4,11 +4,12 @@
 #include "CliSession.h"
 #include "Commands.h"
 
-#include "access/Access.h"
-#include "content/DatabaseLock.h"
-#include "content/NoteText.h"
-#include "editing/Selection.h"
-#include "outline/TreeStore.h"
+#include "branches/Branches.h"
+#include "passwords/Passwords.h"
+#include "session/DatabaseLock.h"
+#include "session/NoteText.h"
+#include "session/Selection.h"
+#include "session/TreeStore.h"
 
 #include <QTextStream>
 
@@ -27,7 +28,7 @@ int cmdProtect(const QStringList& args)
                                     "[--contributor-file F] [--reader-file F] "
                                     "[--privileges \"Print Copy Word eMail\"] [--password-file F]")
                    : a.errorText());
-    access::PasswordsForm form;
+    passwords::PasswordsForm form;
     const std::pair<QString, QString*> files[] = {
         {QStringLiteral("--owner-file"), &form.owner},
         {QStringLiteral("--author-file"), &form.author},
@@ -37,28 +38,15 @@ int cmdProtect(const QStringList& args)
         if (a.has(option) && !ReadPasswordFile(a.value(option), target))
             return 1;
     }
-    const QStringList words =
-        a.value(QStringLiteral("--privileges")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (const QString& w : words) {
-        if (w == QLatin1String("Print"))
-            form.print = true;
-        else if (w == QLatin1String("Copy"))
-            form.copy = true;
-        else if (w == QLatin1String("Word"))
-            form.word = true;
-        else if (w == QLatin1String("eMail"))
-            form.email = true;
-        else
-            return usageError(
-                QStringLiteral("unknown privilege '%1' (Print, Copy, Word, eMail)").arg(w));
-    }
+    if (const QString unknown =
+            passwords::ReadPrivileges(a.value(QStringLiteral("--privileges")), &form);
+        !unknown.isEmpty())
+        return usageError(
+            QStringLiteral("unknown privilege '%1' (Print, Copy, Word, eMail)").arg(unknown));
     CliSession cli;
     if (!OpenForCommand(cli, a))
         return 1;
-    shell::Session& s = *cli.session;
-    if (!content::CheckEdits(s) || access::AccessDenied(s, access::Owner))
-        return 1;
-    return access::ApplyPasswordProtection(s, form) ? 0 : 1;
+    return ExitCode(passwords::ProtectDatabase(*cli.session, form));
 }
 
 int cmdUnprotect(const QStringList& args)
@@ -70,10 +58,7 @@ int cmdUnprotect(const QStringList& args)
     CliSession cli;
     if (!OpenForCommand(cli, a))
         return 1;
-    shell::Session& s = *cli.session;
-    if (access::AccessDenied(s, access::Owner))
-        return 1;
-    return access::RemovePasswordProtection(s) ? 0 : 1;
+    return ExitCode(passwords::UnprotectDatabase(*cli.session));
 }
 
 int cmdSort(const QStringList& args)
@@ -97,36 +82,23 @@ int cmdSort(const QStringList& args)
                             << '\n';
         return 1;
     }
-    const QString deepAnswer =
-        a.has(QStringLiteral("--deep")) ? QStringLiteral("Yes") : QStringLiteral("No");
-    // Repeated on a fresh outline when another copy's store made this one stale, as a user
-    // would after the message (a bounded number of times: copies may keep overtaking).
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        node = NodeAtPath(s, a.value(QStringLiteral("--at")));
+    const bool deep = a.has(QStringLiteral("--deep"));
+    const shell::Result result = shell::RepeatWhileStale([&] {
+        outline::Node* node = NodeAtPath(s, a.value(QStringLiteral("--at")));
         if (!node)
-            return 1;
+            return shell::Result{shell::Outcome::Refused, {}};
         editing::NodeClick(s, node);
         if (node->sorted() == on)
-            return 0; // already so, in the stored outline too
-        const int refreshes = s.StaleRefreshes;
-        // The first question is answered yes; the second (the branches below) as --deep says.
-        cli.dialogs.answers = {QStringLiteral("Yes"), deepAnswer};
-        editing::ChangeSortStatus(s);
-        if (s.StaleRefreshes != refreshes)
-            continue;
-        node = NodeAtPath(s, a.value(QStringLiteral("--at")));
-        if (!node || node->sorted() != on)
-            return 1; // refused (access level), already told
+            return shell::Result{}; // already so, in the stored outline too
+        const shell::CommandScope scope(s);
+        const shell::Result changed = branches::SetSortStatus(s, on, deep);
+        if (!changed.done())
+            return changed;
         // A one-shot process has no later store: write the node's own flag now, under the lock.
-        {
-            content::StructureLock lock(s);
-            if (lock && outline::StoreTreeInDB(s))
-                return 0;
-        }
-        if (s.StaleRefreshes == refreshes)
-            return 1;
-    }
-    return 1;
+        content::StructureLock lock(s);
+        return scope.doneIf(lock && outline::StoreTreeInDB(s));
+    });
+    return ExitCode(result);
 }
 
 } // namespace quillmar::cli

@@ -4,15 +4,20 @@
 #include "CliSession.h"
 #include "Commands.h"
 
-#include "content/NoteText.h"
-#include "editing/Selection.h"
-#include "outline/TreeText.h"
-#include "store/Seeding.h"
+#include "database/Seeding.h"
+#include "model/TreeText.h"
+#include "session/NoteText.h"
+#include "session/Selection.h"
 
 #include <QFileInfo>
 #include <QTextStream>
 
 namespace quillmar::cli {
+
+int ExitCode(const shell::Result& result)
+{
+    return result.done() ? 0 : 1;
+}
 
 int usageError(const QString& text)
 {
@@ -54,7 +59,7 @@ int cmdCreate(const QStringList& args)
         return 1;
     }
     CliSession cli;
-    if (!store::SeedNewDatabase(*cli.session, path, title, !a.has(QStringLiteral("--unsorted"))))
+    if (!database::SeedNewDatabase(*cli.session, path, title, !a.has(QStringLiteral("--unsorted"))))
         return 1;
     cli.session->store.CloseDatabase();
     return 0;

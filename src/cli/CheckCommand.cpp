@@ -3,7 +3,7 @@
 #include "Args.h"
 #include "Commands.h"
 
-#include "outline/TreeText.h"
+#include "model/TreeText.h"
 #include "store/NotesStore.h"
 #include "store/RecordDate.h"
 #include "store/RecordSet.h"

@@ -1,8 +1,8 @@
 #include "CliSession.h"
 
-#include "outline/TreeStore.h"
-#include "shell/Paths.h"
-#include "store/OpenDatabase.h"
+#include "database/OpenDatabase.h"
+#include "ports/Paths.h"
+#include "session/TreeStore.h"
 #include "store/Schema.h"
 
 #include <QFile>
@@ -24,7 +24,7 @@ bool OpenAndLoad(CliSession& cli, const QString& path)
         QTextStream(stderr) << "No such notes database: " << path << '\n';
         return false;
     }
-    return store::OpenDesiredDatabase(session, path) == store::OpenResult::Opened &&
+    return database::OpenDesiredDatabase(session, path) == database::OpenResult::Opened &&
            session.store.DBIsOpen && session.outline.count() > 0;
 }
 

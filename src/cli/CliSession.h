@@ -1,11 +1,11 @@
 #pragma once
 // A Session for the command line: confirmations answered yes, every message to stderr.
 
-#include "content/DocumentNoteEditor.h"
-#include "shell/Clock.h"
-#include "shell/Session.h"
-#include "shell/StatusDisplay.h"
-#include "shell/StderrDialogs.h"
+#include "ports/Clock.h"
+#include "ports/DocumentNoteEditor.h"
+#include "ports/StatusDisplay.h"
+#include "ports/StderrDialogs.h"
+#include "session/Session.h"
 
 #include <QStringList>
 #include <deque>

@@ -2,6 +2,8 @@
 // The subcommands of quillmar-cli. Each returns the exit code: 0 done, 1 refused or failed,
 // 2 bad usage (or, for check, a file that cannot be read as a notes database).
 
+#include "session/Outcome.h"
+
 #include <QStringList>
 
 namespace quillmar::cli {
@@ -22,6 +24,9 @@ class Args;
 struct CliSession;
 // Opens FILE (the first positional argument) with the password of --password-file, if given.
 bool OpenForCommand(CliSession& cli, const Args& a);
+
+// The exit code of a command's result: 0 done, 1 otherwise.
+int ExitCode(const shell::Result& result);
 
 // Prints "quillmar-cli: TEXT" to stderr and returns 2.
 int usageError(const QString& text);

@@ -4,10 +4,10 @@
 #include "CliSession.h"
 #include "Commands.h"
 
-#include "editing/Keys.h"
-#include "outline/TreeStore.h"
+#include "database/Seeding.h"
+#include "model/Keys.h"
+#include "session/TreeStore.h"
 #include "store/RecordDate.h"
-#include "store/Seeding.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -84,7 +84,7 @@ int cmdGenerate(const QStringList& args)
     const QString part = path + QStringLiteral(".part");
     QFile::remove(part);
     QFile::remove(part + QStringLiteral("-journal"));
-    if (!SeedNewDatabase(s, part, QStringLiteral("Generated outline"), true))
+    if (!database::SeedNewDatabase(s, part, QStringLiteral("Generated outline"), true))
         return 1;
 
     outline::Outline& tree = s.outline;

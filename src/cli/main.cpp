@@ -2,7 +2,7 @@
 // Exit 0 on success, 1 when a command is refused or fails, 2 on bad usage.
 
 #include "Commands.h"
-#include "shell/Product.h"
+#include "ports/Product.h"
 
 #include <QCoreApplication>
 #include <QStringList>

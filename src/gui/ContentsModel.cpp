@@ -1,7 +1,7 @@
 #include "ContentsModel.h"
 
-#include "search/ContentsList.h"
-#include "shell/Session.h"
+#include "session/ContentsList.h"
+#include "session/Session.h"
 
 namespace quillmar::gui {
 

@@ -7,63 +7,41 @@
 #include "PictureList.h"
 #include "QtDialogs.h"
 #include "QtStatusDisplay.h"
-#include "editing/Selection.h"
-#include "editing/TreeImages.h"
+#include "branches/BranchesUnit.h"
+#include "database/DatabaseUnit.h"
+#include "database/KnownDatabases.h"
+#include "database/OpenDatabase.h"
+#include "editor/EditorUnit.h"
 #include "editor/NoteEditorWidget.h"
-#include "shell/Paths.h"
-#include "shell/Product.h"
-#include "shell/Session.h"
-#include "shell/SettingsStore.h"
-#include "store/KnownDatabases.h"
-#include "store/OpenDatabase.h"
+#include "help/HelpUnit.h"
+#include "navigation/NavigationUnit.h"
+#include "ports/Paths.h"
+#include "ports/Product.h"
+#include "session/NoteText.h"
+#include "session/Selection.h"
+#include "session/Session.h"
+#include "session/TreeStore.h"
+#include "startup/Startup.h"
+#include "store/SettingsStore.h"
+#include "window/LaterCommands.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 namespace quillmar::gui {
-
-namespace {
-
-struct ImageSpec
-{
-    int index;
-    bool secondRow;
-    const char* tooltip;
-    const char* picture;
-    bool visible;
-};
-
-const ImageSpec kImages[] = {
-    {30, false, "Select And Open An Existing Quillmar Database", "Database", true},
-    {44, false, "Close Currently Open Database", "Cabinet", true},
-    {26, false, "Create A New Quillmar Database", "SaveNow", true},
-    {2, false, "Search Entire Database", "Search", true},
-    {38, false, "Clear Search Results", "CheckMark", false},
-    {4, false, "Toggle Search Results Panel", "TextSearch", false},
-    {31, true, "Create A New Branch On The Tree", "Folder", true},
-    {1, true, "Expand Selected Branch", "Selected", true},
-    {27, true, "Collapse Selected Branch", "Note", true},
-    {5, true, "Move Up One Level On The Outline (Tree)", "Moving", true},
-    {25, true, "Change Sort Status of Selected Branch", "PieChart", true},
-    {0, true, "Change The Effect of Drag/Drop On The Tree - Currently MOVES Branches", "HandShake",
-     true},
-    {37, true, "Delete Selected Branch", "Trash", true},
-    {28, true, "Spellcheck Current Text Editor Contents", "TextSearch", true},
-    {21, true, "Return Editor To Its Default Font", "Word", true},
-    {3, true, "Change The Editor's Spellcheck option ... Currently Spellchecks On Demand",
-     "AlertQuestion", true},
-};
-
-} // namespace
 
 MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWindow(parent)
 {
@@ -97,14 +75,15 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWi
     w.focusAfterPanel = Tree;
     w.panelArea = [this] { return Splitter->geometry(); };
     w.setMenusEnabled = [this](bool on) {
-        mTree->setEnabled(on);
-        if (QAction* a = menuAction(QStringLiteral("mFileProperties")))
-            a->setEnabled(on && !unbuilt.contains(a));
-        // Entries 1 to 8 of the File options; Open (0) always works.
-        for (const char* name :
-             {"mFileOptions1", "mFileOptions2", "mFileOptions3", "mFileOptions8"}) {
+        if (!table)
+            return;
+        if (QMenu* tree = table->menu(QStringLiteral("mTree")))
+            tree->setEnabled(on);
+        // Entries 1 to 8 of the File options and the properties; Open (0) always works.
+        for (const char* name : {"mFileProperties", "mFileOptions1", "mFileOptions2",
+                                 "mFileOptions3", "mFileOptions8"}) {
             if (QAction* a = menuAction(QString::fromLatin1(name)))
-                a->setEnabled(on && !unbuilt.contains(a));
+                a->setEnabled(on && !table->isLater(a));
         }
     };
     w.contentsChanged = [this] {
@@ -132,22 +111,43 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWi
     dialogs->setPictures(PictureList::standardPictures());
     Tree->setOutlineModel(model);
 
+    table = new CommandTable(this);
+    table->hasOutline = [this] { return sessionPtr->outline.count() > 0; };
+    table->resultsShown = [this] { return searchPaneShown(); };
+    table->refuseWhileResults = [this] {
+        sessionPtr->messages.inform(
+            QStringLiteral("HandShake"), QStringLiteral("Searching The Database"),
+            QStringLiteral("This facility is not available while the search results "
+                           "panel is enabled/visible."));
+    };
+    const WindowParts parts{this,  *sessionPtr, *settings,    *dialogs, *statusDisplay, *table,
+                            model, Tree,        editorWidget, Contents, DBTabs};
+    auto adopt = [this](auto unit) {
+        auto* raw = unit.get();
+        units.push_back(std::move(unit));
+        return raw;
+    };
+    database = adopt(std::make_unique<DatabaseUnit>(parts));
+    adopt(std::make_unique<BranchesUnit>(parts));
+    adopt(std::make_unique<NavigationUnit>(parts));
+    editor = adopt(std::make_unique<EditorUnit>(parts));
+    help = adopt(std::make_unique<HelpUnit>(parts));
+    for (const auto& unit : units)
+        unit->addCommands(*table);
+    AddLaterCommands(*table);
     buildMenus();
-    buildToolbars();
-    connectSession();
-    applyEditorSettings();
-    statusDisplay->setContentsNotice(store::ClosedStateText(), shell::NoticeColour::Navy);
-    refreshEnabled();
+    editor->applySettings();
+    statusDisplay->setContentsNotice(database::ClosedStateText(), shell::NoticeColour::Navy);
+    table->refresh();
     resize(1000, 680);
     restorePlacement();
 }
 
 MainWindow::~MainWindow()
 {
-    // The widgets outlive the session (members go before children): cut them off from it.
-    editorWidget->onEdited = nullptr;
-    editorWidget->mayPrint = nullptr;
-    syncingSelection = true;
+    // The widgets outlive the session (members go before children): cut them off from it,
+    // the units first.
+    units.clear();
     Tree->setModel(nullptr);
     // The model observes the outline the session owns: let it go first.
     delete model;
@@ -185,8 +185,6 @@ void MainWindow::buildCentre()
     Splitter->setChildrenCollapsible(false);
     Tree = new OutlineView(Splitter);
     Tree->setMinimumWidth(67); // 1000 twips
-    Tree->installEventFilter(this);
-    Tree->viewport()->installEventFilter(this);
     Tree->setContextMenuPolicy(Qt::CustomContextMenu);
     Splitter->addWidget(Tree);
     layout->addWidget(Splitter, 1);
@@ -202,7 +200,6 @@ void MainWindow::buildCentre()
     DBTabs->setExpanding(false);
     DBTabs->setDrawBase(false);
     DBTabs->setFocusPolicy(Qt::StrongFocus);
-    DBTabs->installEventFilter(this);
     bottomLayout->addWidget(DBTabs);
     lblTellum = new QLabel(bottom);
     lblTellum->setObjectName(QStringLiteral("lblTellum"));
@@ -212,68 +209,181 @@ void MainWindow::buildCentre()
     layout->addWidget(bottom);
     setCentralWidget(central);
     panel = new BigPanel(central);
-
-    connect(Contents, qOverload<int>(&QComboBox::activated), this, &MainWindow::contentsChosen);
-    // Only the user's clicks: selecting a tab from the program raises nothing here.
-    connect(DBTabs, &QTabBar::tabBarClicked, this, [this](int index) {
-        if (index < 0)
-            return;
-        store::TabClicked(*sessionPtr, index);
-        refreshEnabled();
-    });
-    connect(Tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const QModelIndex index = Tree->indexAt(at);
-        outline::Node* node = model->nodeAt(index);
-        if (!node)
-            return;
-        // A protected database keeps the branch that was current (no selection by right-click).
-        if (!sessionPtr->Passwords.isProtected() && node != sessionPtr->currentNode)
-            editing::NodeClick(*sessionPtr, node);
-        mTree->popup(Tree->viewport()->mapToGlobal(at));
-    });
 }
 
-QAction* MainWindow::menuAction(const QString& name) const
+void MainWindow::buildMenus()
 {
-    return findChild<QAction*>(name);
+    // The menus, their submenus and separators; the units' commands take their places by
+    // their order numbers.
+    const QString P = QStringLiteral("Quillmar");
+    CommandTable& t = *table;
+    t.addMenu(QString(), 10, QStringLiteral("mFile"), QStringLiteral("&File"));
+    t.addSeparator(QStringLiteral("mFile"), 50);
+    t.addMenu(QStringLiteral("mFile"), 80, QStringLiteral("mFilePrintSR"),
+              QStringLiteral("Search Results"));
+    t.addSeparator(QStringLiteral("mFile"), 90);
+    t.addMenu(QStringLiteral("mFile"), 120, QStringLiteral("mFileSpecialDB"),
+              QStringLiteral("Special ") + P + QStringLiteral(" Database Facilities"));
+    t.addSeparator(QStringLiteral("mFile"), 130);
+    t.addMenu(QString(), 20, QStringLiteral("mTree"), QStringLiteral("&Tree"));
+    t.addSeparator(QStringLiteral("mTree"), 50);
+    t.addSeparator(QStringLiteral("mTree"), 100);
+    t.addSeparator(QStringLiteral("mTree"), 130, QStringLiteral("LatestTreeViewHold"));
+    // The branch commands of the toolbar, kept in a submenu of their own.
+    t.addMenu(QStringLiteral("mTree"), 150, QStringLiteral("mTreeView"),
+              QStringLiteral("Branch View"));
+    t.addMenu(QString(), 30, QStringLiteral("mEditor"), QStringLiteral("&Editor"));
+    t.addMenu(QString(), 40, QStringLiteral("mHelp"), QStringLiteral("&Help"));
+    t.addMenu(QString(), 50, QStringLiteral("mZephiAccessList"),
+              QStringLiteral("&Quillmar Favorites"));
+    t.build(menuBar(), ToolBar, ToolBar2);
+    t.menu(QStringLiteral("mFilePrintSR"))->menuAction()->setVisible(false);
+    t.menu(QStringLiteral("mZephiAccessList"))->setEnabled(false);
+    t.action(QStringLiteral("LatestTreeViewHold"))->setVisible(sessionPtr->LatestViewMenuShown);
 }
 
-QAction* MainWindow::addCommand(QMenu* menu, const QString& name, const QString& caption,
-                                const QKeySequence& keys, void (MainWindow::*slot)())
+void MainWindow::openDatabase(const QString& path, const QString& branchPath)
 {
-    QAction* a = menu->addAction(caption);
-    a->setObjectName(name);
-    if (!keys.isEmpty())
-        a->setShortcut(keys);
-    if (slot)
-        connect(a, &QAction::triggered, this, slot);
-    else
-        markUnbuilt(a);
-    return a;
+    database->openDatabase(path, branchPath);
 }
 
-void MainWindow::markUnbuilt(QAction* action)
+void MainWindow::showQuickGuide()
 {
-    unbuilt.insert(action);
-    action->setEnabled(false);
+    help->showQuickGuide();
 }
 
-void MainWindow::buildToolbars()
+int MainWindow::idleSaveInterval() const
 {
-    for (const ImageSpec& entry : kImages) {
-        QToolBar* bar = entry.secondRow ? ToolBar2 : ToolBar;
-        QAction* a = bar->addAction(PictureList::icon(QString::fromLatin1(entry.picture)),
-                                    QString::fromLatin1(entry.tooltip));
-        a->setObjectName(QStringLiteral("Image1_%1").arg(entry.index));
-        a->setToolTip(QString::fromLatin1(entry.tooltip));
-        a->setVisible(entry.visible);
-        const int index = entry.index;
-        connect(a, &QAction::triggered, this, [this, index] { imageClicked(index); });
-        images.insert(index, a);
+    return editor->idleSaveInterval();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // The shutdown: the note, the placement, the position, pending structure, the database,
+    // "Last Database", the program's own temporary files.
+    shell::Session& s = *sessionPtr;
+    if (!content::CheckEditsBeforeExit(s)) {
+        event->ignore();
+        return;
     }
-    // Commands that come with later versions stay visible but cannot be used yet.
-    for (int index : {0, 2, 4, 38})
-        markUnbuilt(images.value(index));
+    savePlacement();
+    if (s.store.DBIsOpen) {
+        if (!s.LatestViewMenuShown)
+            editing::StoreTreePosition(s);
+        if (s.store.DBKindTag == QLatin1String("QX32"))
+            outline::StoreTreeBeforeClose(s);
+        s.store.CloseDatabase();
+    }
+    // The database really open in this run (a start-up database that was missing is not).
+    if (!s.store.OpenDBPath.isEmpty())
+        settings->setMain(QStringLiteral("Last Database"), s.CurrentDBPath);
+    settings->setMain(QStringLiteral("TreeWidth"), QString::number(Tree->width()));
+    settings->setMain(QStringLiteral("SplitterLeft"), QString::number(Tree->width()));
+    settings->setMain(QStringLiteral("TreeDragDropEnabled"), QStringLiteral("-1"));
+    shell::Paths::CleanUpTempFiles();
+    event->accept();
+    // Every other window of the program closes with this one.
+    QTimer::singleShot(0, qApp, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !qobject_cast<QMainWindow*>(w))
+                w->close();
+    });
+}
+
+void MainWindow::startUp(const QString& commandLine, startup::StartupLog* log)
+{
+    auto step = [log](int n) {
+        if (log)
+            log->step(QStringLiteral("Activate Event "), n);
+    };
+    step(1);
+    step(2);
+    statusDisplay->showBigPanel(QStringLiteral("Preparing Program For Use ..."),
+                                QStringLiteral("DocsTree"));
+    QApplication::processEvents();
+    step(3);
+    step(4);
+    step(5);
+    step(6);
+    step(7);
+    const startup::StartupOutcome outcome =
+        startup::OpenStartupDatabase(*sessionPtr, commandLine, log);
+    statusDisplay->hideBigPanel();
+    if (outcome == startup::StartupOutcome::EndProgram) {
+        close();
+        return;
+    }
+    if (outcome != startup::StartupOutcome::Opened && outcome != startup::StartupOutcome::Tutorial)
+        database::LoadDBTitles(*sessionPtr,
+                               QString()); // the tabs of the known databases all the same
+    table->refresh();
+    QTimer::singleShot(500, this, &MainWindow::DelayedProgramPreparation);
+    if (settings->main(QStringLiteral("Show Quick Guide"), QStringLiteral("Yes")) ==
+        QLatin1String("Yes"))
+        showQuickGuide();
+}
+
+void MainWindow::DelayedProgramPreparation()
+{
+    shell::Session& s = *sessionPtr;
+    s.SaveTreeEveryN = std::clamp(
+        settings->main(QStringLiteral("SaveTreeStructureEveryNTimes"), QStringLiteral("1")).toInt(),
+        1, 20);
+    s.LatestViewMenuShown = settings->main(QStringLiteral("Refresh Tree View"),
+                                           QStringLiteral("No")) == QLatin1String("Yes");
+    if (QAction* hold = menuAction(QStringLiteral("LatestTreeViewHold")))
+        hold->setVisible(s.LatestViewMenuShown);
+    if (QAction* latest = menuAction(QStringLiteral("mGetLatestViewOfTree")))
+        latest->setVisible(s.LatestViewMenuShown);
+    settings->main(QStringLiteral("AutoAccessAfterSearch"), QStringLiteral("No"));
+    // Read for their defaults (search and printing come with their own settings).
+    settings->main(QStringLiteral("PrinterOrientation"), QStringLiteral("1"));
+    settings->main(QStringLiteral("PrinterCopies"), QStringLiteral("1"));
+}
+
+void MainWindow::restorePlacement()
+{
+    shell::SettingsStore& st = *settings;
+    const QString state = st.main(QStringLiteral("ScreenState"), QStringLiteral("0"));
+    const QString left = st.main(QStringLiteral("ScreenLeft"), QStringLiteral("0"));
+    const QString top = st.main(QStringLiteral("ScreenTop"), QStringLiteral("0"));
+    const QString width = st.main(QStringLiteral("ScreenWidth"), QString::number(this->width()));
+    const QString height = st.main(QStringLiteral("ScreenHeight"), QString::number(this->height()));
+    if (state == QLatin1String("0")) {
+        if (width != QLatin1String("0") && height != QLatin1String("0"))
+            resize(std::max(640, width.toInt()), std::max(400, height.toInt()));
+        if (left == QLatin1String("0")) {
+            if (const QScreen* screen = QGuiApplication::primaryScreen())
+                move(screen->availableGeometry().center() -
+                     QPoint(this->width() / 2, this->height() / 2));
+        } else {
+            move(left.toInt(), top == QLatin1String("0") ? y() : top.toInt());
+        }
+    } else if (state == QLatin1String("1")) {
+        setWindowState(Qt::WindowMinimized);
+    } else if (state == QLatin1String("2")) {
+        setWindowState(Qt::WindowMaximized);
+    }
+    // The outline's width as the user left it.
+    const int treeWidth = st.main(QStringLiteral("SplitterLeft"), QString()).toInt();
+    if (treeWidth > 0) {
+        const int total = std::max(Splitter->width(), this->width());
+        Splitter->setSizes({treeWidth, std::max(100, total - treeWidth)});
+    }
+}
+
+void MainWindow::savePlacement()
+{
+    if (isMinimized())
+        return; // a minimised window keeps the placement saved before
+    shell::SettingsStore& st = *settings;
+    const QRect normal = isMaximized() ? normalGeometry() : geometry();
+    st.setMain(QStringLiteral("ScreenLeft"), QString::number(normal.x()));
+    st.setMain(QStringLiteral("ScreenTop"), QString::number(normal.y()));
+    st.setMain(QStringLiteral("ScreenWidth"), QString::number(normal.width()));
+    st.setMain(QStringLiteral("ScreenHeight"), QString::number(normal.height()));
+    st.setMain(QStringLiteral("ScreenState"),
+               isMaximized() ? QStringLiteral("2") : QStringLiteral("0"));
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)

@@ -1,7 +1,7 @@
 #include "MessageBox.h"
 
 #include "PictureList.h"
-#include "shell/Product.h"
+#include "ports/Product.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -3,7 +3,7 @@
 // optional input field under it and one row of buttons (Yes, No, Cancel, OK). Only a shown
 // button ends it: there is no close box and Esc does nothing. Made anew for every message.
 
-#include "shell/Dialogs.h"
+#include "ports/Dialogs.h"
 
 #include <QDialog>
 

@@ -2,7 +2,7 @@
 // Shows an Outline to Qt views. It only translates the outline's before/after notices into
 // the model's signals; the outline stays the one copy of the shape.
 
-#include "outline/Outline.h"
+#include "model/Outline.h"
 
 #include <QAbstractItemModel>
 #include <QIcon>

@@ -2,7 +2,7 @@
 // The Passwords dialog: the four passwords (Owner required, the others optional) and the
 // Reader privileges. It only collects values; the caller validates and stores them.
 
-#include "shell/Dialogs.h"
+#include "ports/Dialogs.h"
 
 #include <QDialog>
 

@@ -5,7 +5,7 @@
 #include "frmBranchTitle.h"
 #include "frmCheckPW.h"
 #include "frmNewDocsTree.h"
-#include "shell/Product.h"
+#include "ports/Product.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
 #pragma once
 // The Dialogs port with real widgets.
 
-#include "shell/Dialogs.h"
+#include "ports/Dialogs.h"
 
 #include <QIcon>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "QtStatusDisplay.h"
 
 #include "BigPanel.h"
-#include "store/OpenDatabase.h"
+#include "database/OpenDatabase.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -45,7 +45,7 @@ void QtStatusDisplay::showBigPanel(const QString& message, const QString& imageK
 {
     // The closed-database panel stays while nothing runs: opening, creating and the tabs must
     // work under it.
-    const bool working = message != store::ClosedPanelText();
+    const bool working = message != database::ClosedPanelText();
     if (w.setMenusEnabled)
         w.setMenusEnabled(!working);
     if (w.panel) {

@@ -1,7 +1,7 @@
 #pragma once
 // The StatusDisplay port over the main window's status line, contents box and progress panel.
 
-#include "shell/StatusDisplay.h"
+#include "ports/StatusDisplay.h"
 
 #include <QPointer>
 #include <QRect>

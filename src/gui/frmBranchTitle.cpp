@@ -1,8 +1,8 @@
 #include "frmBranchTitle.h"
 
 #include "frmNewDocsTree.h"
-#include "outline/TreeText.h"
-#include "shell/Product.h"
+#include "model/TreeText.h"
+#include "ports/Product.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

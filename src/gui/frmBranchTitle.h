@@ -2,7 +2,7 @@
 // The Branch Properties dialog: the title of a new or renamed branch and, when the database
 // lets the user choose pictures, the branch's picture from the icon toolbar.
 
-#include "shell/Dialogs.h"
+#include "ports/Dialogs.h"
 
 #include <QDialog>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #include "frmIntro.h"
 
 #include "PictureList.h"
-#include "shell/Product.h"
+#include "ports/Product.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

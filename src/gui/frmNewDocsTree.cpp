@@ -2,8 +2,8 @@
 
 #include "MessageBox.h"
 #include "PictureList.h"
-#include "outline/TreeText.h"
-#include "shell/Product.h"
+#include "model/TreeText.h"
+#include "ports/Product.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

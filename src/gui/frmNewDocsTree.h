@@ -2,7 +2,7 @@
 // The new-database dialog: the description that becomes the root's title, and whether the
 // root's branches are sorted. Apostrophes and "|" are refused while typing.
 
-#include "shell/Dialogs.h"
+#include "ports/Dialogs.h"
 
 #include <QDialog>
 

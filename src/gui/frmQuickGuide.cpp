@@ -1,6 +1,6 @@
 #include "frmQuickGuide.h"
 
-#include "shell/SettingsStore.h"
+#include "store/SettingsStore.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

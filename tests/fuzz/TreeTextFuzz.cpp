@@ -2,7 +2,7 @@
 // reported damaged, without a crash, a hang or a sanitizer report; what reads cleanly must
 // write back to the same text.
 
-#include "outline/TreeText.h"
+#include "model/TreeText.h"
 
 #include <QList>
 #include <QString>

@@ -9,10 +9,10 @@
 #include "editor/NoteEditorWidget.h"
 #include "frmBranchTitle.h"
 #include "frmNewDocsTree.h"
-#include "shell/Session.h"
-#include "shell/SettingsStore.h"
+#include "session/Session.h"
 #include "store/RecordSet.h"
 #include "store/Schema.h"
+#include "store/SettingsStore.h"
 #include "support/SessionFixture.h"
 #include "support/WindowTestKit.h"
 
@@ -80,8 +80,8 @@ TEST(KeyboardWindow, OpenThenCancelKeepsTheDatabaseAndTheClosedStateKeepsOpenAnd
     EXPECT_FALSE(s.store.DBIsOpen);
     for (const char* name : {"mFileOptions0", "mFileOptions3"})
         EXPECT_TRUE(w.menuAction(QString::fromLatin1(name))->isEnabled()) << name;
-    EXPECT_TRUE(w.image(30)->isEnabled());
-    EXPECT_TRUE(w.image(26)->isEnabled());
+    EXPECT_TRUE(w.image(gui::Image(30))->isEnabled());
+    EXPECT_TRUE(w.image(gui::Image(26))->isEnabled());
     EXPECT_TRUE(w.findChild<QMenu*>(QStringLiteral("mTree"))->isEnabled());
     EXPECT_TRUE(w.findChild<QTabBar*>(QStringLiteral("DBTabs"))->isEnabled());
     // Ctrl+O from the closed state opens the chosen file.

@@ -9,10 +9,11 @@
 #include "frmCheckPW.h"
 #include "frmNewDocsTree.h"
 #include "frmQuickGuide.h"
-#include "shell/SettingsStore.h"
+#include "store/SettingsStore.h"
 
-#include "access/Access.h"
-#include "shell/Session.h"
+#include "passwords/Passwords.h"
+#include "session/Access.h"
+#include "session/Session.h"
 #include "store/Schema.h"
 #include "support/SessionFixture.h"
 #include <QCheckBox>
@@ -79,14 +80,15 @@ TEST(MainWindow, BuildsWithItsMenusAndToolbarTooltips)
               QKeySequence(Qt::Key_F2));
     EXPECT_EQ(w.menuAction(QStringLiteral("mGetLatestViewOfTree"))->shortcut(),
               QKeySequence(Qt::Key_F12));
-    EXPECT_EQ(w.image(30)->toolTip(),
+    EXPECT_EQ(w.image(gui::Image(30))->toolTip(),
               QStringLiteral("Select And Open An Existing Quillmar Database"));
-    EXPECT_EQ(w.image(25)->toolTip(), QStringLiteral("Change Sort Status of Selected Branch"));
-    EXPECT_FALSE(w.image(38)->isVisible());
+    EXPECT_EQ(w.image(gui::Image(25))->toolTip(),
+              QStringLiteral("Change Sort Status of Selected Branch"));
+    EXPECT_FALSE(w.image(gui::Image(38))->isVisible());
     // Nothing open: only opening and creating work; unbuilt commands stay disabled.
-    EXPECT_TRUE(w.image(30)->isEnabled());
-    EXPECT_TRUE(w.image(26)->isEnabled());
-    EXPECT_FALSE(w.image(1)->isEnabled());
+    EXPECT_TRUE(w.image(gui::Image(30))->isEnabled());
+    EXPECT_TRUE(w.image(gui::Image(26))->isEnabled());
+    EXPECT_FALSE(w.image(gui::Image(1))->isEnabled());
     EXPECT_FALSE(w.menuAction(QStringLiteral("mTreeNewBranch"))->isEnabled());
     EXPECT_TRUE(
         w.contentsBox()->currentText().contains(QStringLiteral("Click on the 'Open' button")));
@@ -126,10 +128,10 @@ TEST(MainWindow, SelectingShowsTheNoteAndLeavingSavesTyping)
     EXPECT_EQ(w.noteEditor()->plainText(), QString());
 
     // A leaf: sorting and expanding are off.
-    EXPECT_FALSE(w.image(25)->isEnabled());
-    EXPECT_FALSE(w.image(1)->isEnabled());
+    EXPECT_FALSE(w.image(gui::Image(25))->isEnabled());
+    EXPECT_FALSE(w.image(gui::Image(1))->isEnabled());
     w.tree()->setCurrentIndex(model->indexOf(s.outline.item(1)));
-    EXPECT_TRUE(w.image(25)->isEnabled());
+    EXPECT_TRUE(w.image(gui::Image(25))->isEnabled());
 }
 
 TEST(MainWindow, ThePasswordPromptGrantsOrDenies)
@@ -143,7 +145,7 @@ TEST(MainWindow, ThePasswordPromptGrantsOrDenies)
         parts.session->store.FindNodeRecord(store::SpecialKey::DocsTree);
         access::PasswordsForm form;
         form.owner = QStringLiteral("letmein");
-        ASSERT_TRUE(access::ApplyPasswordProtection(*parts.session, form));
+        ASSERT_TRUE(passwords::ProtectDatabase(*parts.session, form).done());
     }
     gui::MainWindow w(config.path());
     w.show();

@@ -1,6 +1,6 @@
 #include "MessageBox.h"
 #include "QtDialogs.h"
-#include "shell/Messages.h"
+#include "ports/Messages.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -7,10 +7,10 @@
 #include "OutlineView.h"
 #include "editor/NoteEditorWidget.h"
 #include "frmBranchTitle.h"
-#include "shell/Session.h"
-#include "shell/SettingsStore.h"
+#include "session/Session.h"
 #include "store/RecordSet.h"
 #include "store/Schema.h"
+#include "store/SettingsStore.h"
 #include "support/SessionFixture.h"
 #include "support/WindowTestKit.h"
 

@@ -10,8 +10,8 @@
 // the branch was stored.
 
 #include "SessionFixture.h"
-#include "content/DatabaseLock.h"
-#include "outline/TreeStore.h"
+#include "session/DatabaseLock.h"
+#include "session/TreeStore.h"
 #include "store/Sqlite.h"
 
 #include <QCoreApplication>

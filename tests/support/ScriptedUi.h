@@ -2,9 +2,9 @@
 // The scripted UI double: queued answers for the dialogs, and a record of everything shown,
 // so a test asserts the exact texts the user sees.
 
-#include "shell/Clock.h"
-#include "shell/Dialogs.h"
-#include "shell/StatusDisplay.h"
+#include "ports/Clock.h"
+#include "ports/Dialogs.h"
+#include "ports/StatusDisplay.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "SessionFixture.h"
 
-#include "outline/TreeStore.h"
+#include "database/Seeding.h"
+#include "session/TreeStore.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
-#include "store/Seeding.h"
 
 namespace quillmar::test {
 
@@ -17,7 +17,7 @@ SessionParts::SessionParts(ManualClock* sharedClock) : clock(sharedClock ? *shar
 
 bool seed(shell::Session& session, const QString& path, const QString& title)
 {
-    return SeedNewDatabase(session, path, title, true);
+    return database::SeedNewDatabase(session, path, title, true);
 }
 
 bool openAndLoad(shell::Session& session, const QString& path)

@@ -3,8 +3,8 @@
 
 #include "ScriptedUi.h"
 #include "TempDir.h"
-#include "content/DocumentNoteEditor.h"
-#include "shell/Session.h"
+#include "ports/DocumentNoteEditor.h"
+#include "session/Session.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "TempDir.h"
 
-#include "shell/Paths.h"
+#include "ports/Paths.h"
 
 namespace quillmar::test {
 

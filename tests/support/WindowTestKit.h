@@ -6,7 +6,7 @@
 #include "MessageBox.h"
 #include "OutlineModel.h"
 #include "OutlineView.h"
-#include "shell/Session.h"
+#include "session/Session.h"
 #include "store/RecordSet.h"
 #include "store/Schema.h"
 #include "support/TempDir.h"

@@ -1,10 +1,10 @@
 #include "NotesStore.h"
 
 #include "Schema.h"
-#include "shell/Clock.h"
-#include "shell/Messages.h"
-#include "shell/Paths.h"
-#include "shell/Product.h"
+#include "ports/Clock.h"
+#include "ports/Messages.h"
+#include "ports/Paths.h"
+#include "ports/Product.h"
 
 #include <QDir>
 #include <QFile>

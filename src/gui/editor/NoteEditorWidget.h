@@ -3,7 +3,7 @@
 // checking while typing and on demand, and printing. It is the NoteEditor port of the core:
 // edits are reported through onEdited, nothing is saved here.
 
-#include "content/NoteEditor.h"
+#include "ports/NoteEditor.h"
 
 #include <QTextCharFormat>
 #include <QTextEdit>

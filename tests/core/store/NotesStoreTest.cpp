@@ -1,5 +1,5 @@
 #include "store/NotesStore.h"
-#include "shell/Messages.h"
+#include "ports/Messages.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
 #include "support/ScriptedUi.h"

@@ -1,0 +1,344 @@
+#include "Branches.h"
+
+#include "session/Access.h"
+#include "session/ContentsList.h"
+#include "session/DatabaseLock.h"
+#include "session/NoteText.h"
+#include "session/Selection.h"
+#include "session/Session.h"
+#include "session/TreeStore.h"
+#include "store/RecordDate.h"
+#include "store/Schema.h"
+
+#include <optional>
+
+namespace quillmar::branches {
+
+using editing::NodeClick;
+using editing::RootRefusalText;
+using outline::Node;
+using namespace quillmar::store;
+
+namespace {
+
+// An open database with an outline and a current node; told when the file is no database.
+bool commandAllowed(shell::Session& session)
+{
+    if (session.outline.count() == 0)
+        return false;
+    if (!session.store.DBIsOpen) {
+        session.store.ShowNotARealDatabase();
+        return false;
+    }
+    return session.currentNode != nullptr;
+}
+
+// Writes a branch's title into its record; false (told) when it cannot. tellMissing: a
+// missing record is told too.
+bool writeTitle(shell::Session& session, const QString& key, const QString& title, bool tellMissing)
+{
+    NotesStore& st = session.store;
+    if (!st.FindNodeRecord(key)) {
+        if (tellMissing)
+            st.ShowMissingNodeRecord(title, key);
+        return false;
+    }
+    st.NodeRS.edit();
+    st.NodeRS.setValue(Field::NodeTitle, title);
+    st.NodeRS.setValue(Field::NodeLastModDateTime,
+                       RecordDate::format(RecordDate::dayNumber(session.clock.now())));
+    if (!st.NodeRS.update()) {
+        st.ShowAccessFailure(st.NodeRS.errorText());
+        return false;
+    }
+    return true;
+}
+
+const QString kTitleHeading = QStringLiteral("Note Titles");
+
+// Renames the current node to title; image below 1 keeps the picture.
+shell::Result renameCurrentNode(shell::Session& session, const shell::CommandScope& scope,
+                                const QString& title, int image)
+{
+    content::StructureLock lock(session);
+    if (!lock)
+        return scope.refused();
+    Node* node = session.currentNode;
+    const QString oldTitle = node->text();
+    const QString key = node->key();
+    outline::Outline& tree = session.outline;
+    tree.setText(node, title);
+    // The record first: when it cannot be written the outline goes back to the old title,
+    // so the two never disagree.
+    if (!writeTitle(session, key, title, true)) {
+        tree.setText(node, oldTitle);
+        return scope.failed();
+    }
+    if (node != tree.item(1)) {
+        const bool parentSorted = node->parent() && node->parent()->sorted();
+        if (parentSorted)
+            tree.setSorted(node->parent(), true); // re-sorts with the new title
+        tree.setSorted(node, parentSorted);
+    }
+    if (image >= 1) {
+        tree.setImage(node, image);
+        tree.setSelectedImage(node, image);
+    }
+    if (!outline::CountTreeChange(session)) {
+        // The stored outline keeps the old title: so does the record.
+        writeTitle(session, key, oldTitle, false);
+        return scope.failed();
+    }
+    // The favorites entry of the old title follows the branch.
+    NotesStore& st = session.store;
+    if (st.FindRecordByKeywordsAndTitle(FavoritesMarker(), oldTitle)) {
+        st.ListRS.edit();
+        st.ListRS.setValue(Field::NodeTitle, title);
+        if (!st.ListRS.update())
+            st.ShowAccessFailure(st.ListRS.errorText());
+    }
+    lock.release();
+    search::LoadContentsList(session);
+    NodeClick(session, node);
+    session.status.normalPointer();
+    return scope.done();
+}
+
+// Deletes the current node (not the root) and its branch; ask: the one or two questions first.
+shell::Result deleteCurrentNode(shell::Session& session, const shell::CommandScope& scope, bool ask)
+{
+    Node* node = session.currentNode;
+    const QString trash = QStringLiteral("Trash");
+    if (ask && !session.messages.ask(trash, QStringLiteral("Delete ") + session.ItemWord,
+                                     QStringLiteral("Delete '") + node->text() +
+                                         QStringLiteral("' ... Are You Sure?")))
+        return scope.refused();
+    const bool branch = node->children() > 0;
+    if (branch && ask &&
+        !session.messages.ask(
+            trash, QStringLiteral("Delete Contents of ") + session.ItemWord,
+            QStringLiteral("This ") + session.ItemWord + QStringLiteral(" contains other ") +
+                session.ItemWords + QStringLiteral(" ... if you delete this ") + session.ItemWord +
+                QStringLiteral(", you will also delete all of the ") + session.ItemWords +
+                QStringLiteral(" it contains! ... CONTINUE??")))
+        return scope.refused();
+    content::StructureLock lock(session);
+    if (!lock)
+        return scope.refused();
+    node = session.currentNode; // unchanged: not rejected
+    Node* parent = node->parent();
+    std::optional<shell::BusyPointer> busy(session.status);
+    // The whole branch leaves the outline at once; its records (and the favorites entries of
+    // its titles) are deleted only after the outline without it is stored.
+    const outline::BranchList walk = outline::WalkBranch(node);
+    session.PendingRecordDeletes += walk.keys;
+    for (const Node* n : walk.nodes)
+        session.PendingFavoriteDeletes << n->text();
+    session.status.setStatus(QStringLiteral("Updating Outline (Tree) Structure"));
+    session.outline.remove(node);
+    session.currentNode = parent;
+    if (!outline::CountTreeChange(session))
+        return scope.failed(); // the outline was reloaded: the branch is back
+    lock.release();
+    busy.reset();
+    session.EditsPending = false;
+    NodeClick(session, parent);
+    search::LoadContentsList(session);
+    const QString done = QStringLiteral("  ** ... Branch Deleted From Outline (Tree).");
+    session.status.setContentsNotice(done, shell::NoticeColour::Navy);
+    session.status.setStatus(done);
+    return scope.done();
+}
+
+} // namespace
+
+QString ReservedTitleCharacters()
+{
+    return QStringLiteral("'|");
+}
+
+QString ReservedCharacterNotice(QChar c)
+{
+    if (c == QLatin1Char('\''))
+        return QStringLiteral("You cannot use an apostrophy  within the title because it is a "
+                              "reserved character.   (It will be removed.)");
+    return QStringLiteral("You cannot use a  ' ") + c +
+           QStringLiteral(" '  within the title because it is a reserved character.   (It "
+                          "will be removed.)");
+}
+
+bool TitleAccepted(shell::Session& session, const QString& title, const QString& heading)
+{
+    QString refusal;
+    if (title.isEmpty())
+        refusal = QStringLiteral("Title must be supplied.");
+    for (const QChar c : ReservedTitleCharacters()) {
+        if (refusal.isEmpty() && title.contains(c))
+            refusal = QStringLiteral(
+                "The characters ' and | are reserved and cannot be used in a title.");
+    }
+    if (!refusal.isEmpty()) {
+        session.messages.inform(QStringLiteral("Properties"), heading, refusal);
+        return false;
+    }
+    return editing::TitleFits(session, title, heading);
+}
+
+shell::Result AddBranch(shell::Session& session, const editing::NewBranch& branch)
+{
+    const shell::CommandScope scope(session);
+    if (!content::CheckEdits(session) || !commandAllowed(session) ||
+        access::AccessDenied(session, access::Author) ||
+        !TitleAccepted(session, branch.title, QStringLiteral("Adding Items To Your Tree")))
+        return scope.refused();
+    return editing::AddNewNodeToTree(session, branch);
+}
+
+void NewBranchCommand(shell::Session& session, int addOption, bool placementNotice)
+{
+    if (!content::CheckEdits(session) || !commandAllowed(session) ||
+        access::AccessDenied(session, access::Author))
+        return;
+    shell::BranchTitleRequest request;
+    request.mode = shell::BranchTitleRequest::Mode::NewBranch;
+    request.image = session.currentNode->image();
+    request.selectableImages = session.UserSelectableImages;
+    request.pictureCount = session.outline.imageListCount();
+    const shell::BranchTitleAnswer answer =
+        session.messages.dialogs().runBranchTitleDialog(request);
+    if (answer.title.isEmpty())
+        return;
+    AddBranch(session, {answer.title, addOption, answer.image, placementNotice});
+}
+
+void NewBranchKey(shell::Session& session, bool childKey)
+{
+    if (!session.currentNode)
+        return;
+    if (!childKey && session.currentNode == session.outline.item(1)) {
+        session.messages.ShowMessage(false, false, false, true, QStringLiteral("Selected"),
+                                     QStringLiteral("Creating a sibling note."), RootRefusalText());
+        return;
+    }
+    NewBranchCommand(session, childKey ? editing::kAddInside : editing::kAddBelow, false);
+}
+
+void RenameCommand(shell::Session& session)
+{
+    if (!content::CheckEdits(session) || !commandAllowed(session))
+        return;
+    if (session.PressedNodeKey.isEmpty())
+        return;
+    Node* node = session.currentNode;
+    const bool root = node == session.outline.item(1);
+    if (access::AccessDenied(session, root ? access::Owner : access::Author))
+        return;
+    shell::BranchTitleRequest request;
+    request.mode = shell::BranchTitleRequest::Mode::Edit;
+    request.title = node->text();
+    request.image = node->selectedImage();
+    request.selectableImages = session.UserSelectableImages;
+    request.pictureCount = session.outline.imageListCount();
+    const shell::BranchTitleAnswer answer =
+        session.messages.dialogs().runBranchTitleDialog(request);
+    if (answer.title.isEmpty())
+        return;
+    RenameBranch(session, answer.title, answer.image);
+}
+
+shell::Result RenameBranch(shell::Session& session, const QString& title, int picture)
+{
+    const shell::CommandScope scope(session);
+    if (!commandAllowed(session))
+        return scope.refused();
+    const bool root = session.currentNode == session.outline.item(1);
+    if (access::AccessDenied(session, root ? access::Owner : access::Author) ||
+        !TitleAccepted(session, title, kTitleHeading))
+        return scope.refused();
+    return renameCurrentNode(session, scope, title,
+                             picture < 1 ? session.currentNode->selectedImage() : picture);
+}
+
+void DeleteCommand(shell::Session& session)
+{
+    if (content::CheckEdits(session) && commandAllowed(session))
+        DeleteBranch(session, true, QStringLiteral("Deleting Part Of The Tree"));
+}
+
+void DeleteKey(shell::Session& session)
+{
+    if (session.currentNode)
+        DeleteBranch(session, true, QStringLiteral("Deleting ") + session.ItemWords);
+}
+
+shell::Result DeleteBranch(shell::Session& session, bool ask, const QString& rootHeading)
+{
+    const shell::CommandScope scope(session);
+    if (!session.store.DBIsOpen || !session.currentNode ||
+        access::AccessDenied(session, access::Author))
+        return scope.refused();
+    if (session.currentNode == session.outline.item(1)) {
+        session.messages.inform(QStringLiteral("Trash"), rootHeading, RootRefusalText());
+        return scope.refused();
+    }
+    return deleteCurrentNode(session, scope, ask);
+}
+
+void ChangeSortStatus(shell::Session& session)
+{
+    if (!content::CheckEdits(session) || !session.store.DBIsOpen || session.outline.count() == 0 ||
+        !session.currentNode || access::AccessDenied(session, access::Author))
+        return;
+    Node* node = session.currentNode;
+    const QString image = QStringLiteral("Sorting");
+    const QString title = QStringLiteral("Sorting Parts Of The Tree");
+    const bool wasSorted = session.SortCheckMark;
+    if (!session.messages.ask(image, title,
+                              node->text() + QStringLiteral(" ... ") +
+                                  (wasSorted ? QStringLiteral("Currently Sorted")
+                                             : QStringLiteral("Currently UnSorted")) +
+                                  QStringLiteral(" ...  Change the Status?")))
+        return;
+    const bool sorted = !wasSorted;
+    bool wholeBranch = true;
+    if (node->children() > 0 && session.BranchHasSubBranches) {
+        const QString question =
+            sorted ? QStringLiteral("After setting this ") + session.ItemWord +
+                         QStringLiteral(" to 'Sorted', should I sort all ") + session.ItemWords +
+                         QStringLiteral(" below it as well?")
+                   : QStringLiteral("After setting this ") + session.ItemWord +
+                         QStringLiteral(" to 'Unsorted', should I set all ") + session.ItemWords +
+                         QStringLiteral(" below it to 'Unsorted' also?");
+        wholeBranch = session.messages.ask(image, title, question);
+    }
+    SetSortStatus(session, sorted, wholeBranch);
+}
+
+shell::Result SetSortStatus(shell::Session& session, bool sorted, bool wholeBranch)
+{
+    const shell::CommandScope scope(session);
+    if (!commandAllowed(session) || access::AccessDenied(session, access::Author))
+        return scope.refused();
+    // The change is made, and counted, under the lock, whether or not the branches below
+    // change with it.
+    content::StructureLock lock(session);
+    if (!lock)
+        return scope.refused();
+    Node* node = session.currentNode;
+    session.outline.setSorted(node, sorted);
+    session.SortCheckMark = sorted;
+    if (wholeBranch) {
+        for (Node* n : outline::WalkBranch(node).nodes) {
+            if (n->children() > 0)
+                session.outline.setSorted(n, sorted);
+        }
+    }
+    if (!outline::CountTreeChange(session))
+        return scope.failed(); // the outline was reloaded as stored
+    lock.release();
+    session.EditsPending = false;
+    NodeClick(session, node);
+    return scope.done();
+}
+
+} // namespace quillmar::branches

@@ -1,0 +1,428 @@
+#include "OpenDatabase.h"
+
+#include "KnownDatabases.h"
+#include "Seeding.h"
+#include "ports/Product.h"
+#include "session/Access.h"
+#include "session/ContentsList.h"
+#include "session/NoteText.h"
+#include "session/Selection.h"
+#include "session/Session.h"
+#include "session/TreeImages.h"
+#include "session/TreeStore.h"
+#include "store/Schema.h"
+#include "store/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace quillmar::database {
+
+using namespace quillmar::store;
+
+namespace {
+
+const QString kOpeningPicture = QStringLiteral("Database");
+
+QString folderOf(const QString& file)
+{
+    return QFileInfo(file).absolutePath() + QLatin1Char('/');
+}
+
+void setSetting(shell::Session& session, const QString& name, const QString& value)
+{
+    if (session.settings)
+        session.settings->setMain(name, value);
+}
+
+OpenResult closedState(shell::Session& session)
+{
+    DBCLOSECLEANUP(session);
+    session.status.setContentsNotice(ClosedStateText(), shell::NoticeColour::Navy);
+    session.status.hideBigPanel();
+    return OpenResult::Closed;
+}
+
+void closeFile(shell::Session& session)
+{
+    if (session.store.DBIsOpen && session.store.DBKindTag == QLatin1String("QX32"))
+        outline::StoreTreeBeforeClose(session);
+    session.store.CloseDatabase();
+}
+
+bool isTutorial(const QString& path)
+{
+    return path.endsWith(QStringLiteral("Quillmar Tutorial Database.xrd"), Qt::CaseInsensitive);
+}
+
+OpenResult seedRoad(shell::Session& session)
+{
+    const bool sorted = session.NewDBRootSorted.value_or(
+        session.setting(QStringLiteral("Root Sorted"), QStringLiteral("Yes")) ==
+        QLatin1String("Yes"));
+    // A file that lost its structure is seeded too: its root is then named after the file.
+    const QString description = session.CreatingNewDB || !session.NewDBDescription.isEmpty()
+                                    ? session.NewDBDescription
+                                    : QFileInfo(session.DatabaseFile).completeBaseName();
+    if (!SeedNewDatabase(session, session.DatabaseFile, description, sorted)) {
+        session.status.hideBigPanel();
+        return OpenResult::NotOpened;
+    }
+    session.AccessLevel = access::Unprotected;
+    session.Passwords = access::StoredPasswords();
+    editing::ChoosePictureList(session);
+    session.notify([&](shell::SessionObserver& o) { o.controlSetChanged(session.AccessLevel); });
+    search::LoadContentsList(session);
+    editing::NodeClick(session, session.outline.item(1));
+    SaveInRegistry(session);
+    LoadDBTitles(session, session.DatabaseFile);
+    if (!session.CreatingNewDB) {
+        // An existing file rebuilt from its records: the load's texts end like any load's.
+        session.status.setStatus(outline::LoadProgressText(100));
+    }
+    session.status.hideBigPanel();
+    return OpenResult::Opened;
+}
+
+// "~DocsTree" is gone but its backup reads cleanly: the structure comes back from it.
+bool restoreStructureFromBackup(shell::Session& session)
+{
+    NotesStore& st = session.store;
+    if (st.ReadOnly || !st.FindNodeRecord(SpecialKey::DocsTreeBAK))
+        return false;
+    const QString text = st.NodeRS.text(Field::NodeDocumentDescription);
+    if (!outline::ReadsCleanly(text))
+        return false;
+    Statement copy(
+        st.NotesDB,
+        QStringLiteral(
+            "INSERT INTO DocumentsTreeNodes (NodeKeyValue, NodeType, NodeTitle, "
+            "NodeDocumentDescription, NodeCreateDateTime, NodeLastModDateTime, "
+            "NodeLockedDateTime, NodeExclusivePassword, NodeModifyPassword, NodeReadPassword, "
+            "NodeUpdatePassword, NodeUserFields) "
+            "SELECT ?1, 'Control', NodeTitle, NodeDocumentDescription, NodeCreateDateTime, "
+            "NodeLastModDateTime, '0', '', '', '', '', '' FROM DocumentsTreeNodes "
+            "WHERE NodeKeyValue = ?2 AND NOT EXISTS "
+            "(SELECT 1 FROM DocumentsTreeNodes WHERE NodeKeyValue = ?1)"));
+    copy.bind(1, SpecialKey::DocsTree);
+    copy.bind(2, SpecialKey::DocsTreeBAK);
+    if (!copy.run()) {
+        st.ShowAccessFailure(st.NotesDB.errorText());
+        return false;
+    }
+    return st.FindNodeRecord(SpecialKey::DocsTree);
+}
+
+OpenResult loadRoad(shell::Session& session, const QString& startupNodePath)
+{
+    // "~DocsTree" is under NodeRS.
+    session.Passwords = access::ReadPasswords(session);
+    const int level =
+        access::SettleAccessLevel(session, QFileInfo(session.DatabaseFile).completeBaseName());
+    if (level == access::Denied) {
+        session.messages.inform(QStringLiteral("Password"),
+                                QStringLiteral("Accesing A Protected Database"),
+                                QStringLiteral("Access To Database Has Been Denied!"));
+        session.status.setStatus(QStringLiteral(" ... Access To Database Has Been Denied!"));
+        session.status.setContentsNotice(QStringLiteral(" ... Access To Database Has Been Denied!"),
+                                         shell::NoticeColour::Red);
+        session.InfoDescription.clear();
+        session.InfoURL.clear();
+        session.InfoAttributes.clear();
+        session.status.processEvents();
+        CloseCurrentDatabase(session);
+        session.status.hideBigPanel();
+        return OpenResult::Denied;
+    }
+    session.notify([&](shell::SessionObserver& o) { o.controlSetChanged(level); });
+
+    if (!outline::LoadStoredOutline(session)) {
+        // Nothing of the structure could be read: rebuilt from the records, which go under
+        // "Recovered Branches" of a new root, rather than leaving the notes out of reach.
+        if (session.outline.count() == 0 && session.store.DBIsOpen && !session.store.ReadOnly &&
+            session.store.FindNodeRecord(SpecialKey::DocsTree))
+            return seedRoad(session);
+        if (session.outline.count() == 0) {
+            const QString unread =
+                QStringLiteral("  ** ... The outline of this database could not be read.");
+            session.status.setContentsNotice(unread, shell::NoticeColour::Red);
+            session.status.setStatus(unread);
+        }
+        session.status.hideBigPanel();
+        return session.outline.count() > 0 ? OpenResult::Opened : OpenResult::NotOpened;
+    }
+    session.EditsPending = false;
+    outline::Outline& tree = session.outline;
+    outline::Node* current = tree.item(1);
+    content::GetNodeTitleValue(session, current);
+
+    // Position: the branch current at the last close, unless protected or "Position On Root".
+    if (!session.Passwords.isProtected()) {
+        if (outline::Node* kept = tree.item(session.StoredPositionKey))
+            current = kept;
+        if (session.setting(QStringLiteral("Position On Root"), QStringLiteral("No")) ==
+            QLatin1String("Yes"))
+            current = tree.item(1);
+    }
+    if (!startupNodePath.isEmpty()) {
+        if (outline::Node* named = tree.itemByFullPath(startupNodePath)) {
+            current = named;
+            session.SearchActive = false;
+        }
+    }
+    // The loader already rebuilt the contents list.
+    tree.setExpanded(current, true);
+    session.currentNode = nullptr;
+    editing::NodeClick(session, current);
+    SaveInRegistry(session);
+    LoadDBTitles(session, session.DatabaseFile);
+    session.status.hideBigPanel();
+    return OpenResult::Opened;
+}
+
+} // namespace
+
+QString ClosedStateText()
+{
+    return QStringLiteral("  ^...  Click on the 'Open' button to select your desired database ... "
+                          "Or Click on a 'Tab' Below.");
+}
+
+QString DisplayPath(const QString& path)
+{
+    if (path.size() < 46)
+        return path;
+    return path.left(45) + QStringLiteral(" ... ") + path.mid(45);
+}
+
+void SetPersonalityToQX32(shell::Session& session)
+{
+    session.store.DBKindTag = QStringLiteral("QX32");
+    session.ItemWord = QStringLiteral("Branch");
+    session.ItemWords = QStringLiteral("Branches");
+}
+
+void DBCLOSECLEANUP(shell::Session& session)
+{
+    if (session.store.DBIsOpen && !session.LatestViewMenuShown)
+        editing::StoreTreePosition(session);
+    // The close rule needs the outline: it runs here, on every road that closes or replaces
+    // the open database, before the outline is emptied.
+    if (session.store.DBIsOpen && session.store.DBKindTag == QLatin1String("QX32"))
+        outline::StoreTreeBeforeClose(session);
+    session.outline.clear();
+    session.PendingNewRecords.clear();
+    session.PendingRecordDeletes.clear();
+    session.PendingFavoriteDeletes.clear();
+    session.currentNode = nullptr;
+    session.KeyList.clear();
+    session.Contents.clear();
+    session.status.contentsListChanged();
+    session.SearchActive = false;
+    session.EditsPending = false;
+    session.NoteLoaded = false;
+    session.InfoDescription.clear();
+    session.InfoURL.clear();
+    session.InfoAttributes.clear();
+    session.editor.setRichText(QString());
+    session.editor.setDocumentTitle(QString());
+    session.status.setContentsNotice(ClosedStateText(), shell::NoticeColour::Navy);
+    session.status.normalPointer();
+}
+
+void CloseCurrentDatabase(shell::Session& session)
+{
+    if (!content::CheckEdits(session))
+        return;
+    session.status.busyPointer();
+    if (session.AccessLevel != access::Denied)
+        DBCLOSECLEANUP(session);
+    closeFile(session);
+    session.status.showBigPanel(ClosedPanelText(), QStringLiteral("Cabinet"));
+    session.status.normalPointer();
+}
+
+OpenResult ReOpenCurrentDatabase(shell::Session& session)
+{
+    return OpenDesiredDatabase(session, session.store.OpenDBPath);
+}
+
+OpenResult OpenDesiredDatabase(shell::Session& session, const QString& thisDatabase,
+                               const QString& startupNodePath)
+{
+    NotesStore& st = session.store;
+    if (!content::CheckEdits(session))
+        return OpenResult::NotOpened; // the open database stays, with the unsaved note
+
+    // File / Open: the choice comes first; cancelling it changes nothing.
+    QString chosen = thisDatabase;
+    if (chosen.isEmpty() && !session.CreatingNewDB) {
+        shell::FileChoice choice;
+        choice.title = QStringLiteral("Please select an existing  ") + shell::ProductName() +
+                       QStringLiteral(" Database");
+        choice.filter = shell::ProductName() + QStringLiteral(" Database (*.xrd)");
+        choice.defaultExtension = QStringLiteral("xrd");
+        choice.startFolder = session.setting(QStringLiteral("File Open Dir"), QDir::currentPath());
+        chosen = session.messages.dialogs().chooseOpenFile(choice);
+        if (chosen.isEmpty() || !QFileInfo::exists(chosen))
+            return st.DBIsOpen ? OpenResult::NotOpened : closedState(session);
+        setSetting(session, QStringLiteral("File Open Dir"), folderOf(chosen));
+    }
+    session.status.showBigPanel(QStringLiteral("Opening Database ..."), kOpeningPicture);
+
+    // A path ending in a separator names the file without it.
+    QString requested = chosen;
+    while (requested.size() > 1 &&
+           (requested.endsWith(QLatin1Char('/')) || requested.endsWith(QLatin1Char('\\'))))
+        requested.chop(1);
+    const bool none = requested == QLatin1String("~NONE");
+    if (!none && !requested.isEmpty() && !QFileInfo::exists(requested) && !session.CreatingNewDB) {
+        session.messages.inform(
+            kOpeningPicture, QStringLiteral("Accesing A Database"),
+            shell::ProductName() + QStringLiteral(" could not locate the database '") +
+                DisplayPath(requested) + QStringLiteral(".") + QStringLiteral("\n\n") +
+                QStringLiteral("There is an ") + shell::ProductName() +
+                QStringLiteral(
+                    "/Databases ... Registry setting pointing to this database ... but it "
+                    "is no longer a valid reference.") +
+                QStringLiteral("  Please use File/Open to locate your desired database.") +
+                QStringLiteral("\n\n") +
+                QStringLiteral(
+                    "NOTE:  We will remove the tab that references this database if you choose."));
+        if (session.OpeningFromTab) {
+            session.messages.ShowMessage(
+                true, true, false, false, QString(), shell::ProgramTitle(),
+                QStringLiteral("Do you want to remove the reference to this database?"));
+            if (session.messages.MessageAnswer != QLatin1String("No"))
+                RemoveMissingDatabase(session, requested);
+        }
+        // Go back to the database opened earlier in this run, unless that is the missing one.
+        if (!st.OpenDBPath.isEmpty() && !st.DBIsOpen &&
+            QDir::toNativeSeparators(requested) != st.OpenDBPath &&
+            QFileInfo::exists(st.OpenDBPath)) {
+            session.status.hideBigPanel();
+            ReOpenCurrentDatabase(session);
+            return OpenResult::NotOpened;
+        }
+        session.status.hideBigPanel();
+        return OpenResult::NotOpened;
+    }
+
+    // A file that cannot be opened as a notes database is refused before the open database
+    // is closed, so a wrong choice costs the user nothing.
+    if (!none && !requested.isEmpty() && !session.CreatingNewDB) {
+        QString why;
+        if (!ProbeNotesDatabase(requested, &why)) {
+            session.status.hideBigPanel();
+            session.messages.plain(QStringLiteral("DB Open Failure ... ") + why);
+            return OpenResult::NotOpened;
+        }
+    }
+
+    DBCLOSECLEANUP(session);
+    setSetting(session, QStringLiteral("Tree Images Directory"), QString());
+    closeFile(session);
+    if (none)
+        return closedState(session);
+
+    const QString path = requested;
+    session.DatabaseFile = path;
+    if (session.CreatingNewDB)
+        return seedRoad(session);
+
+    const QString loading = QStringLiteral("  ** ... Loading Selected Database.");
+    session.status.setContentsNotice(loading, shell::NoticeColour::Navy);
+    session.status.setStatus(loading);
+    session.CurrentDBPath = path;
+    const NotesStore::OpenOutcome outcome = st.OpenOrCreateDatabase(path);
+    if (!st.DBIsOpen) {
+        session.status.hideBigPanel();
+        return outcome == NotesStore::OpenOutcome::CreationFailed ? OpenResult::EndProgram
+                                                                  : OpenResult::NotOpened;
+    }
+
+    editing::ChoosePictureList(session);
+    if (!st.FindNodeRecord(SpecialKey::DocsTreeDevelopment)) {
+        st.CloseDatabase();
+        session.status.hideBigPanel();
+        session.messages.plain(
+            QStringLiteral("Critical Failure ... New database creation failed!"));
+        return OpenResult::EndProgram;
+    }
+    const std::optional<QString> personality = st.NodeRS.value(Field::NodeTitle);
+    if (!personality || *personality == QLatin1String("Freeform"))
+        SetPersonalityToQX32(session);
+
+    if (!st.FindNodeRecord(SpecialKey::DocsTree) && !restoreStructureFromBackup(session)) {
+        if (isTutorial(path)) {
+            st.CloseDatabase();
+            return closedState(session);
+        }
+        return seedRoad(session);
+    }
+    return loadRoad(session, startupNodePath);
+}
+
+OpenResult CreateNewDatabase(shell::Session& session)
+{
+    if (!content::CheckEdits(session))
+        return OpenResult::NotOpened;
+    if (session.outline.count() > 0)
+        CloseCurrentDatabase(session);
+    const bool sortedDefault = session.setting(QStringLiteral("Root Sorted"),
+                                               QStringLiteral("Yes")) == QLatin1String("Yes");
+    const shell::NewDatabaseAnswer answer =
+        session.messages.dialogs().runNewDatabaseDialog(sortedDefault);
+    // The dialog's answer is left where every dialog leaves it.
+    session.messages.MessageAnswer =
+        answer.description.isEmpty() ? QStringLiteral("Cancel") : answer.description;
+    if (answer.description.isEmpty())
+        return OpenResult::Closed;
+    setSetting(session, QStringLiteral("Root Sorted"),
+               answer.sorted ? QStringLiteral("Yes") : QStringLiteral("No"));
+    session.NewDBDescription = answer.description;
+    session.NewDBRootSorted = answer.sorted;
+
+    shell::FileChoice choice;
+    choice.title = QStringLiteral("Please Specify the Name and the Location for your new Database");
+    choice.filter = shell::ProductName() + QStringLiteral(" Database (*.xrd)");
+    choice.defaultExtension = QStringLiteral("xrd");
+    choice.startFolder = session.setting(QStringLiteral("File Open Dir"), QDir::currentPath());
+    choice.fileName = answer.description;
+    QString file = session.messages.dialogs().chooseSaveFile(choice);
+    if (file.isEmpty())
+        return OpenResult::Closed;
+    if (QFileInfo(file).completeBaseName().trimmed().isEmpty()) {
+        session.messages.inform(QStringLiteral("Properties"),
+                                QStringLiteral("Creating A New Database"),
+                                QStringLiteral("A file name must be supplied."));
+        return OpenResult::Closed;
+    }
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".xrd");
+    if (QFileInfo::exists(file)) {
+        session.messages.ShowMessage(
+            true, true, false, false, QString(), shell::ProgramTitle(),
+            QStringLiteral("This file already exist ... do you want to replace it?"));
+        if (session.messages.MessageAnswer == QLatin1String("No"))
+            return OpenResult::Closed;
+        if (!QFile::remove(file)) {
+            session.messages.plain(
+                QStringLiteral("DB Open Failure ... the file could not be replaced: ") +
+                QDir::toNativeSeparators(file));
+            return OpenResult::NotOpened;
+        }
+    }
+    setSetting(session, QStringLiteral("File Open Dir"), folderOf(file));
+    session.CurrentDBPath = file;
+    session.AccessLevel = access::Unprotected;
+    session.CreatingNewDB = true;
+    const OpenResult result = OpenDesiredDatabase(session, file);
+    SetPersonalityToQX32(session);
+    session.CreatingNewDB = false;
+    session.NewDBRootSorted.reset();
+    return result;
+}
+
+} // namespace quillmar::database

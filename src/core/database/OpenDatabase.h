@@ -1,0 +1,46 @@
+#pragma once
+// The one road by which a notes database becomes the open one, and the ways out of it:
+// closing, re-opening, creating.
+
+#include <QString>
+
+namespace quillmar::shell {
+class Session;
+}
+
+namespace quillmar::database {
+
+enum class OpenResult {
+    Opened,     // loaded (or seeded) and shown
+    Closed,     // the closed state: "~NONE", a cancelled dialog, the tutorial without structure
+    NotOpened,  // a missing file or a failed open; a database that was open stays open
+    Denied,     // the password prompt was left without a password
+    EndProgram, // the file lacks "~DocsTreeDevelopment~": the program ends
+};
+
+// thisDatabase: a path, empty text (ask with the open dialog) or "~NONE" (open nothing).
+// startupNodePath: the full path of the branch to make current, or empty.
+OpenResult OpenDesiredDatabase(shell::Session& session, const QString& thisDatabase,
+                               const QString& startupNodePath = QString());
+OpenResult ReOpenCurrentDatabase(shell::Session& session);
+// File / Close Currently Open Database.
+void CloseCurrentDatabase(shell::Session& session);
+// Empties the view (not the file).
+void DBCLOSECLEANUP(shell::Session& session);
+// File / Create A New Database: the new-database dialog, the file name, the seeding.
+OpenResult CreateNewDatabase(shell::Session& session);
+void SetPersonalityToQX32(shell::Session& session);
+
+// A path as messages show it: up to 45 characters, else the first 45, " ... ", the rest.
+QString DisplayPath(const QString& path);
+
+// The progress panel's text while no database is open.
+inline QString ClosedPanelText()
+{
+    return QStringLiteral("Database Closed ...");
+}
+
+// The text the contents box shows while no database is open.
+QString ClosedStateText();
+
+} // namespace quillmar::database

@@ -1,0 +1,18 @@
+#pragma once
+// Creating a new notes database file with a one-branch outline.
+
+#include <QString>
+
+namespace quillmar::shell {
+class Session;
+}
+
+namespace quillmar::database {
+
+// Makes the file from the template and writes the root branch, the structure records and
+// the lock record; the root becomes the current node. False (user told) on failure; a file
+// this call created is then removed.
+bool SeedNewDatabase(shell::Session& session, const QString& path, const QString& description,
+                     bool rootSorted);
+
+} // namespace quillmar::database

@@ -1,0 +1,48 @@
+#include "ContentsList.h"
+
+#include "Session.h"
+#include "TreeStore.h"
+
+namespace quillmar::search {
+
+void LoadContentsListSelectedBranch(shell::Session& session, outline::Node* branch)
+{
+    session.status.setContentsNotice(QStringLiteral("LoadContentsList"), shell::NoticeColour::Navy);
+    session.Contents.clear();
+    if (branch) {
+        // The list a store has just walked is reused while the shape is unchanged.
+        const bool current = session.BranchListShape == session.outline.shapeVersion() &&
+                             !session.BranchNodes.empty() && session.BranchNodes.front() == branch;
+        if (!current)
+            outline::BuildBranchList(session, branch);
+        session.Contents.reserve(qsizetype(session.BranchNodes.size()));
+        for (const outline::Node* node : session.BranchNodes)
+            session.Contents.append(shell::Session::ContentsEntry{node->index()});
+    }
+    session.status.contentsListChanged();
+    const bool whole = session.Contents.size() == session.outline.count();
+    session.status.setContentsNotice(
+        (whole ? QStringLiteral(" Entire Database: ") : QStringLiteral(" Search Results: ")) +
+            QString::number(session.Contents.size()) + QStringLiteral(" Note(s) ... "),
+        shell::NoticeColour::Navy);
+}
+
+QString ContentsText(const shell::Session& session, int row)
+{
+    if (row < 0 || row >= session.Contents.size())
+        return QString();
+    const outline::Node* node = session.outline.item(session.Contents[row].index);
+    if (!node)
+        return QString();
+    const int position = row + 1;
+    return (position < 1000 ? QString::number(position).rightJustified(3, QLatin1Char('0'))
+                            : QString::number(position)) +
+           QLatin1Char(' ') + node->fullPath();
+}
+
+void LoadContentsList(shell::Session& session)
+{
+    LoadContentsListSelectedBranch(session, session.outline.item(1));
+}
+
+} // namespace quillmar::search

@@ -1,0 +1,244 @@
+#include "NoteText.h"
+
+#include "AddBranch.h"
+#include "DatabaseLock.h"
+#include "Session.h"
+#include "TreeStore.h"
+#include "ports/Product.h"
+#include "store/RecordDate.h"
+#include "store/Schema.h"
+
+namespace quillmar::content {
+
+using namespace quillmar::store;
+
+namespace {
+
+bool findOwnRecord(shell::Session& session, outline::Node* node)
+{
+    if (session.store.FindNodeRecord(node->key()))
+        return true;
+    session.store.ShowMissingNodeRecord(node->text(), node->key());
+    return false;
+}
+
+QString readOwnField(shell::Session& session, outline::Node* node, const QString& field)
+{
+    if (!session.store.DBIsOpen || !node)
+        return QString();
+    if (!findOwnRecord(session, node))
+        return NotFoundText();
+    return session.store.NodeRS.text(field);
+}
+
+} // namespace
+
+QString GetNodeTextValue(shell::Session& session, outline::Node* node)
+{
+    return readOwnField(session, node, Field::NodeDocumentDescription);
+}
+
+QString GetNodeTitleValue(shell::Session& session, outline::Node* node)
+{
+    return readOwnField(session, node, Field::NodeTitle);
+}
+
+namespace {
+
+void tellNoteNotSaved(shell::Session& session, const QString& why)
+{
+    session.messages.inform(
+        QStringLiteral("Database"), QStringLiteral("Saving Your Note"),
+        QStringLiteral("Your note could not be saved ... ") + why +
+            QStringLiteral("\n\nThe text stays in the editor. Please try again in a moment, "
+                           "or copy it somewhere safe."));
+}
+
+enum class Conflict { KeepMine, KeepTheirs, KeepBoth };
+
+// Another copy saved this note since this copy loaded it: the user chooses.
+Conflict askAboutConflict(shell::Session& session, const outline::Node* node)
+{
+    session.messages.ShowMessage(
+        true, true, true, false, QStringLiteral("Database"), QStringLiteral("Saving Your Note"),
+        QStringLiteral("Another copy of ") + shell::ProductName() +
+            QStringLiteral(" saved the note of '") + node->text() +
+            QStringLiteral("' while you were editing it.\n\n"
+                           "Yes: keep mine (it replaces theirs).\n"
+                           "No: keep theirs (your changes are dropped).\n"
+                           "Cancel: keep both (yours goes into a new branch just below, titled '") +
+            node->text() + QStringLiteral(" (my copy)').")); // the title is cut to fit below
+    const QString answer = session.messages.MessageAnswer;
+    if (answer == QLatin1String("No"))
+        return Conflict::KeepTheirs;
+    if (answer == QLatin1String("Cancel"))
+        return Conflict::KeepBoth;
+    return Conflict::KeepMine;
+}
+
+// Keep both: this copy's text goes into a new branch just below (inside, for the root).
+bool keepBoth(shell::Session& session, outline::Node* node)
+{
+    const QString mine = session.editor.richText();
+    const bool root = node == session.outline.item(1);
+    const QString suffix = QStringLiteral(" (my copy)");
+    const QString title = node->text().left(999 - suffix.size()) + suffix;
+    session.EditsPending = false;
+    session.currentNode = node;
+    // The place is ours, not the user's choice: no placement notice.
+    if (!editing::AddNewNodeToTree(
+             session, {title, root ? editing::kAddInside : editing::kAddBelow, 0, false})
+             .done()) {
+        // Not made: the text stays in the editor, still to be saved.
+        session.editor.setRichText(mine);
+        session.EditsPending = true;
+        return false;
+    }
+    session.editor.setRichText(mine);
+    session.EditsPending = true;
+    return SaveNodeDataValue(session, session.currentNode);
+}
+
+} // namespace
+
+bool SaveNodeDataValue(shell::Session& session, outline::Node* node)
+{
+    NotesStore& st = session.store;
+    if (!st.DBIsOpen || session.OutlineBusy || !node)
+        return true;
+    if (st.ReadOnly) {
+        // The editor is read-only then; an edit that came another way cannot be kept.
+        st.ShowReadOnly();
+        session.EditsPending = false;
+        return false;
+    }
+    st.QuietFinds = true;
+    bool found = st.FindNodeRecord(node->key());
+    // A record another copy deleted meanwhile is written anew: the note is kept.
+    const bool lost = !found && !st.LastFindFailed;
+    if (lost && outline::WriteBranchRecord(session, node->key(), node->text()))
+        found = st.FindNodeRecord(node->key());
+    st.QuietFinds = false;
+    if (found && !lost && session.NoteLoaded && session.LoadedNoteKey == node->key() &&
+        st.NodeRS.text(Field::NodeLastModDateTime) != session.LoadedNoteStamp &&
+        st.NodeRS.text(Field::NodeDocumentKeywords) != session.LoadedNoteText) {
+        switch (askAboutConflict(session, node)) {
+        case Conflict::KeepMine:
+            break;
+        case Conflict::KeepTheirs:
+            if (session.currentNode == node)
+                SetNodeInformation(session); // their note, from the record just read
+            session.EditsPending = false;
+            return true;
+        case Conflict::KeepBoth:
+            return keepBoth(session, node);
+        }
+    }
+    const QString busy = QStringLiteral("the database is busy (another copy is writing to it).");
+    if (!found) {
+        tellNoteNotSaved(session, st.NotesDB.lastErrorWasBusy() ? busy : st.NotesDB.errorText());
+        return false;
+    }
+    st.NodeRS.edit();
+    // Before any branch was loaded the editor holds nothing of a note: write no text then.
+    if (session.NoteLoaded) {
+        st.NodeRS.setValue(Field::NodeDocumentAttributes, session.editor.plainText());
+        st.NodeRS.setValue(Field::NodeDocumentKeywords, session.editor.richText());
+    }
+    const QString stamp = RecordDate::format(RecordDate::dayNumber(session.clock.now()));
+    st.NodeRS.setValue(Field::NodeLastModDateTime, stamp);
+    st.NodeRS.setValue(Field::NodeUpdatePassword, QStringLiteral(""));
+    if (!st.NodeRS.update()) {
+        const QString why = st.NotesDB.lastErrorWasBusy() ? busy : st.NodeRS.errorText();
+        st.NodeRS.cancelUpdate();
+        tellNoteNotSaved(session, why);
+        return false;
+    }
+    session.LoadedNoteKey = node->key();
+    session.LoadedNoteStamp = stamp;
+    session.LoadedNoteText = st.NodeRS.text(Field::NodeDocumentKeywords);
+    session.EditsPending = false;
+    return true;
+}
+
+bool SaveEdits(shell::Session& session)
+{
+    if (session.outline.count() == 0 || session.OutlineBusy)
+        return true;
+    if (!SaveNodeDataValue(session, session.currentNode))
+        return false;
+    session.EditsPending = false;
+    MarkNodeUnLocked(session);
+    return true;
+}
+
+bool CheckEdits(shell::Session& session)
+{
+    if (session.outline.count() == 0)
+        return true;
+    if (session.EditsPending)
+        return SaveEdits(session);
+    return true;
+}
+
+bool CheckEditsBeforeExit(shell::Session& session)
+{
+    while (!CheckEdits(session)) {
+        session.messages.ShowMessage(
+            true, true, true, false, QStringLiteral("Database"), QStringLiteral("Saving Your Note"),
+            QStringLiteral("Your note could not be saved. Try saving it again?\n\n"
+                           "Yes: try again.   No: quit without saving it.   "
+                           "Cancel: do not quit."));
+        const QString answer = session.messages.MessageAnswer;
+        if (answer == QLatin1String("No")) {
+            session.EditsPending = false;
+            return true;
+        }
+        if (answer != QLatin1String("Yes"))
+            return false;
+    }
+    return true;
+}
+
+void SetNodeInformation(shell::Session& session)
+{
+    NotesStore& st = session.store;
+    const outline::Node* node = session.currentNode;
+    session.status.setContentsNotice(QString(), shell::NoticeColour::Navy);
+    const bool hasDescription = !st.NodeRS.isNull(Field::NodeDocumentDescription);
+    if (!hasDescription) {
+        session.InfoDescription.clear();
+    } else if (session.outline.count() == 1) {
+        session.InfoDescription =
+            st.NodeRS.isNull(Field::NodeDocumentURL) || !node ? QString() : node->text();
+    } else {
+        session.InfoDescription = st.NodeRS.text(Field::NodeDocumentDescription);
+    }
+    session.InfoURL = st.NodeRS.text(Field::NodeDocumentURL);
+    session.InfoAttributes = st.NodeRS.text(Field::NodeDocumentAttributes);
+    session.editor.setRichText(st.NodeRS.text(Field::NodeDocumentKeywords));
+    // What this copy shows, to tell at the save whether another copy saved meanwhile.
+    session.LoadedNoteKey = node ? node->key() : QString();
+    session.LoadedNoteStamp = st.NodeRS.text(Field::NodeLastModDateTime);
+    session.LoadedNoteText = st.NodeRS.text(Field::NodeDocumentKeywords);
+    session.editor.setDocumentTitle(node ? node->text() : QString());
+    // Loading raised the editor's change notice: a freshly loaded note is unchanged.
+    session.EditsPending = false;
+}
+
+bool SelectNode(shell::Session& session, outline::Node* node)
+{
+    if (!node || !CheckEdits(session))
+        return false;
+    session.NoteLoaded = true;
+    session.currentNode = node;
+    if (GetNodeTextValue(session, node) == NotFoundText()) {
+        session.status.normalPointer();
+        return false;
+    }
+    SetNodeInformation(session);
+    session.editor.refresh();
+    return true;
+}
+
+} // namespace quillmar::content

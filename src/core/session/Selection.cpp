@@ -1,0 +1,68 @@
+#include "Selection.h"
+
+#include "Access.h"
+#include "DatabaseLock.h"
+#include "NoteText.h"
+#include "Session.h"
+#include "TreeImages.h"
+#include "TreeStore.h"
+#include "store/Schema.h"
+
+namespace quillmar::editing {
+
+using outline::Node;
+
+void NodeClick(shell::Session& session, Node* node)
+{
+    if (!content::CheckEdits(session)) {
+        // The note being left could not be saved: it stays current, with its text.
+        if (outline::Node* kept = session.currentNode; kept && kept != node)
+            session.notify([kept](shell::SessionObserver& o) { o.nodeClicked(kept); });
+        return;
+    }
+    session.TreeDblClicked = false;
+    session.NoteLoaded = true;
+    if (!node)
+        return;
+    session.status.busyPointer();
+    session.currentNode = node;
+    if (content::GetNodeTextValue(session, node) == content::NotFoundText()) {
+        session.status.normalPointer();
+        return;
+    }
+    session.editor.setDefaults();
+    content::SetNodeInformation(session);
+    outline::BuildBranchList(session, node);
+    session.SortCheckMark = node->sorted();
+    session.status.setContentsNotice(QStringLiteral("Entire Database: ") +
+                                         QString::number(session.outline.count()) +
+                                         QLatin1Char(' ') + session.ItemWords,
+                                     shell::NoticeColour::Navy);
+    // A branch without branches below has nothing to sort, expand or collapse (decided by the
+    // outline: with selectable pictures any branch may show the note picture).
+    const bool leaf = node->children() == 0;
+    session.ExpandCommandsEnabled = !leaf;
+    session.SortCommandEnabled = !leaf && session.AccessLevel > access::Reader;
+    session.CurrentIndex = node->index();
+    session.CurrentImage = node->image();
+    session.editor.refresh();
+    session.status.normalPointer();
+    session.notify([node](shell::SessionObserver& o) { o.nodeClicked(node); });
+}
+
+void StoreTreePosition(shell::Session& session)
+{
+    store::NotesStore& st = session.store;
+    if (!st.DBIsOpen || !session.currentNode || st.ReadOnly)
+        return;
+    if (!st.FindNodeRecord(store::SpecialKey::DocsTree)) {
+        st.ShowMissingRecord(store::SpecialKey::DocsTree);
+        return;
+    }
+    st.NodeRS.edit();
+    st.NodeRS.setValue(store::Field::NodeTitle, session.currentNode->key());
+    if (!st.NodeRS.update())
+        st.ShowAccessFailure(st.NodeRS.errorText());
+}
+
+} // namespace quillmar::editing

@@ -1,0 +1,183 @@
+#pragma once
+// The program-wide state of one open copy of the program, grouped by subsystem, with the
+// ports it talks through. Passed by reference; two Sessions on one file play two computers.
+
+#include "Access.h"
+#include "model/Outline.h"
+#include "ports/Clock.h"
+#include "ports/Messages.h"
+#include "ports/NoteEditor.h"
+#include "ports/StatusDisplay.h"
+#include "store/NotesStore.h"
+
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillmar::shell {
+
+// What a Session tells its listeners, after the change.
+class SessionObserver
+{
+public:
+    virtual ~SessionObserver() = default;
+    // A node became current through the click handling (or stayed current when the note
+    // being left could not be saved).
+    virtual void nodeClicked(outline::Node* /*node*/) {}
+    // The access level's control set applies (after an open).
+    virtual void controlSetChanged(int /*level*/) {}
+    // DatabaseTabs was rebuilt.
+    virtual void tabsChanged() {}
+    // The outline's picture list changed (at every open).
+    virtual void picturesChanged() {}
+};
+
+struct Ports
+{
+    Dialogs& dialogs;
+    StatusDisplay& status;
+    content::NoteEditor& editor;
+    Clock& clock;
+    RandomSource& random;
+    QString programFolder;
+};
+
+class Session
+{
+public:
+    explicit Session(const Ports& ports);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    Messages messages;
+    StatusDisplay& status;
+    content::NoteEditor& editor;
+    Clock& clock;
+    RandomSource& random;
+
+    // Store.
+    store::NotesStore store;
+
+    // Outline and its persistence.
+    outline::Outline outline;
+    outline::Node* currentNode = nullptr;
+    QStringList KeyList;
+    // The nodes of KeyList, in the same order, and the outline's shape when it was built.
+    std::vector<outline::Node*> BranchNodes;
+    quint64 BranchListShape = ~quint64(0);
+    bool BranchHasSubBranches = false;
+    int TreeChangeCount = 0;
+    // Record changes that go with the next store, in its transaction: the records (key, title)
+    // of new branches, the records of removed branches and the titles whose favorites entries
+    // go with them. Dropped when the outline is reloaded.
+    QList<std::pair<QString, QString>> PendingNewRecords;
+    QStringList PendingRecordDeletes;
+    QStringList PendingFavoriteDeletes;
+    int SaveTreeEveryN = 1;
+    double TreeStamp = 0;
+    // Key of the node that was current at the last store, read with the structure text.
+    QString StoredPositionKey;
+    // The stored structure and its backup were both damaged: the outline holds only what
+    // could be read, and is never stored over them.
+    bool TreeDamaged = false;
+    // The records' keys read with the structure text (one snapshot), for the load's recovery.
+    QStringList StoredKeys;
+    bool StoredKeysValid = false;
+    // Key of the "Recovered Branches" branch the last load made; empty when none.
+    QString RecoveredBranchKey;
+
+    // Pictures: user-selectable images on or off, and the custom picture files in use (empty:
+    // the standard pictures).
+    bool UserSelectableImages = false;
+    QStringList CustomTreeImageFiles;
+    // The "Get Latest View Of Tree" menu is shown (multi-user use).
+    bool LatestViewMenuShown = false;
+
+    // Note content.
+    bool EditsPending = false;
+    bool NoteLoaded = false;
+    bool OutlineBusy = false;
+    // The note as this copy loaded (or last saved) it: the branch's key, the record's stamp
+    // and rich text. A save that finds another copy's note in between asks before writing.
+    QString LoadedNoteKey;
+    QString LoadedNoteStamp;
+    QString LoadedNoteText;
+    // The information values of the current branch.
+    QString InfoDescription;
+    QString InfoURL;
+    QString InfoAttributes;
+
+    // Database lock.
+    double LockStamp = 0;
+    double StoredTreeStamp = 0;
+    // The lock value this copy wrote when it took the lock (unique to this holder); empty
+    // while it holds no lock. Refreshed every few seconds of holding, so that a waiting copy
+    // sees a live holder and never takes it over.
+    QString OwnLockText;
+    QDateTime OwnLockRefreshed;
+    // Refreshes the held lock while the program waits in a dialog (runs in its event loop).
+    std::unique_ptr<QTimer> LockHeartbeat;
+    std::optional<double> RejectedStoredStamp;
+    std::optional<double> RejectedOwnStamp;
+    // How many times Rejected refreshed a stale outline (commands are then to be repeated).
+    int StaleRefreshes = 0;
+
+    // Access control of the open database.
+    int AccessLevel = access::Unprotected;
+    access::StoredPasswords Passwords;
+
+    // The contents list: the branches in pre-order by their outline Index; each shows as
+    // "001 " + its full path (search::ContentsText), made when asked for.
+    struct ContentsEntry
+    {
+        int index = 0;
+    };
+    QList<ContentsEntry> Contents;
+
+    // Selection and the commands' enabled state that the window reflects.
+    int CurrentIndex = 0;
+    int CurrentImage = 0;
+    bool TreeDblClicked = false;
+    // Key of the node under the pointer at the last mouse press in the outline (rename and
+    // drag act on it); empty for none.
+    QString PressedNodeKey;
+    bool SortCommandEnabled = false;
+    bool ExpandCommandsEnabled = false;
+    bool SortCheckMark = false;
+    bool SearchActive = false;
+
+    // Opening: the path as requested, and the key kept as the last position.
+    QString DatabaseFile;
+    QString CurrentDBPath;
+    bool CreatingNewDB = false;
+    QString NewDBDescription;
+    // The sorted choice of the new-database dialog, for the seeding it leads to.
+    std::optional<bool> NewDBRootSorted;
+    bool OpeningFromTab = false;
+    // The database tabs, the most recent first, and the one program selection to ignore.
+    struct DatabaseTab
+    {
+        QString path;
+        QString caption;
+    };
+    QList<DatabaseTab> DatabaseTabs;
+    bool IgnoreTabClick = false;
+    QString ItemWord = QStringLiteral("Branch");
+    QString ItemWords = QStringLiteral("Branches");
+
+    // The listeners told of what changed (the window's parts); not owned.
+    void addObserver(SessionObserver* observer);
+    void removeObserver(SessionObserver* observer);
+    void notify(const std::function<void(SessionObserver&)>& tell);
+
+    // Per-user settings; may be null (then defaults apply).
+    class SettingsStore* settings = nullptr;
+    QString setting(const QString& name, const QString& fallback) const;
+
+private:
+    std::vector<SessionObserver*> observers;
+};
+
+} // namespace quillmar::shell

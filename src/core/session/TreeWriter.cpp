@@ -1,0 +1,362 @@
+#include "TreeStore.h"
+#include "model/TreeText.h"
+
+#include "DatabaseLock.h"
+#include "Session.h"
+#include "TreeImages.h"
+#include "store/RecordDate.h"
+#include "store/Schema.h"
+#include "store/Sqlite.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
+namespace quillmar::outline {
+
+using namespace quillmar::store;
+
+BranchList WalkBranch(Node* start, qsizetype sizeHint)
+{
+    BranchList list;
+    if (!start)
+        return list;
+    list.keys.reserve(sizeHint);
+    list.nodes.reserve(size_t(sizeHint));
+    // Pre-order with an explicit stack: deep outlines must not exhaust the call stack.
+    std::vector<std::pair<Node*, size_t>> stack;
+    list.keys << start->key();
+    list.nodes.push_back(start);
+    stack.emplace_back(start, 0);
+    while (!stack.empty()) {
+        auto& [node, next] = stack.back();
+        if (next >= node->childList().size()) {
+            stack.pop_back();
+            continue;
+        }
+        Node* child = node->childList()[next++];
+        list.keys << child->key();
+        list.nodes.push_back(child);
+        if (child->children() > 0) {
+            list.hasSubBranches = true;
+            stack.emplace_back(child, 0);
+        }
+    }
+    return list;
+}
+
+BranchList BuildBranchList(shell::Session& session, Node* start)
+{
+    BranchList list = WalkBranch(start, session.outline.count());
+    session.KeyList = list.keys;
+    session.BranchNodes = list.nodes;
+    session.BranchHasSubBranches = list.hasSubBranches;
+    session.BranchListShape = session.outline.shapeVersion();
+    return list;
+}
+
+QString SaveDatabaseBlob(shell::Session& session, const BranchList& list, bool* ok)
+{
+    QString text;
+    if (ok)
+        *ok = true;
+    Outline& tree = session.outline;
+    text.reserve(list.keys.size() * 48); // most entries: short keys and titles
+    for (Node* node : list.nodes) {
+        const QString& key = node->key();
+        static const QString expandedTag = QStringLiteral("E");
+        static const QString collapsedTag = QStringLiteral("C");
+        tree.setTag(node, node->expanded() ? expandedTag : collapsedTag);
+        TreeEntry entry;
+        static const QString rootWord = QStringLiteral("Root");
+        // "Root" for the root; a former root kept under "Recovered Branches" names its parent
+        // like any branch, so that it loads there again.
+        entry.parentKey = !node->parent() ? rootWord : node->parent()->key();
+        entry.key = key;
+        entry.title = node->text();
+        entry.tag = node->tag();
+        entry.picture = node->selectedImage();
+        entry.sorted = node->sorted();
+        if (!TreeText::append(text, entry)) {
+            if (ok)
+                *ok = false;
+            return QString();
+        }
+    }
+    return text;
+}
+
+namespace {
+
+constexpr double kStampTolerance = 1e-10;
+
+void storeFailure(shell::Session& session, const QString& engineError)
+{
+    session.status.normalPointer();
+    session.messages.plain(
+        QStringLiteral("Failure occurred while storing Tree in Database !!") +
+        (engineError.isEmpty() ? QString() : QStringLiteral("\n\n") + engineError));
+}
+
+enum class WriteFailure { None, Missing, Engine, Stale };
+
+// Writes one structure record; a missing "~DocsTreeBAK" is made. The caller tells the user
+// after the transaction has ended, so no other copy waits on a message box.
+WriteFailure writeTreeRecord(shell::Session& session, const QString& key, const QString& text,
+                             const QString& stampText, const QString& positionKey,
+                             bool createMissing)
+{
+    NotesStore& st = session.store;
+    if (st.FindNodeRecord(key)) {
+        st.NodeRS.edit();
+    } else if (st.LastFindFailed) {
+        return WriteFailure::Engine;
+    } else if (createMissing && st.NodeRS.isOpen()) {
+        st.NodeRS.addNew();
+        st.NodeRS.setValue(Field::NodeKeyValue, key);
+        st.NodeRS.setValue(Field::NodeType, QStringLiteral("Control"));
+    } else {
+        return WriteFailure::Missing;
+    }
+    st.NodeRS.setValue(Field::NodeDocumentDescription, text);
+    st.NodeRS.setValue(Field::NodeLastModDateTime, stampText);
+    st.NodeRS.setValue(Field::NodeTitle, positionKey);
+    return st.NodeRS.update() ? WriteFailure::None : WriteFailure::Engine;
+}
+
+// Inside the store's transaction: the lock is still this copy's own (or free, for a copy
+// that holds none) and nobody stored since this outline was loaded or stored. Writes the new
+// stamp into "~DocsTreeLocking" (made when missing) when so.
+WriteFailure writeStampIfCurrent(shell::Session& session, const QString& stampText)
+{
+    NotesStore& st = session.store;
+    const bool found = st.FindNodeRecord(SpecialKey::DocsTreeLocking);
+    if (st.LastFindFailed)
+        return WriteFailure::Engine;
+    if (found) {
+        const QString holder = st.NodeRS.text(Field::NodeLockedDateTime);
+        const bool free = RecordDate::parse(holder).value_or(0.0) == 0.0;
+        if (session.OwnLockText.isEmpty() ? !free : holder != session.OwnLockText)
+            return WriteFailure::Stale;
+        const double stored =
+            RecordDate::parse(st.NodeRS.text(Field::NodeLastModDateTime)).value_or(0.0);
+        if (std::abs(stored - session.TreeStamp) > kStampTolerance)
+            return WriteFailure::Stale;
+        st.NodeRS.edit();
+    } else {
+        if (!session.OwnLockText.isEmpty())
+            return WriteFailure::Stale; // our lock record was deleted by someone else
+        if (!st.NodeRS.isOpen())
+            return WriteFailure::Engine;
+        st.NodeRS.addNew();
+        st.NodeRS.setValue(Field::NodeKeyValue, SpecialKey::DocsTreeLocking);
+        st.NodeRS.setValue(Field::NodeType, QStringLiteral("Control"));
+        st.NodeRS.setValue(Field::NodeTitle, QStringLiteral("TreeLocking"));
+        st.NodeRS.setValue(Field::NodeDocumentDescription, QStringLiteral("TreeLocking"));
+        st.NodeRS.setValue(Field::NodeCreateDateTime, stampText);
+        st.NodeRS.setValue(Field::NodeLockedDateTime, RecordDate::zeroText());
+    }
+    st.NodeRS.setValue(Field::NodeLastModDateTime, stampText);
+    return st.NodeRS.update() ? WriteFailure::None : WriteFailure::Engine;
+}
+
+} // namespace
+
+bool WriteBranchRecord(shell::Session& session, const QString& key, const QString& title)
+{
+    NotesStore& st = session.store;
+    st.FindNodeRecord(key); // opens the cursor on the table
+    if (st.LastFindFailed || !st.NodeRS.isOpen())
+        return false;
+    const QString stamp = RecordDate::format(RecordDate::dayNumber(session.clock.now()));
+    const QString empty = QStringLiteral("");
+    st.NodeRS.addNew();
+    st.NodeRS.setValue(Field::NodeKeyValue, key);
+    st.NodeRS.setValue(Field::NodeType, QStringLiteral("Branch"));
+    st.NodeRS.setValue(Field::NodeTitle, title);
+    st.NodeRS.setValue(Field::NodeCreateDateTime, stamp);
+    st.NodeRS.setValue(Field::NodeLastModDateTime, stamp);
+    st.NodeRS.setValue(Field::NodeLockedDateTime, RecordDate::zeroText());
+    for (const QString& f :
+         {Field::NodeExclusivePassword, Field::NodeModifyPassword, Field::NodeUpdatePassword,
+          Field::NodeReadPassword, Field::NodeDocumentDescription, Field::NodeDocumentAttributes,
+          Field::NodeDocumentKeywords, Field::NodeDocumentURL})
+        st.NodeRS.setValue(f, empty);
+    return st.NodeRS.update();
+}
+
+namespace {
+
+// Inside the store's transaction: the records of new branches the stored outline lists now,
+// and the deletion of the records (and favorites entries) of branches it no longer lists. A
+// record already gone is skipped.
+WriteFailure writeRecordChanges(shell::Session& session)
+{
+    NotesStore& st = session.store;
+    for (const auto& [key, title] : std::as_const(session.PendingNewRecords)) {
+        if (!session.outline.item(key))
+            continue; // removed again before it was stored
+        if (!WriteBranchRecord(session, key, title))
+            return WriteFailure::Engine;
+    }
+    if (session.PendingRecordDeletes.isEmpty() && session.PendingFavoriteDeletes.isEmpty())
+        return WriteFailure::None;
+    session.status.setStatus(
+        QStringLiteral("Deleting Records ") +
+        QLocale(QLocale::English).toString(session.PendingRecordDeletes.size()));
+    Statement record(st.NotesDB,
+                     QStringLiteral("DELETE FROM DocumentsTreeNodes WHERE NodeKeyValue = ?"));
+    for (const QString& key : std::as_const(session.PendingRecordDeletes)) {
+        record.bind(1, key);
+        if (!record.run())
+            return WriteFailure::Engine;
+        record.reset();
+    }
+    Statement favorite(
+        st.NotesDB,
+        QStringLiteral("DELETE FROM DocumentsTreeNodes WHERE NodeDocumentKeywords = '") +
+            FavoritesMarker() + QStringLiteral("' AND NodeTitle = ?"));
+    for (const QString& title : std::as_const(session.PendingFavoriteDeletes)) {
+        favorite.bind(1, title);
+        if (!favorite.run())
+            return WriteFailure::Engine;
+        favorite.reset();
+    }
+    return WriteFailure::None;
+}
+
+void clearPendingRecords(shell::Session& session)
+{
+    session.PendingNewRecords.clear();
+    session.PendingRecordDeletes.clear();
+    session.PendingFavoriteDeletes.clear();
+}
+
+} // namespace
+
+StoreResult StoreTree(shell::Session& session)
+{
+    NotesStore& st = session.store;
+    if (!st.DBIsOpen)
+        return StoreResult::Refused;
+    if (session.TreeDamaged) {
+        // The outline shows only what could be read of a damaged structure: writing it would
+        // replace the stored branches with fewer.
+        session.messages.plain(QStringLiteral(
+            "The outline of this database could not be read completely, so it is not stored. "
+            "Please restore the database from a backup copy."));
+        return StoreResult::Refused;
+    }
+    if (st.ReadOnly) {
+        st.ShowReadOnly();
+        return StoreResult::Refused;
+    }
+    Node* root = session.outline.item(1);
+    if (!root)
+        return StoreResult::Refused; // never store an empty outline
+    session.status.busyPointer();
+    bool ok = false;
+    const QString text = SaveDatabaseBlob(session, BuildBranchList(session, root), &ok);
+    if (!ok || text.isEmpty()) {
+        storeFailure(session, QString());
+        return StoreResult::Refused;
+    }
+    const QString positionKey = session.currentNode ? session.currentNode->key() : root->key();
+    content::KeepDBLock(session);
+
+    // The writes commit as one, and only after the check of the lock and the stamp inside the
+    // same transaction: another copy sees the new structure, its backup, its stamp and the
+    // records of added and deleted branches together or not at all, never loses a store to
+    // this one, and an interruption leaves the file as it was.
+    WriteFailure failure = WriteFailure::Engine;
+    QString missingKey;
+    QString engineError;
+    QString stampText;
+    double stamp = 0;
+    {
+        Transaction transaction(st.NotesDB);
+        if (transaction.isActive()) {
+            // The new stamp is later than the stored one whatever this computer's clock says,
+            // so that every other copy sees that the structure changed.
+            stamp = std::max(RecordDate::wholeSecond(session.clock.now()),
+                             session.TreeStamp + 1.0 / 86400.0);
+            stampText = RecordDate::format(stamp);
+            failure = writeStampIfCurrent(session, stampText);
+            if (failure == WriteFailure::None)
+                failure = writeRecordChanges(session);
+            if (failure == WriteFailure::None) {
+                missingKey = SpecialKey::DocsTree;
+                failure = writeTreeRecord(session, SpecialKey::DocsTree, text, stampText,
+                                          positionKey, false);
+            }
+            if (failure == WriteFailure::None)
+                failure = writeTreeRecord(session, SpecialKey::DocsTreeBAK, text, stampText,
+                                          positionKey, true);
+            if (failure == WriteFailure::None && !transaction.commit())
+                failure = WriteFailure::Engine;
+        }
+        if (failure == WriteFailure::Engine)
+            engineError = st.NotesDB.errorText();
+    } // an unfinished transaction is rolled back here, before anyone is told
+    session.status.normalPointer();
+    switch (failure) {
+    case WriteFailure::None:
+        break;
+    case WriteFailure::Stale:
+        content::TakeStaleRoad(session);
+        return StoreResult::Stale;
+    case WriteFailure::Missing:
+        st.ShowMissingRecord(missingKey);
+        return StoreResult::Failed;
+    case WriteFailure::Engine:
+        if (st.NotesDB.lastErrorWasBusy())
+            st.ShowBusy();
+        else
+            storeFailure(session, engineError);
+        RefreshTreeNow(session);
+        return StoreResult::Failed;
+    }
+    // What was just written reads back within the stamps' tolerance.
+    session.TreeStamp = RecordDate::parse(stampText).value_or(stamp);
+    session.StoredTreeStamp = session.TreeStamp;
+    session.TreeChangeCount = 0;
+    clearPendingRecords(session);
+    editing::UpdateImagesOnTree(session);
+    return StoreResult::Stored;
+}
+
+bool AddBranchRecord(shell::Session& session, const QString& key, const QString& title)
+{
+    if (session.TreeChangeCount + 1 >= session.SaveTreeEveryN) {
+        session.PendingNewRecords.append({key, title});
+        return true;
+    }
+    if (WriteBranchRecord(session, key, title))
+        return true;
+    session.store.ShowAccessFailure(session.store.NodeRS.errorText());
+    return false;
+}
+
+bool CountTreeChange(shell::Session& session)
+{
+    session.TreeChangeCount += 1;
+    if (session.TreeChangeCount < session.SaveTreeEveryN)
+        return true;
+    const StoreResult result = StoreTree(session);
+    return result == StoreResult::Stored || result == StoreResult::Refused;
+}
+
+bool StoreTreeBeforeClose(shell::Session& session)
+{
+    if (session.TreeChangeCount <= 0 || !session.store.DBIsOpen || session.outline.count() == 0)
+        return true;
+    if (session.store.ReadOnly)
+        return true;
+    if (!content::BidForDBLock(session))
+        return false;
+    const StoreResult result = StoreTree(session);
+    content::UnlockDBNow(session);
+    return result == StoreResult::Stored;
+}
+
+} // namespace quillmar::outline

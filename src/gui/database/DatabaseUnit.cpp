@@ -1,0 +1,207 @@
+#include "DatabaseUnit.h"
+
+#include "OutlineView.h"
+#include "database/KnownDatabases.h"
+#include "database/OpenDatabase.h"
+#include "database/SelectableImages.h"
+#include "editor/NoteEditorWidget.h"
+#include "passwords/Passwords.h"
+#include "ports/Product.h"
+#include "session/DatabaseLock.h"
+#include "window/CommandTable.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QToolBar>
+
+namespace quillmar::gui {
+
+namespace {
+const QString P = QStringLiteral("Quillmar");
+}
+
+DatabaseUnit::DatabaseUnit(const WindowParts& parts) : FeatureUnit(parts)
+{
+    // Only the user's clicks: selecting a tab from the program raises nothing here.
+    connect(parts.tabs, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index >= 0)
+            tabChosen(index);
+    });
+    parts.tabs->installEventFilter(this);
+}
+
+void DatabaseUnit::addCommands(CommandTable& table)
+{
+    const auto open = [this] { return session().store.DBIsOpen; };
+    table.add(
+        {.menu = QStringLiteral("mFile"),
+         .order = 10,
+         .name = QStringLiteral("mFileOptions0"),
+         .caption = QStringLiteral("&Open An Existing ") + P + QStringLiteral(" Database"),
+         .keys = QKeySequence::Open,
+         .image = ToolbarImage{Image::OpenDatabase, 1, 0, QStringLiteral("Database"),
+                               QStringLiteral("Select And Open An Existing Quillmar Database")},
+         .withoutOutline = true,
+         .refusedWhileResults = true,
+         .run = [this] { openDatabase(QString()); }});
+    table.add(
+        {.menu = QStringLiteral("mFile"),
+         .order = 20,
+         .name = QStringLiteral("mFileOptions1"),
+         .caption = QStringLiteral("&Close Currently Open ") + P + QStringLiteral(" Database"),
+         .image = ToolbarImage{Image::CloseDatabase, 1, 1, QStringLiteral("Cabinet"),
+                               QStringLiteral("Close Currently Open Database")},
+         .refusedWhileResults = true,
+         .enabled = open,
+         .run = [this] { database::CloseCurrentDatabase(session()); }});
+    table.add({.menu = QStringLiteral("mFile"),
+               .order = 30,
+               .name = QStringLiteral("mFileOptions2"),
+               .caption = QStringLiteral("Close Currently Open ") + P +
+                          QStringLiteral(" Database And Remove It's Reference Ta&b"),
+               .enabled = open,
+               .run = [this] { closeAndRemoveTab(); }});
+    table.add({.menu = QStringLiteral("mFile"),
+               .order = 40,
+               .name = QStringLiteral("mFileOptions3"),
+               .caption = QStringLiteral("Create A &New ") + P + QStringLiteral(" Database"),
+               .keys = QKeySequence::New,
+               .image = ToolbarImage{Image::CreateDatabase, 1, 2, QStringLiteral("SaveNow"),
+                                     QStringLiteral("Create A New Quillmar Database")},
+               .withoutOutline = true,
+               .refusedWhileResults = true,
+               .run = [this] { create(); }});
+    table.add({.menu = QStringLiteral("mFileSpecialDB"),
+               .order = 20,
+               .name = QStringLiteral("mFilePasswords"),
+               .caption = QStringLiteral("Apply Password Protection To Current ") + P +
+                          QStringLiteral(" Database"),
+               .enabled = open,
+               .text =
+                   [this] {
+                       return (session().Passwords.isProtected()
+                                   ? QStringLiteral("Maintain Password Protection On Current ")
+                                   : QStringLiteral("Apply Password Protection To Current ")) +
+                              P + QStringLiteral(" Database");
+                   },
+               .run = [this] { passwords::MaintainPasswords(session()); }});
+    table.add({.menu = QStringLiteral("mFileSpecialDB"),
+               .order = 40,
+               .name = QStringLiteral("mFileSelectableImages"),
+               .caption = QStringLiteral("User Selecta&ble Tree Images Enabled For Current ") + P +
+                          QStringLiteral(" Database"),
+               .checkable = true,
+               .checked = [this] { return session().UserSelectableImages; },
+               .run = [this] { database::SwitchSelectableImages(session()); }});
+    table.add({.menu = QStringLiteral("mFile"),
+               .order = 140,
+               .name = QStringLiteral("mFileExit"),
+               .caption = QStringLiteral("E&xit ") + P,
+               .keys = QKeySequence::Quit,
+               .run = [this] { parts.window->close(); }});
+    table.add({.menu = QStringLiteral("mTree"),
+               .order = 140,
+               .name = QStringLiteral("mGetLatestViewOfTree"),
+               .caption = QStringLiteral("&Get Latest View Of Tree"),
+               .keys = QKeySequence(Qt::Key_F12),
+               .menuVisible = session().LatestViewMenuShown,
+               .enabled = open,
+               .run = [this] { content::GetLatestViewOfTree(session()); }});
+}
+
+void DatabaseUnit::openDatabase(const QString& path, const QString& branchPath)
+{
+    if (database::OpenDesiredDatabase(session(), path, branchPath) ==
+        database::OpenResult::EndProgram)
+        parts.window->close();
+    parts.commands.refresh();
+}
+
+void DatabaseUnit::create()
+{
+    if (database::CreateNewDatabase(session()) == database::OpenResult::EndProgram)
+        parts.window->close();
+}
+
+void DatabaseUnit::closeAndRemoveTab()
+{
+    database::CloseAndRemoveTab(session());
+    parts.tree->setFocus();
+}
+
+void DatabaseUnit::tabChosen(int index)
+{
+    database::TabClicked(session(), index);
+    parts.commands.refresh();
+}
+
+bool DatabaseUnit::eventFilter(QObject* watched, QEvent* event)
+{
+    // The database tabs from the keyboard: the arrows choose a tab, Enter or Space opens it.
+    if (watched == parts.tabs && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+            parts.tabs->currentIndex() >= 0) {
+            tabChosen(parts.tabs->currentIndex());
+            return true;
+        }
+    }
+    return FeatureUnit::eventFilter(watched, event);
+}
+
+void DatabaseUnit::tabsChanged()
+{
+    QTabBar* tabs = parts.tabs;
+    const QSignalBlocker quiet(tabs);
+    while (tabs->count() > 0)
+        tabs->removeTab(0);
+    for (const auto& tab : std::as_const(session().DatabaseTabs)) {
+        const int i = tabs->addTab(tab.caption.isEmpty() ? QFileInfo(tab.path).completeBaseName()
+                                                         : tab.caption);
+        tabs->setTabToolTip(i, QDir::toNativeSeparators(tab.path));
+    }
+    if (tabs->count() > 0)
+        tabs->setCurrentIndex(0);
+    // This tab bar raises no click for the program's own selection: nothing to ignore.
+    session().IgnoreTabClick = false;
+}
+
+void DatabaseUnit::controlSetChanged(int level)
+{
+    CommandTable& table = parts.commands;
+    QSet<QAction*> disabled;
+    // A read-only file: nothing in it can change, whatever the access level.
+    const bool readOnlyFile = session().store.DBIsOpen && session().store.ReadOnly;
+    if (readOnlyFile)
+        level = access::Reader;
+    parts.editor->editor()->setReadOnly(readOnlyFile);
+    if (QToolBar* bar = parts.editor->findChild<QToolBar*>())
+        bar->setEnabled(!readOnlyFile);
+    if (level == access::Author) {
+        for (const char* name : {"mFilePasswords", "mFileCompact", "mFileSpecialDB"})
+            disabled.insert(table.action(QString::fromLatin1(name)));
+    } else if (level == access::Contributor || level == access::Reader) {
+        for (const char* name : {"mFileSpecialDB", "mTreeSorted", "mTreeEditRename", "mTreeDelete"})
+            disabled.insert(table.action(QString::fromLatin1(name)));
+        // Reading and searching stay.
+        static const QSet<Image> stillAllowed = {
+            Image::ExpandBranch,   Image::SearchDatabase, Image::ResultsPanel,
+            Image::CreateDatabase, Image::CollapseBranch, Image::Spellcheck,
+            Image::OpenDatabase,   Image::ClearResults,   Image::CloseDatabase};
+        for (const auto& [image, action] : table.images())
+            if (!stillAllowed.contains(image))
+                disabled.insert(action);
+    }
+    table.setLevelDisabled(disabled);
+    parts.window->setWindowTitle(level == access::Owner && session().Passwords.isProtected()
+                                     ? shell::ProgramTitle() + QStringLiteral(" - Owner Access")
+                                     : shell::ProgramTitle());
+    table.refresh();
+}
+
+} // namespace quillmar::gui

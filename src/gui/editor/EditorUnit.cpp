@@ -1,0 +1,193 @@
+#include "EditorUnit.h"
+
+#include "QtStatusDisplay.h"
+#include "editor/NoteEditorWidget.h"
+#include "session/Access.h"
+#include "session/NoteText.h"
+#include "session/Selection.h"
+#include "store/SettingsStore.h"
+#include "window/CommandTable.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFontDialog>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QMainWindow>
+#include <QTimer>
+
+namespace quillmar::gui {
+
+EditorUnit::EditorUnit(const WindowParts& parts) : FeatureUnit(parts)
+{
+    NoteEditorWidget* editor = parts.editor;
+    idleSave = new QTimer(this);
+    idleSave->setSingleShot(true);
+    connect(idleSave, &QTimer::timeout, this, [this] { saveNoteNow(); });
+    editor->onEdited = [this] {
+        session().EditsPending = true;
+        if (idleSaveMs > 0)
+            idleSave->start(idleSaveMs);
+    };
+    editor->editor()->pasteRefused = [this](qsizetype offered, qsizetype room) {
+        const QLocale english(QLocale::English);
+        const QString text =
+            QStringLiteral("The paste was not made: a note holds at most %1 characters, and the %2 "
+                           "characters pasted do not fit (there is room for %3 more).")
+                .arg(english.toString(NoteEditorWidget::kMaxLength), english.toString(offered),
+                     english.toString(room));
+        this->parts.status.setStatus(QStringLiteral("  ** ") + text);
+        session().messages.inform(QStringLiteral("Properties"),
+                                  QStringLiteral("Pasting Into A Note"), text);
+    };
+    // The desktop session ends, or the program is asked to quit: the note is saved first.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { saveNoteNow(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { saveNoteNow(); });
+    editor->mayPrint = [this] {
+        if (access::ReaderMayPrint(session()))
+            return true;
+        session().messages.inform(
+            QStringLiteral("Password"), QStringLiteral("Access Level Checking"),
+            QStringLiteral("Your Access Level Prohibits The Use Of This Function!"));
+        return false;
+    };
+    editor->printPreviewWanted = [this] {
+        return this->parts.settings.main(QStringLiteral("ShowPrintPreview"),
+                                         QStringLiteral("Yes")) == QLatin1String("Yes");
+    };
+}
+
+EditorUnit::~EditorUnit()
+{
+    // The editor outlives this unit.
+    parts.editor->onEdited = nullptr;
+    parts.editor->editor()->pasteRefused = nullptr;
+    parts.editor->mayPrint = nullptr;
+    parts.editor->printPreviewWanted = nullptr;
+}
+
+void EditorUnit::addCommands(CommandTable& table)
+{
+    table.add({.menu = QStringLiteral("mEditor"),
+               .order = 10,
+               .name = QStringLiteral("mEditorSpellcheck"),
+               .caption = QStringLiteral("Spellcheck Current Text Editor Contents"),
+               .keys = QKeySequence(Qt::Key_F7),
+               .image = ToolbarImage{Image::Spellcheck, 2, 7, QStringLiteral("TextSearch"),
+                                     QStringLiteral("Spellcheck Current Text Editor Contents")},
+               .refusedWhileResults = true,
+               .run = [this] { spellcheckNow(); }});
+    table.add({.menu = QStringLiteral("mEditor"),
+               .order = 20,
+               .name = QStringLiteral("mEditorReturnToDefault"),
+               .caption = QStringLiteral("Return Editor To Its Default Font"),
+               .keys = QKeySequence(QStringLiteral("Ctrl+D")),
+               .image = ToolbarImage{Image::EditorDefaultFont, 2, 8, QStringLiteral("Word"),
+                                     QStringLiteral("Return Editor To Its Default Font")},
+               .run = [this] { parts.editor->setDefaults(); }});
+    table.add({.menu = QStringLiteral("mEditor"),
+               .order = 30,
+               .name = QStringLiteral("mEditorSetDefault"),
+               .caption = QStringLiteral("Set Properties Of Editor's Default Font"),
+               .run = [this] { setDefaultFont(); }});
+    table.add({.image = ToolbarImage{Image::SpellcheckMode, 2, 9, QStringLiteral("AlertQuestion"),
+                                     QStringLiteral("Change The Editor's Spellcheck option ... "
+                                                    "Currently Spellchecks On Demand")},
+               .run = [this] { toggleSpellMode(); }});
+}
+
+void EditorUnit::applySettings()
+{
+    shell::SettingsStore& st = parts.settings;
+    QFont font(st.main(QStringLiteral("FontName"), QStringLiteral("Arial")));
+    font.setPointSizeF(
+        std::max(1.0, st.main(QStringLiteral("FontSize"), QStringLiteral("10")).toDouble()));
+    font.setBold(st.main(QStringLiteral("FontBold"), QStringLiteral("0")) == QLatin1String("-1"));
+    font.setItalic(st.main(QStringLiteral("FontItalic"), QStringLiteral("0")) ==
+                   QLatin1String("-1"));
+    font.setStrikeOut(st.main(QStringLiteral("FontStrikeThru"), QStringLiteral("0")) ==
+                      QLatin1String("-1"));
+    font.setUnderline(st.main(QStringLiteral("FontUnderline"), QStringLiteral("0")) ==
+                      QLatin1String("-1"));
+    // The colour is kept as the number of a Windows-style BGR value.
+    const uint bgr = st.main(QStringLiteral("FontColor"), QStringLiteral("0")).toUInt();
+    const QColor colour(int(bgr & 0xff), int((bgr >> 8) & 0xff), int((bgr >> 16) & 0xff));
+    parts.editor->setDefaultFormat(font, colour);
+    spellOnDemand =
+        st.main(QStringLiteral("optSpellCheck0"), QStringLiteral("-1")) != QLatin1String("-1");
+    parts.editor->setCheckWhileTyping(!spellOnDemand);
+    idleSaveMs =
+        std::max(0, st.main(QStringLiteral("AutoSaveSeconds"), QStringLiteral("3")).toInt()) * 1000;
+    showSpellMode();
+    parts.editor->setDefaults();
+}
+
+void EditorUnit::showSpellMode()
+{
+    if (QAction* a = parts.commands.image(Image::SpellcheckMode))
+        a->setToolTip(
+            spellOnDemand
+                ? QStringLiteral(
+                      "Change The Editor's Spellcheck option ... Currently Spellchecks On Demand")
+                : QStringLiteral("Change The Editor's Spellcheck option ... Currently Spellchecks "
+                                 "Automatically"));
+}
+
+void EditorUnit::saveNoteNow()
+{
+    // Quietly, through the same road as leaving the branch; never inside another command's
+    // dialog.
+    shell::Session& s = session();
+    if (!s.EditsPending || s.OutlineBusy || QApplication::activeModalWidget())
+        return;
+    (void)content::CheckEdits(s); // a failure is told and the text kept
+}
+
+void EditorUnit::spellcheckNow()
+{
+    parts.editor->checkSpellingNow();
+    session().messages.inform(QStringLiteral("TextSearch"), QStringLiteral("Spelling Check"),
+                              QStringLiteral("The spelling check has been Completed."));
+}
+
+void EditorUnit::toggleSpellMode()
+{
+    const QString question =
+        spellOnDemand ? QStringLiteral("The Editor Currently Spellchecks On Demand") +
+                            QStringLiteral(" ... Change to 'Automatic' Spellchecking ?")
+                      : QStringLiteral("The Editor Currently Spellchecks Automatically") +
+                            QStringLiteral(" ... Change to 'On Demand' Spellchecking ?");
+    if (!session().messages.ask(QStringLiteral("TextSearch"), QStringLiteral("Spellchecking"),
+                                question))
+        return;
+    // For this run only: the setting keeps its value.
+    spellOnDemand = !spellOnDemand;
+    parts.editor->setCheckWhileTyping(!spellOnDemand);
+    showSpellMode();
+    if (session().currentNode)
+        editing::NodeClick(session(), session().currentNode);
+}
+
+void EditorUnit::setDefaultFont()
+{
+    if (!content::CheckEdits(session()))
+        return;
+    bool ok = false;
+    shell::SettingsStore& st = parts.settings;
+    QFont current(st.main(QStringLiteral("FontName"), QStringLiteral("Arial")),
+                  st.main(QStringLiteral("FontSize"), QStringLiteral("10")).toInt());
+    const QFont font =
+        QFontDialog::getFont(&ok, current, parts.window, QStringLiteral("Editor's Default Font"));
+    if (!ok)
+        return;
+    const auto flag = [](bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0"); };
+    st.setMain(QStringLiteral("FontName"), font.family());
+    st.setMain(QStringLiteral("FontSize"), QString::number(qRound(font.pointSizeF())));
+    st.setMain(QStringLiteral("FontBold"), flag(font.bold()));
+    st.setMain(QStringLiteral("FontItalic"), flag(font.italic()));
+    st.setMain(QStringLiteral("FontStrikeThru"), flag(font.strikeOut()));
+    st.setMain(QStringLiteral("FontUnderline"), flag(font.underline()));
+    applySettings();
+}
+
+} // namespace quillmar::gui

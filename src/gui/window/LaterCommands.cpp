@@ -1,0 +1,66 @@
+#include "LaterCommands.h"
+
+#include "CommandTable.h"
+
+namespace quillmar::gui {
+
+void AddLaterCommands(CommandTable& table)
+{
+    const QString P = QStringLiteral("Quillmar");
+    const auto entry = [&table](const QString& menu, int order, const QString& name,
+                                const QString& caption) {
+        table.add({.menu = menu, .order = order, .name = name, .caption = caption});
+    };
+    // Search.
+    table.add({.menu = QStringLiteral("mFile"),
+               .order = 60,
+               .name = QStringLiteral("mFileOptions8"),
+               .caption = QStringLiteral("&Search Entire ") + P + QStringLiteral(" Database"),
+               .keys = QKeySequence(QStringLiteral("Ctrl+F")),
+               .image = ToolbarImage{Image::SearchDatabase, 1, 3, QStringLiteral("Search"),
+                                     QStringLiteral("Search Entire Database")}});
+    entry(QStringLiteral("mFile"), 70, QStringLiteral("mFileOptions9"),
+          QStringLiteral("Search Selected &Branch Only"));
+    entry(QStringLiteral("mTree"), 20, QStringLiteral("mTreeSearchBranch"),
+          QStringLiteral("Search Selected Branch Only"));
+    table.add({.image = ToolbarImage{Image::ClearResults, 1, 4, QStringLiteral("CheckMark"),
+                                     QStringLiteral("Clear Search Results"), false}});
+    table.add({.image = ToolbarImage{Image::ResultsPanel, 1, 5, QStringLiteral("TextSearch"),
+                                     QStringLiteral("Toggle Search Results Panel"), false}});
+    // Preferences, properties and maintenance.
+    entry(QStringLiteral("mFile"), 100, QStringLiteral("mFilePrefs"),
+          QStringLiteral("&Preferences"));
+    entry(QStringLiteral("mFile"), 110, QStringLiteral("mFileProperties"),
+          QStringLiteral("P&roperties Of Current ") + P + QStringLiteral(" Database"));
+    entry(QStringLiteral("mFileSpecialDB"), 10, QStringLiteral("mFileMakeCopy"),
+          QStringLiteral("Make A Copy Of The Current ") + P + QStringLiteral(" Database"));
+    entry(QStringLiteral("mFileSpecialDB"), 30, QStringLiteral("mFileCompact"),
+          QStringLiteral("Compact Current ") + P + QStringLiteral(" Database"));
+    // Transfer.
+    entry(QStringLiteral("mTree"), 60, QStringLiteral("mTreeImportBranch"),
+          QStringLiteral("Import A Branch From A 'Quillmar' Transfer File"));
+    entry(QStringLiteral("mTree"), 70, QStringLiteral("mTreeExportBranch"),
+          QStringLiteral("Export The Selected Branch To A 'Quillmar' Transfer File"));
+    entry(QStringLiteral("mTree"), 80, QStringLiteral("mTreeExportBranchCedrilla"),
+          QStringLiteral("Export The Selected Branch To An 'Cedrilla' Transfer File"));
+    entry(QStringLiteral("mTree"), 90, QStringLiteral("mTreeExportBranchText"),
+          QStringLiteral("Export The Selected Branch To A Text File"));
+    table.add({.image = ToolbarImage{Image::DragDropEffect, 2, 5, QStringLiteral("HandShake"),
+                                     QStringLiteral("Change The Effect of Drag/Drop On The Tree - "
+                                                    "Currently MOVES Branches")},
+               .refusedWhileResults = true});
+    // Favorites and help.
+    entry(QStringLiteral("mTree"), 110, QStringLiteral("mTreeAddToAccessList"),
+          QStringLiteral("Add This Branch To The Favorites List"));
+    table.add({.menu = QStringLiteral("mTree"),
+               .order = 120,
+               .name = QStringLiteral("mTreeRemoveFromAccessList"),
+               .caption = QStringLiteral("Remove This Branch From The Favorites List"),
+               .menuVisible = false});
+    entry(QStringLiteral("mHelp"), 20, QStringLiteral("mHelpIntro"),
+          QStringLiteral("&Introduction To Using Quillmar"));
+    entry(QStringLiteral("mHelp"), 40, QStringLiteral("mHelpZephiAccessList"),
+          QStringLiteral("Learn More About Building A &Quillmar Favorites List"));
+}
+
+} // namespace quillmar::gui

@@ -1,0 +1,37 @@
+#include "session/Selection.h"
+#include "model/TreeText.h"
+#include "session/ContentsList.h"
+#include "session/TreeImages.h"
+#include "session/TreeStore.h"
+#include "store/Schema.h"
+#include "store/SettingsStore.h"
+#include "store/Sqlite.h"
+#include "support/ProjectsFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace quillmar;
+using test::ProjectsFixture;
+
+TEST_F(ProjectsFixture, ClickSetsTheCommandsForLeavesAndBranches)
+{
+    editing::NodeClick(s, n("K3")); // a leaf
+    EXPECT_EQ(s.currentNode, n("K3"));
+    EXPECT_FALSE(s.SortCommandEnabled);
+    EXPECT_FALSE(s.ExpandCommandsEnabled);
+    EXPECT_EQ(s.KeyList, QStringList{"K3"});
+    EXPECT_EQ(parts.status.notices.last(), QStringLiteral("Entire Database: 6 Branches"));
+
+    editing::NodeClick(s, n("K2"));
+    EXPECT_TRUE(s.SortCommandEnabled);
+    EXPECT_TRUE(s.ExpandCommandsEnabled);
+    EXPECT_EQ(s.KeyList, (QStringList{"K2", "K4", "K6", "K5"}));
+    s.AccessLevel = access::Reader;
+    editing::NodeClick(s, n("K2"));
+    EXPECT_FALSE(s.SortCommandEnabled); // a Reader expands and collapses but cannot sort
+    EXPECT_TRUE(s.ExpandCommandsEnabled);
+}
