@@ -43,26 +43,10 @@ int cmdCreate(const QStringList& args)
         return usageError(a.errorText());
     if (a.positional.size() != 1 || !a.has(QStringLiteral("--title")))
         return usageError(QStringLiteral("usage: create FILE --title TITLE [--unsorted]"));
-    const QString path = a.positional.constFirst();
-    const QString title = a.value(QStringLiteral("--title"));
-    if (title.trimmed().isEmpty()) {
-        QTextStream(stderr) << "A Description must be supplied.\n";
-        return 1;
-    }
-    if (title.size() > outline::TreeText::kMaxTitleLength) {
-        QTextStream(stderr) << "The title is longer than " << outline::TreeText::kMaxTitleLength
-                            << " characters.\n";
-        return 1;
-    }
-    if (QFileInfo::exists(path)) {
-        QTextStream(stderr) << "The file already exists: " << path << '\n';
-        return 1;
-    }
     CliSession cli;
-    if (!database::SeedNewDatabase(*cli.session, path, title, !a.has(QStringLiteral("--unsorted"))))
-        return 1;
-    cli.session->store.CloseDatabase();
-    return 0;
+    return ExitCode(database::CreateDatabaseFile(*cli.session, a.positional.constFirst(),
+                                                 a.value(QStringLiteral("--title")),
+                                                 !a.has(QStringLiteral("--unsorted"))));
 }
 
 int cmdTree(const QStringList& args)

@@ -122,12 +122,6 @@ void OutlineView::mouseDoubleClickEvent(QMouseEvent* mouse)
     QTreeView::mouseDoubleClickEvent(mouse);
 }
 
-void OutlineView::mouseMoveEvent(QMouseEvent* mouse)
-{
-    Q_EMIT pointerMoved();
-    QTreeView::mouseMoveEvent(mouse);
-}
-
 void OutlineView::mouseReleaseEvent(QMouseEvent* mouse)
 {
     Q_EMIT released(mouse->button());

@@ -33,7 +33,6 @@ Q_SIGNALS:
     // A press on the outline, before the view selects: the node under the pointer or null.
     void nodePressed(quillmar::outline::Node* node);
     void nodeDoubleClicked();
-    void pointerMoved();
     void released(Qt::MouseButton button);
 
 protected:
@@ -41,7 +40,6 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:

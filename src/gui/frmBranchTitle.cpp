@@ -1,5 +1,7 @@
 #include "frmBranchTitle.h"
 
+#include "session/AddBranch.h"
+
 #include "frmNewDocsTree.h"
 #include "model/TreeText.h"
 #include "ports/Product.h"
@@ -113,9 +115,8 @@ void frmBranchTitle::choosePicture(int index)
 
 void frmBranchTitle::accept()
 {
-    if (txtSiteTitle->text().isEmpty()) {
-        QMessageBox::information(this, shell::ProgramTitle(),
-                                 QStringLiteral("Title must be supplied."));
+    if (const QString refusal = editing::TitleRefusal(txtSiteTitle->text()); !refusal.isEmpty()) {
+        QMessageBox::information(this, shell::ProgramTitle(), refusal);
         txtSiteTitle->setFocus();
         return;
     }

@@ -2,8 +2,10 @@
 
 #include "MessageBox.h"
 #include "PictureList.h"
+#include "database/Seeding.h"
 #include "model/TreeText.h"
 #include "ports/Product.h"
+#include "session/AddBranch.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -29,21 +31,12 @@ void tell(const QString& image, const QString& title, const QString& message, QW
 QString RefuseReservedCharacters(const QString& text, QWidget* parent)
 {
     QString clean = text;
-    if (clean.contains(QLatin1Char('\''))) {
-        tell(QStringLiteral("Properties"), QStringLiteral("Note Titles"),
-             QStringLiteral(
-                 "You cannot use an apostrophy  within the title because it is a reserved "
-                 "character.   (It will be removed.)"),
-             parent);
-        clean.remove(QLatin1Char('\''));
-    }
-    if (clean.contains(QLatin1Char('|'))) {
-        tell(QStringLiteral("Properties"), QStringLiteral("Note Titles"),
-             QStringLiteral("You cannot use a  ' ") + QStringLiteral("|") +
-                 QStringLiteral(" '  within the title because it is a reserved character.   (It "
-                                "will be removed.)"),
-             parent);
-        clean.remove(QLatin1Char('|'));
+    for (const QChar c : editing::ReservedTitleCharacters()) {
+        if (clean.contains(c)) {
+            tell(QStringLiteral("Properties"), QStringLiteral("Note Titles"),
+                 editing::ReservedCharacterNotice(c), parent);
+            clean.remove(c);
+        }
     }
     return clean;
 }
@@ -103,9 +96,8 @@ void frmNewDocsTree::textEdited(const QString& text)
 
 void frmNewDocsTree::apply()
 {
-    if (DBDesc->text().trimmed().isEmpty()) {
-        tell(QStringLiteral("Properties"), windowTitle(),
-             QStringLiteral("A Description must be supplied."), this);
+    if (const QString refusal = database::DescriptionRefusal(DBDesc->text()); !refusal.isEmpty()) {
+        tell(QStringLiteral("Properties"), windowTitle(), refusal, this);
         DBDesc->setFocus();
         return;
     }

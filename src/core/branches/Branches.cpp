@@ -152,36 +152,13 @@ shell::Result deleteCurrentNode(shell::Session& session, const shell::CommandSco
 
 } // namespace
 
-QString ReservedTitleCharacters()
-{
-    return QStringLiteral("'|");
-}
-
-QString ReservedCharacterNotice(QChar c)
-{
-    if (c == QLatin1Char('\''))
-        return QStringLiteral("You cannot use an apostrophy  within the title because it is a "
-                              "reserved character.   (It will be removed.)");
-    return QStringLiteral("You cannot use a  ' ") + c +
-           QStringLiteral(" '  within the title because it is a reserved character.   (It "
-                          "will be removed.)");
-}
-
 bool TitleAccepted(shell::Session& session, const QString& title, const QString& heading)
 {
-    QString refusal;
-    if (title.isEmpty())
-        refusal = QStringLiteral("Title must be supplied.");
-    for (const QChar c : ReservedTitleCharacters()) {
-        if (refusal.isEmpty() && title.contains(c))
-            refusal = QStringLiteral(
-                "The characters ' and | are reserved and cannot be used in a title.");
-    }
-    if (!refusal.isEmpty()) {
-        session.messages.inform(QStringLiteral("Properties"), heading, refusal);
-        return false;
-    }
-    return editing::TitleFits(session, title, heading);
+    const QString refusal = editing::TitleRefusal(title);
+    if (refusal.isEmpty())
+        return true;
+    session.messages.inform(QStringLiteral("Properties"), heading, refusal);
+    return false;
 }
 
 shell::Result AddBranch(shell::Session& session, const editing::NewBranch& branch)

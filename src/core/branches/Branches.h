@@ -11,12 +11,7 @@
 
 namespace quillmar::branches {
 
-// The characters a title may not hold, and the notice the title dialog shows when one is
-// typed (it removes them).
-QString ReservedTitleCharacters();
-QString ReservedCharacterNotice(QChar c);
-// A title a branch may take: supplied, without reserved characters, within 999 characters;
-// the user is told otherwise under heading.
+// A title a branch may take (editing::TitleRefusal); the user is told otherwise under heading.
 bool TitleAccepted(shell::Session& session, const QString& title, const QString& heading);
 
 // Adds a branch at the current node (Author).

@@ -118,9 +118,10 @@ void TabClicked(shell::Session& session, int index)
     const QString chosen = session.DatabaseTabs[index].path;
     if (chosen.isEmpty())
         return;
-    session.OpeningFromTab = true;
-    OpenDesiredDatabase(session, chosen);
-    session.OpeningFromTab = false;
+    OpenRequest request;
+    request.path = chosen;
+    request.fromTab = true;
+    OpenDesiredDatabase(session, request);
 }
 
 void CloseAndRemoveTab(shell::Session& session)

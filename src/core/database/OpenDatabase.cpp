@@ -56,16 +56,16 @@ bool isTutorial(const QString& path)
     return path.endsWith(QStringLiteral("Quillmar Tutorial Database.xrd"), Qt::CaseInsensitive);
 }
 
-OpenResult seedRoad(shell::Session& session)
+// Seeds path: a new database (creating) or a file that lost its structure, whose root is then
+// named after the file.
+OpenResult seedRoad(shell::Session& session, const QString& path,
+                    const std::optional<NewDatabase>& creating)
 {
-    const bool sorted = session.NewDBRootSorted.value_or(
-        session.setting(QStringLiteral("Root Sorted"), QStringLiteral("Yes")) ==
-        QLatin1String("Yes"));
-    // A file that lost its structure is seeded too: its root is then named after the file.
-    const QString description = session.CreatingNewDB || !session.NewDBDescription.isEmpty()
-                                    ? session.NewDBDescription
-                                    : QFileInfo(session.DatabaseFile).completeBaseName();
-    if (!SeedNewDatabase(session, session.DatabaseFile, description, sorted)) {
+    const NewDatabase root = creating.value_or(
+        NewDatabase{QFileInfo(path).completeBaseName(),
+                    session.setting(QStringLiteral("Root Sorted"), QStringLiteral("Yes")) ==
+                        QLatin1String("Yes")});
+    if (!SeedNewDatabase(session, path, root.description, root.rootSorted)) {
         session.status.hideBigPanel();
         return OpenResult::NotOpened;
     }
@@ -76,8 +76,8 @@ OpenResult seedRoad(shell::Session& session)
     search::LoadContentsList(session);
     editing::NodeClick(session, session.outline.item(1));
     SaveInRegistry(session);
-    LoadDBTitles(session, session.DatabaseFile);
-    if (!session.CreatingNewDB) {
+    LoadDBTitles(session, path);
+    if (!creating) {
         // An existing file rebuilt from its records: the load's texts end like any load's.
         session.status.setStatus(outline::LoadProgressText(100));
     }
@@ -114,12 +114,11 @@ bool restoreStructureFromBackup(shell::Session& session)
     return st.FindNodeRecord(SpecialKey::DocsTree);
 }
 
-OpenResult loadRoad(shell::Session& session, const QString& startupNodePath)
+OpenResult loadRoad(shell::Session& session, const QString& path, const QString& startupNodePath)
 {
     // "~DocsTree" is under NodeRS.
     session.Passwords = access::ReadPasswords(session);
-    const int level =
-        access::SettleAccessLevel(session, QFileInfo(session.DatabaseFile).completeBaseName());
+    const int level = access::SettleAccessLevel(session, QFileInfo(path).completeBaseName());
     if (level == access::Denied) {
         session.messages.inform(QStringLiteral("Password"),
                                 QStringLiteral("Accesing A Protected Database"),
@@ -129,7 +128,6 @@ OpenResult loadRoad(shell::Session& session, const QString& startupNodePath)
                                          shell::NoticeColour::Red);
         session.InfoDescription.clear();
         session.InfoURL.clear();
-        session.InfoAttributes.clear();
         session.status.processEvents();
         CloseCurrentDatabase(session);
         session.status.hideBigPanel();
@@ -142,7 +140,7 @@ OpenResult loadRoad(shell::Session& session, const QString& startupNodePath)
         // "Recovered Branches" of a new root, rather than leaving the notes out of reach.
         if (session.outline.count() == 0 && session.store.DBIsOpen && !session.store.ReadOnly &&
             session.store.FindNodeRecord(SpecialKey::DocsTree))
-            return seedRoad(session);
+            return seedRoad(session, path, std::nullopt);
         if (session.outline.count() == 0) {
             const QString unread =
                 QStringLiteral("  ** ... The outline of this database could not be read.");
@@ -176,7 +174,7 @@ OpenResult loadRoad(shell::Session& session, const QString& startupNodePath)
     session.currentNode = nullptr;
     editing::NodeClick(session, current);
     SaveInRegistry(session);
-    LoadDBTitles(session, session.DatabaseFile);
+    LoadDBTitles(session, path);
     session.status.hideBigPanel();
     return OpenResult::Opened;
 }
@@ -224,7 +222,6 @@ void DBCLOSECLEANUP(shell::Session& session)
     session.NoteLoaded = false;
     session.InfoDescription.clear();
     session.InfoURL.clear();
-    session.InfoAttributes.clear();
     session.editor.setRichText(QString());
     session.editor.setDocumentTitle(QString());
     session.status.setContentsNotice(ClosedStateText(), shell::NoticeColour::Navy);
@@ -248,16 +245,16 @@ OpenResult ReOpenCurrentDatabase(shell::Session& session)
     return OpenDesiredDatabase(session, session.store.OpenDBPath);
 }
 
-OpenResult OpenDesiredDatabase(shell::Session& session, const QString& thisDatabase,
-                               const QString& startupNodePath)
+OpenResult OpenDesiredDatabase(shell::Session& session, const OpenRequest& request)
 {
+    const bool creating = request.creating.has_value();
     NotesStore& st = session.store;
     if (!content::CheckEdits(session))
         return OpenResult::NotOpened; // the open database stays, with the unsaved note
 
     // File / Open: the choice comes first; cancelling it changes nothing.
-    QString chosen = thisDatabase;
-    if (chosen.isEmpty() && !session.CreatingNewDB) {
+    QString chosen = request.path;
+    if (chosen.isEmpty() && !creating) {
         shell::FileChoice choice;
         choice.title = QStringLiteral("Please select an existing  ") + shell::ProductName() +
                        QStringLiteral(" Database");
@@ -277,7 +274,7 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const QString& thisDatab
            (requested.endsWith(QLatin1Char('/')) || requested.endsWith(QLatin1Char('\\'))))
         requested.chop(1);
     const bool none = requested == QLatin1String("~NONE");
-    if (!none && !requested.isEmpty() && !QFileInfo::exists(requested) && !session.CreatingNewDB) {
+    if (!none && !requested.isEmpty() && !QFileInfo::exists(requested) && !creating) {
         session.messages.inform(
             kOpeningPicture, QStringLiteral("Accesing A Database"),
             shell::ProductName() + QStringLiteral(" could not locate the database '") +
@@ -290,7 +287,7 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const QString& thisDatab
                 QStringLiteral("\n\n") +
                 QStringLiteral(
                     "NOTE:  We will remove the tab that references this database if you choose."));
-        if (session.OpeningFromTab) {
+        if (request.fromTab) {
             session.messages.ShowMessage(
                 true, true, false, false, QString(), shell::ProgramTitle(),
                 QStringLiteral("Do you want to remove the reference to this database?"));
@@ -311,7 +308,7 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const QString& thisDatab
 
     // A file that cannot be opened as a notes database is refused before the open database
     // is closed, so a wrong choice costs the user nothing.
-    if (!none && !requested.isEmpty() && !session.CreatingNewDB) {
+    if (!none && !requested.isEmpty() && !creating) {
         QString why;
         if (!ProbeNotesDatabase(requested, &why)) {
             session.status.hideBigPanel();
@@ -327,9 +324,8 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const QString& thisDatab
         return closedState(session);
 
     const QString path = requested;
-    session.DatabaseFile = path;
-    if (session.CreatingNewDB)
-        return seedRoad(session);
+    if (creating)
+        return seedRoad(session, path, request.creating);
 
     const QString loading = QStringLiteral("  ** ... Loading Selected Database.");
     session.status.setContentsNotice(loading, shell::NoticeColour::Navy);
@@ -359,9 +355,9 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const QString& thisDatab
             st.CloseDatabase();
             return closedState(session);
         }
-        return seedRoad(session);
+        return seedRoad(session, path, std::nullopt);
     }
-    return loadRoad(session, startupNodePath);
+    return loadRoad(session, path, request.startupNodePath);
 }
 
 OpenResult CreateNewDatabase(shell::Session& session)
@@ -381,8 +377,6 @@ OpenResult CreateNewDatabase(shell::Session& session)
         return OpenResult::Closed;
     setSetting(session, QStringLiteral("Root Sorted"),
                answer.sorted ? QStringLiteral("Yes") : QStringLiteral("No"));
-    session.NewDBDescription = answer.description;
-    session.NewDBRootSorted = answer.sorted;
 
     shell::FileChoice choice;
     choice.title = QStringLiteral("Please Specify the Name and the Location for your new Database");
@@ -417,11 +411,11 @@ OpenResult CreateNewDatabase(shell::Session& session)
     setSetting(session, QStringLiteral("File Open Dir"), folderOf(file));
     session.CurrentDBPath = file;
     session.AccessLevel = access::Unprotected;
-    session.CreatingNewDB = true;
-    const OpenResult result = OpenDesiredDatabase(session, file);
+    OpenRequest request;
+    request.path = file;
+    request.creating = NewDatabase{answer.description, answer.sorted};
+    const OpenResult result = OpenDesiredDatabase(session, request);
     SetPersonalityToQX32(session);
-    session.CreatingNewDB = false;
-    session.NewDBRootSorted.reset();
     return result;
 }
 

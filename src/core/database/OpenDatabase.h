@@ -3,6 +3,7 @@
 // closing, re-opening, creating.
 
 #include <QString>
+#include <optional>
 
 namespace quillmar::shell {
 class Session;
@@ -18,10 +19,31 @@ enum class OpenResult {
     EndProgram, // the file lacks "~DocsTreeDevelopment~": the program ends
 };
 
-// thisDatabase: a path, empty text (ask with the open dialog) or "~NONE" (open nothing).
-// startupNodePath: the full path of the branch to make current, or empty.
-OpenResult OpenDesiredDatabase(shell::Session& session, const QString& thisDatabase,
-                               const QString& startupNodePath = QString());
+// A new database's root: its title and whether it is sorted.
+struct NewDatabase
+{
+    QString description;
+    bool rootSorted = true;
+};
+
+struct OpenRequest
+{
+    // A path, empty text (ask with the open dialog) or "~NONE" (open nothing).
+    QString path;
+    // The full path of the branch to make current, or empty.
+    QString startupNodePath;
+    // Asked from a database tab: a missing file's tab may be removed.
+    bool fromTab = false;
+    // Set: the file is made anew with this root (it does not exist).
+    std::optional<NewDatabase> creating{};
+};
+
+OpenResult OpenDesiredDatabase(shell::Session& session, const OpenRequest& request);
+inline OpenResult OpenDesiredDatabase(shell::Session& session, const QString& thisDatabase,
+                                      const QString& startupNodePath = QString())
+{
+    return OpenDesiredDatabase(session, OpenRequest{thisDatabase, startupNodePath});
+}
 OpenResult ReOpenCurrentDatabase(shell::Session& session);
 // File / Close Currently Open Database.
 void CloseCurrentDatabase(shell::Session& session);

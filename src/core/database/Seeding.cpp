@@ -1,6 +1,7 @@
 #include "Seeding.h"
 
 #include "model/Keys.h"
+#include "model/TreeText.h"
 #include "session/NoteText.h"
 #include "session/Selection.h"
 #include "session/Session.h"
@@ -10,6 +11,7 @@
 #include "store/Schema.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace quillmar::database {
 
@@ -147,6 +149,34 @@ bool SeedNewDatabase(shell::Session& session, const QString& path, const QString
     session.currentNode = nullptr;
     editing::NodeClick(session, root);
     return true;
+}
+
+QString DescriptionRefusal(const QString& description)
+{
+    if (description.trimmed().isEmpty())
+        return QStringLiteral("A Description must be supplied.");
+    if (description.size() > outline::TreeText::kMaxTitleLength)
+        return QStringLiteral("The title is longer than %1 characters.")
+            .arg(outline::TreeText::kMaxTitleLength);
+    return QString();
+}
+
+shell::Result CreateDatabaseFile(shell::Session& session, const QString& path,
+                                 const QString& description, bool rootSorted)
+{
+    const shell::CommandScope scope(session);
+    const QString heading = QStringLiteral("Creating A New Database");
+    QString refusal = DescriptionRefusal(description);
+    if (refusal.isEmpty() && QFileInfo::exists(path))
+        refusal = QStringLiteral("The file already exists: ") + path;
+    if (!refusal.isEmpty()) {
+        session.messages.inform(QStringLiteral("Properties"), heading, refusal);
+        return scope.refused();
+    }
+    if (!SeedNewDatabase(session, path, description, rootSorted))
+        return scope.failed();
+    session.store.CloseDatabase();
+    return scope.done();
 }
 
 } // namespace quillmar::database

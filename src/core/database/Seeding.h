@@ -1,6 +1,8 @@
 #pragma once
 // Creating a new notes database file with a one-branch outline.
 
+#include "session/Outcome.h"
+
 #include <QString>
 
 namespace quillmar::shell {
@@ -14,5 +16,14 @@ namespace quillmar::database {
 // this call created is then removed.
 bool SeedNewDatabase(shell::Session& session, const QString& path, const QString& description,
                      bool rootSorted);
+
+// Why description cannot be a new database's root title: blank, or longer than 999
+// characters; empty when it can.
+QString DescriptionRefusal(const QString& description);
+
+// Makes a new database file at path, which must not exist yet, with the root description,
+// and closes it again.
+shell::Result CreateDatabaseFile(shell::Session& session, const QString& path,
+                                 const QString& description, bool rootSorted);
 
 } // namespace quillmar::database

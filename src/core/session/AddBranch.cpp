@@ -21,12 +21,44 @@ QString RootRefusalText()
     return QStringLiteral("You cannot perform this operation on the 'Root' of the tree!");
 }
 
+QString ReservedTitleCharacters()
+{
+    return QStringLiteral("'|");
+}
+
+QString ReservedCharacterNotice(QChar c)
+{
+    if (c == QLatin1Char('\''))
+        return QStringLiteral("You cannot use an apostrophy  within the title because it is a "
+                              "reserved character.   (It will be removed.)");
+    return QStringLiteral("You cannot use a  ' ") + c +
+           QStringLiteral(" '  within the title because it is a reserved character.   (It "
+                          "will be removed.)");
+}
+
+QString TitleRefusal(const QString& title)
+{
+    if (title.isEmpty())
+        return QStringLiteral("Title must be supplied.");
+    for (const QChar c : ReservedTitleCharacters())
+        if (title.contains(c))
+            return QStringLiteral(
+                "The characters ' and | are reserved and cannot be used in a title.");
+    if (title.size() > outline::TreeText::kMaxTitleLength)
+        return TooLongTitleText();
+    return QString();
+}
+
+QString TooLongTitleText()
+{
+    return QStringLiteral("A title may hold at most 999 characters.");
+}
+
 bool TitleFits(shell::Session& session, const QString& title, const QString& heading)
 {
     if (title.size() <= outline::TreeText::kMaxTitleLength)
         return true;
-    session.messages.inform(QStringLiteral("Properties"), heading,
-                            QStringLiteral("A title may hold at most 999 characters."));
+    session.messages.inform(QStringLiteral("Properties"), heading, TooLongTitleText());
     return false;
 }
 
@@ -163,8 +195,6 @@ shell::Result AddNewNodeToTree(shell::Session& session, const NewBranch& branch)
         return scope.refused();
     }
     Node* current = node ? node : session.currentNode;
-    session.CurrentIndex = current->index();
-    session.CurrentImage = current->image();
     // A store that could not happen brought the outline back; the new record was never written.
     if (!outline::CountTreeChange(session))
         return scope.failed();

@@ -27,6 +27,15 @@ struct NewBranch
 // "You cannot perform this operation on the 'Root' of the tree!"
 QString RootRefusalText();
 
+// The characters a title typed by the user may not hold, and the notice the title dialogs
+// show when one is typed (they remove it).
+QString ReservedTitleCharacters();
+QString ReservedCharacterNotice(QChar c);
+// Why a title the user gave cannot be a branch's: not supplied, a reserved character, more
+// than 999 characters; empty when it can.
+QString TitleRefusal(const QString& title);
+QString TooLongTitleText();
+
 // A title the outline can store (at most 999 characters); the user is told otherwise under
 // heading.
 bool TitleFits(shell::Session& session, const QString& title, const QString& heading);

@@ -215,7 +215,6 @@ void SetNodeInformation(shell::Session& session)
         session.InfoDescription = st.NodeRS.text(Field::NodeDocumentDescription);
     }
     session.InfoURL = st.NodeRS.text(Field::NodeDocumentURL);
-    session.InfoAttributes = st.NodeRS.text(Field::NodeDocumentAttributes);
     session.editor.setRichText(st.NodeRS.text(Field::NodeDocumentKeywords));
     // What this copy shows, to tell at the save whether another copy saved meanwhile.
     session.LoadedNoteKey = node ? node->key() : QString();

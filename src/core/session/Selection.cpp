@@ -20,7 +20,6 @@ void NodeClick(shell::Session& session, Node* node)
             session.notify([kept](shell::SessionObserver& o) { o.nodeClicked(kept); });
         return;
     }
-    session.TreeDblClicked = false;
     session.NoteLoaded = true;
     if (!node)
         return;
@@ -43,8 +42,6 @@ void NodeClick(shell::Session& session, Node* node)
     const bool leaf = node->children() == 0;
     session.ExpandCommandsEnabled = !leaf;
     session.SortCommandEnabled = !leaf && session.AccessLevel > access::Reader;
-    session.CurrentIndex = node->index();
-    session.CurrentImage = node->image();
     session.editor.refresh();
     session.status.normalPointer();
     session.notify([node](shell::SessionObserver& o) { o.nodeClicked(node); });

@@ -107,7 +107,6 @@ public:
     // The information values of the current branch.
     QString InfoDescription;
     QString InfoURL;
-    QString InfoAttributes;
 
     // Database lock.
     double LockStamp = 0;
@@ -137,9 +136,6 @@ public:
     QList<ContentsEntry> Contents;
 
     // Selection and the commands' enabled state that the window reflects.
-    int CurrentIndex = 0;
-    int CurrentImage = 0;
-    bool TreeDblClicked = false;
     // Key of the node under the pointer at the last mouse press in the outline (rename and
     // drag act on it); empty for none.
     QString PressedNodeKey;
@@ -148,14 +144,8 @@ public:
     bool SortCheckMark = false;
     bool SearchActive = false;
 
-    // Opening: the path as requested, and the key kept as the last position.
-    QString DatabaseFile;
+    // The database last asked for (kept as "Last Database" at the end).
     QString CurrentDBPath;
-    bool CreatingNewDB = false;
-    QString NewDBDescription;
-    // The sorted choice of the new-database dialog, for the seeding it leads to.
-    std::optional<bool> NewDBRootSorted;
-    bool OpeningFromTab = false;
     // The database tabs, the most recent first, and the one program selection to ignore.
     struct DatabaseTab
     {

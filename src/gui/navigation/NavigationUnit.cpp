@@ -36,18 +36,14 @@ NavigationUnit::NavigationUnit(const WindowParts& parts) : FeatureUnit(parts)
     });
     // In a protected database a right-click keeps the current branch.
     tree->rightClickSelects = [this] { return !session().Passwords.isProtected(); };
-    // The pointer on the outline: which branch a rename or a drag acts on, and whether the
-    // last click was a double click.
+    // The pointer on the outline: which branch a rename acts on (none after a double click).
     connect(tree, &OutlineView::nodePressed, this, [this](outline::Node* node) {
         session().PressedNodeKey = node ? node->key() : QString();
         if (node)
             (void)content::CheckEdits(session()); // a failure is told; NodeClick keeps the branch
     });
-    connect(tree, &OutlineView::nodeDoubleClicked, this, [this] {
-        session().TreeDblClicked = true;
-        session().PressedNodeKey.clear();
-    });
-    connect(tree, &OutlineView::pointerMoved, this, [this] { session().TreeDblClicked = false; });
+    connect(tree, &OutlineView::nodeDoubleClicked, this,
+            [this] { session().PressedNodeKey.clear(); });
     connect(tree, &OutlineView::released, this, [this](Qt::MouseButton button) {
         if (button != Qt::LeftButton)
             session().PressedNodeKey.clear();

@@ -99,7 +99,6 @@ TEST_F(ProjectsFixture, CreatingANewDatabaseTakesTheSeedingRoad)
     EXPECT_EQ(s.outline.item(1)->text(), QStringLiteral("Garden"));
     EXPECT_FALSE(s.outline.item(1)->sorted());
     EXPECT_EQ(s.store.OpenDBPath, QDir::toNativeSeparators(fresh));
-    EXPECT_FALSE(s.CreatingNewDB);
 
     // Replacing an existing file asks first; cancelling the dialog leaves nothing open.
     parts.dialogs.newDatabaseAnswer = {QStringLiteral("Garden again"), true};
@@ -143,16 +142,15 @@ TEST_F(ProjectsFixture, ADatabaseWithoutStructureIsSeededButTheTutorialIsNot)
                 raw.exec(QStringLiteral("DELETE FROM DocumentsTreeNodes WHERE NodeKeyValue IN "
                                         "('~DocsTree', '~DocsTreeBAK')")));
         }
-        s.NewDBDescription = QStringLiteral("Fresh start");
         const database::OpenResult r = database::OpenDesiredDatabase(s, copy);
         if (name.startsWith(QLatin1String("Quillmar"))) {
             EXPECT_EQ(r, database::OpenResult::Closed);
             EXPECT_FALSE(s.store.DBIsOpen);
         } else {
-            // Seeded with a new root; the branches the file still holds are not hidden but put
-            // under "Recovered Branches", and stored so.
+            // Seeded with a new root named after the file; the branches the file still holds
+            // are not hidden but put under "Recovered Branches", and stored so.
             EXPECT_EQ(r, database::OpenResult::Opened);
-            EXPECT_EQ(s.outline.item(1)->text(), QStringLiteral("Fresh start"));
+            EXPECT_EQ(s.outline.item(1)->text(), QStringLiteral("bare"));
             ASSERT_EQ(s.outline.item(1)->childList().size(), 1u);
             const outline::Node* recovered = s.outline.item(1)->childList().front();
             EXPECT_EQ(recovered->text(), QStringLiteral("Recovered Branches"));
