@@ -1,8 +1,8 @@
 // protect, unprotect and sort: commands that need an access level.
 
-#include "Args.h"
 #include "CliSession.h"
 #include "Commands.h"
+#include "Verb.h"
 
 #include "branches/Branches.h"
 #include "passwords/Passwords.h"
@@ -15,19 +15,79 @@
 
 namespace quillmar::cli {
 
-int cmdProtect(const QStringList& args)
+namespace {
+
+class ProtectVerb : public Verb
 {
-    Args a(args,
-           {QStringLiteral("--owner-file"), QStringLiteral("--author-file"),
-            QStringLiteral("--contributor-file"), QStringLiteral("--reader-file"),
-            QStringLiteral("--privileges"), QStringLiteral("--password-file")},
-           {});
-    if (!a.ok() || a.positional.size() != 1 || !a.has(QStringLiteral("--owner-file")))
-        return usageError(
-            a.ok() ? QStringLiteral("usage: protect FILE --owner-file F [--author-file F] "
-                                    "[--contributor-file F] [--reader-file F] "
-                                    "[--privileges \"Print Copy Word eMail\"] [--password-file F]")
-                   : a.errorText());
+public:
+    QString name() const override { return QStringLiteral("protect"); }
+    QString usage() const override
+    {
+        return QStringLiteral("FILE --owner-file F [--author-file F] [--contributor-file F] "
+                              "[--reader-file F] [--privileges \"Print Copy Word eMail\"]");
+    }
+    QString summary() const override
+    {
+        return QStringLiteral("protect the database with passwords (each file's first line)");
+    }
+    QList<Option> options() const override
+    {
+        return {{QStringLiteral("owner-file"), QStringLiteral("F"),
+                 QStringLiteral("the Owner's password"), true},
+                {QStringLiteral("author-file"), QStringLiteral("F"),
+                 QStringLiteral("the Author's password")},
+                {QStringLiteral("contributor-file"), QStringLiteral("F"),
+                 QStringLiteral("the Contributor's password")},
+                {QStringLiteral("reader-file"), QStringLiteral("F"),
+                 QStringLiteral("the Reader's password")},
+                {QStringLiteral("privileges"), QStringLiteral("WORDS"),
+                 QStringLiteral("what a Reader may do: Print, Copy, Word, eMail")},
+                PasswordFileOption()};
+    }
+    int run(Args& a) override;
+};
+
+class UnprotectVerb : public Verb
+{
+public:
+    QString name() const override { return QStringLiteral("unprotect"); }
+    QString usage() const override { return QStringLiteral("FILE --password-file F"); }
+    QString summary() const override
+    {
+        return QStringLiteral("remove the protection (needs the owner password)");
+    }
+    QList<Option> options() const override { return {PasswordFileOption()}; }
+    int run(Args& a) override;
+};
+
+class SortVerb : public Verb
+{
+public:
+    QString name() const override { return QStringLiteral("sort"); }
+    QString usage() const override
+    {
+        return QStringLiteral("FILE --at PATH (--on|--off) [--deep]");
+    }
+    QString summary() const override
+    {
+        return QStringLiteral(
+            "change a branch's sort status; --deep changes the branches below too");
+    }
+    QList<Option> options() const override
+    {
+        return {{QStringLiteral("at"), QStringLiteral("PATH"), QStringLiteral("the branch"), true},
+                {QStringLiteral("on"), QString(), QStringLiteral("sorted")},
+                {QStringLiteral("off"), QString(), QStringLiteral("not sorted")},
+                {QStringLiteral("deep"), QString(), QStringLiteral("the branches below it too")},
+                PasswordFileOption()};
+    }
+    int run(Args& a) override;
+};
+
+} // namespace
+
+int ProtectVerb::run(Args& a)
+{
     passwords::PasswordsForm form;
     const std::pair<QString, QString*> files[] = {
         {QStringLiteral("--owner-file"), &form.owner},
@@ -41,7 +101,7 @@ int cmdProtect(const QStringList& args)
     if (const QString unknown =
             passwords::ReadPrivileges(a.value(QStringLiteral("--privileges")), &form);
         !unknown.isEmpty())
-        return usageError(
+        return cli::usageError(
             QStringLiteral("unknown privilege '%1' (Print, Copy, Word, eMail)").arg(unknown));
     CliSession cli;
     if (!OpenForCommand(cli, a))
@@ -49,46 +109,25 @@ int cmdProtect(const QStringList& args)
     return ExitCode(passwords::ProtectDatabase(*cli.session, form));
 }
 
-int cmdUnprotect(const QStringList& args)
+int UnprotectVerb::run(Args& a)
 {
-    Args a(args, {QStringLiteral("--password-file")}, {});
-    if (!a.ok() || a.positional.size() != 1 || !a.has(QStringLiteral("--password-file")))
-        return usageError(a.ok() ? QStringLiteral("usage: unprotect FILE --password-file F")
-                                 : a.errorText());
     CliSession cli;
     if (!OpenForCommand(cli, a))
         return 1;
     return ExitCode(passwords::UnprotectDatabase(*cli.session));
 }
 
-int cmdSort(const QStringList& args)
+int SortVerb::run(Args& a)
 {
-    Args a(args, {QStringLiteral("--at"), QStringLiteral("--password-file")},
-           {QStringLiteral("--on"), QStringLiteral("--off"), QStringLiteral("--deep")});
     const bool on = a.has(QStringLiteral("--on"));
-    if (!a.ok() || a.positional.size() != 1 || !a.has(QStringLiteral("--at")) ||
-        on == a.has(QStringLiteral("--off")))
-        return usageError(a.ok()
-                              ? QStringLiteral("usage: sort FILE --at PATH (--on|--off) [--deep] "
-                                               "[--password-file F]")
-                              : a.errorText());
+    if (on == a.has(QStringLiteral("--off")))
+        return usageError();
     CliSession cli;
     if (!OpenForCommand(cli, a))
         return 1;
-    shell::Session& s = *cli.session;
-    outline::Node* node = NodeAtPath(s, a.value(QStringLiteral("--at")));
-    if (!node) {
-        QTextStream(stderr) << "No branch has the path: " << a.value(QStringLiteral("--at"))
-                            << '\n';
-        return 1;
-    }
     const bool deep = a.has(QStringLiteral("--deep"));
-    const shell::Result result = shell::RepeatWhileStale([&] {
-        outline::Node* node = NodeAtPath(s, a.value(QStringLiteral("--at")));
-        if (!node)
-            return shell::Result{shell::Outcome::Refused, {}};
-        editing::NodeClick(s, node);
-        if (node->sorted() == on)
+    return OnBranch(cli, a.value(QStringLiteral("--at")), [&](shell::Session& s) {
+        if (s.currentNode->sorted() == on)
             return shell::Result{}; // already so, in the stored outline too
         const shell::CommandScope scope(s);
         const shell::Result changed = branches::SetSortStatus(s, on, deep);
@@ -98,7 +137,13 @@ int cmdSort(const QStringList& args)
         content::StructureLock lock(s);
         return scope.doneIf(lock && outline::StoreTreeInDB(s));
     });
-    return ExitCode(result);
+}
+
+void AddAccessVerbs(VerbList& verbs)
+{
+    verbs.push_back(std::make_unique<ProtectVerb>());
+    verbs.push_back(std::make_unique<UnprotectVerb>());
+    verbs.push_back(std::make_unique<SortVerb>());
 }
 
 } // namespace quillmar::cli

@@ -1,8 +1,8 @@
 // create, tree and note.
 
-#include "Args.h"
 #include "CliSession.h"
 #include "Commands.h"
+#include "Verb.h"
 
 #include "database/Seeding.h"
 #include "model/TreeText.h"
@@ -13,6 +13,69 @@
 #include <QTextStream>
 
 namespace quillmar::cli {
+
+namespace {
+
+class CreateVerb : public Verb
+{
+public:
+    QString name() const override { return QStringLiteral("create"); }
+    QString usage() const override { return QStringLiteral("FILE --title TITLE [--unsorted]"); }
+    QString summary() const override
+    {
+        return QStringLiteral("make a new notes database with one branch");
+    }
+    QList<Option> options() const override
+    {
+        return {{QStringLiteral("title"), QStringLiteral("TITLE"),
+                 QStringLiteral("the root branch's title"), true},
+                {QStringLiteral("unsorted"), QString(),
+                 QStringLiteral("its branches are not kept sorted")}};
+    }
+    int run(Args& a) override;
+};
+
+class TreeVerb : public Verb
+{
+public:
+    QString name() const override { return QStringLiteral("tree"); }
+    QString usage() const override { return QStringLiteral("FILE [--keys]"); }
+    QString summary() const override
+    {
+        return QStringLiteral(
+            "print the outline, two spaces per level (with --keys: a tab and the key)");
+    }
+    QList<Option> options() const override
+    {
+        return {{QStringLiteral("keys"), QString(),
+                 QStringLiteral("print each branch's key after a tab")},
+                PasswordFileOption()};
+    }
+    int run(Args& a) override;
+};
+
+class NoteVerb : public Verb
+{
+public:
+    QString name() const override { return QStringLiteral("note"); }
+    QString usage() const override { return QStringLiteral("FILE --at PATH [--set-text TEXT]"); }
+    QString summary() const override
+    {
+        return QStringLiteral("print a branch's note as plain text, or save TEXT as its "
+                              "note;\nPATH is the branch's titles from the root joined by \" ~ \"");
+    }
+    QList<Option> options() const override
+    {
+        return {{QStringLiteral("at"), QStringLiteral("PATH"),
+                 QStringLiteral("the branch: its titles from the root joined by \" ~ \""), true},
+                {QStringLiteral("set-text"), QStringLiteral("TEXT"),
+                 QStringLiteral("save TEXT as the branch's note")},
+                PasswordFileOption()};
+    }
+    int run(Args& a) override;
+};
+
+} // namespace
 
 int ExitCode(const shell::Result& result)
 {
@@ -36,26 +99,16 @@ bool OpenForCommand(CliSession& cli, const Args& a)
     return OpenAndLoad(cli, a.positional.constFirst());
 }
 
-int cmdCreate(const QStringList& args)
+int CreateVerb::run(Args& a)
 {
-    Args a(args, {QStringLiteral("--title")}, {QStringLiteral("--unsorted")});
-    if (!a.ok())
-        return usageError(a.errorText());
-    if (a.positional.size() != 1 || !a.has(QStringLiteral("--title")))
-        return usageError(QStringLiteral("usage: create FILE --title TITLE [--unsorted]"));
     CliSession cli;
     return ExitCode(database::CreateDatabaseFile(*cli.session, a.positional.constFirst(),
                                                  a.value(QStringLiteral("--title")),
                                                  !a.has(QStringLiteral("--unsorted"))));
 }
 
-int cmdTree(const QStringList& args)
+int TreeVerb::run(Args& a)
 {
-    Args a(args, {QStringLiteral("--password-file")}, {QStringLiteral("--keys")});
-    if (!a.ok())
-        return usageError(a.errorText());
-    if (a.positional.size() != 1)
-        return usageError(QStringLiteral("usage: tree FILE [--keys]"));
     CliSession cli;
     shell::Session& s = *cli.session;
     if (!OpenForCommand(cli, a))
@@ -82,38 +135,26 @@ int cmdTree(const QStringList& args)
     return 0;
 }
 
-int cmdNote(const QStringList& args)
+int NoteVerb::run(Args& a)
 {
-    Args a(
-        args,
-        {QStringLiteral("--at"), QStringLiteral("--set-text"), QStringLiteral("--password-file")},
-        {});
-    if (!a.ok())
-        return usageError(a.errorText());
-    if (a.positional.size() != 1 || !a.has(QStringLiteral("--at")))
-        return usageError(QStringLiteral("usage: note FILE --at PATH [--set-text TEXT]"));
     CliSession cli;
     shell::Session& s = *cli.session;
     if (!OpenForCommand(cli, a))
         return 1;
     outline::Node* node = NodeAtPath(s, a.value(QStringLiteral("--at")));
-    if (!node) {
-        QTextStream(stderr) << "No branch has the path: " << a.value(QStringLiteral("--at"))
-                            << '\n';
-        return 1;
-    }
-    editing::NodeClick(s, node);
-    if (s.currentNode != node || !cli.dialogs.shown.isEmpty())
-        return 1;
-    if (a.has(QStringLiteral("--set-text"))) {
-        // The same road as typing in the window: the editor changes, then the autosave.
-        cli.editor.setPlainText(a.value(QStringLiteral("--set-text")));
-        s.EditsPending = true;
-        const bool saved = content::CheckEdits(s);
-        return saved && cli.dialogs.shown.isEmpty() ? 0 : 1; // any message means the save failed
-    }
+    if (!node || !editing::NodeClick(s, node))
+        return 1; // its record is missing (told)
+    if (a.has(QStringLiteral("--set-text")))
+        return ExitCode(content::SaveNoteText(s, a.value(QStringLiteral("--set-text"))));
     QTextStream(stdout) << cli.editor.plainText() << '\n';
     return 0;
+}
+
+void AddBasicVerbs(VerbList& verbs)
+{
+    verbs.push_back(std::make_unique<CreateVerb>());
+    verbs.push_back(std::make_unique<TreeVerb>());
+    verbs.push_back(std::make_unique<NoteVerb>());
 }
 
 } // namespace quillmar::cli

@@ -1,8 +1,8 @@
 // add, rename and delete: the program's structure commands on a branch.
 
-#include "Args.h"
 #include "CliSession.h"
 #include "Commands.h"
+#include "Verb.h"
 
 #include "branches/Branches.h"
 #include "session/Selection.h"
@@ -13,37 +13,73 @@ namespace quillmar::cli {
 
 namespace {
 
-// Runs a structure command on the branch at PATH, made current first. When another copy
-// stored a newer outline meanwhile the command is repeated on the fresh one.
-int onBranch(CliSession& cli, const QString& path,
-             const std::function<shell::Result(shell::Session&)>& command)
+class AddVerb : public Verb
 {
-    shell::Session& s = *cli.session;
-    const shell::Result result = shell::RepeatWhileStale([&] {
-        outline::Node* node = NodeAtPath(s, path);
-        if (!node) {
-            s.messages.plain(QStringLiteral("No branch has the path: ") + path);
-            return shell::Result{shell::Outcome::Refused, {}};
-        }
-        editing::NodeClick(s, node);
-        return command(s);
-    });
-    return ExitCode(result);
-}
+public:
+    QString name() const override { return QStringLiteral("add"); }
+    QString usage() const override
+    {
+        return QStringLiteral("FILE --at PATH --title TITLE [--below|--above]");
+    }
+    QString summary() const override
+    {
+        return QStringLiteral("a new branch inside the branch at PATH (or just below or above it)");
+    }
+    QList<Option> options() const override
+    {
+        return {
+            {QStringLiteral("at"), QStringLiteral("PATH"), QStringLiteral("the branch to add at"),
+             true},
+            {QStringLiteral("title"), QStringLiteral("TITLE"),
+             QStringLiteral("the new branch's title"), true},
+            {QStringLiteral("below"), QString(), QStringLiteral("just below the branch at PATH")},
+            {QStringLiteral("above"), QString(), QStringLiteral("just above the branch at PATH")},
+            PasswordFileOption()};
+    }
+    int run(Args& a) override;
+};
+
+class RenameVerb : public Verb
+{
+public:
+    QString name() const override { return QStringLiteral("rename"); }
+    QString usage() const override { return QStringLiteral("FILE --at PATH --title TITLE"); }
+    QString summary() const override { return QStringLiteral("rename the branch at PATH"); }
+    QList<Option> options() const override
+    {
+        return {{QStringLiteral("at"), QStringLiteral("PATH"),
+                 QStringLiteral("the branch to rename"), true},
+                {QStringLiteral("title"), QStringLiteral("TITLE"), QStringLiteral("its new title"),
+                 true},
+                PasswordFileOption()};
+    }
+    int run(Args& a) override;
+};
+
+class DeleteVerb : public Verb
+{
+public:
+    QString name() const override { return QStringLiteral("delete"); }
+    QString usage() const override { return QStringLiteral("FILE --at PATH"); }
+    QString summary() const override
+    {
+        return QStringLiteral("delete the branch at PATH with everything below it");
+    }
+    QList<Option> options() const override
+    {
+        return {{QStringLiteral("at"), QStringLiteral("PATH"),
+                 QStringLiteral("the branch to delete"), true},
+                PasswordFileOption()};
+    }
+    int run(Args& a) override;
+};
 
 } // namespace
 
-int cmdAdd(const QStringList& args)
+int AddVerb::run(Args& a)
 {
-    Args a(args,
-           {QStringLiteral("--at"), QStringLiteral("--title"), QStringLiteral("--password-file")},
-           {QStringLiteral("--below"), QStringLiteral("--above")});
-    if (!a.ok() || a.positional.size() != 1 || !a.has(QStringLiteral("--at")) ||
-        !a.has(QStringLiteral("--title")) ||
-        (a.has(QStringLiteral("--below")) && a.has(QStringLiteral("--above"))))
-        return usageError(
-            a.ok() ? QStringLiteral("usage: add FILE --at PATH --title TITLE [--below|--above]")
-                   : a.errorText());
+    if (a.has(QStringLiteral("--below")) && a.has(QStringLiteral("--above")))
+        return usageError();
     CliSession cli;
     if (!OpenForCommand(cli, a))
         return 1;
@@ -52,38 +88,35 @@ int cmdAdd(const QStringList& args)
     branch.addOption = a.has(QStringLiteral("--below"))   ? editing::kAddBelow
                        : a.has(QStringLiteral("--above")) ? editing::kAddAbove
                                                           : editing::kAddInside;
-    return onBranch(cli, a.value(QStringLiteral("--at")),
+    return OnBranch(cli, a.value(QStringLiteral("--at")),
                     [&](shell::Session& s) { return branches::AddBranch(s, branch); });
 }
 
-int cmdRename(const QStringList& args)
+int RenameVerb::run(Args& a)
 {
-    Args a(args,
-           {QStringLiteral("--at"), QStringLiteral("--title"), QStringLiteral("--password-file")},
-           {});
-    if (!a.ok() || a.positional.size() != 1 || !a.has(QStringLiteral("--at")) ||
-        !a.has(QStringLiteral("--title")))
-        return usageError(a.ok() ? QStringLiteral("usage: rename FILE --at PATH --title TITLE")
-                                 : a.errorText());
     CliSession cli;
     if (!OpenForCommand(cli, a))
         return 1;
     const QString title = a.value(QStringLiteral("--title"));
-    return onBranch(cli, a.value(QStringLiteral("--at")),
+    return OnBranch(cli, a.value(QStringLiteral("--at")),
                     [&](shell::Session& s) { return branches::RenameBranch(s, title); });
 }
 
-int cmdDelete(const QStringList& args)
+int DeleteVerb::run(Args& a)
 {
-    Args a(args, {QStringLiteral("--at"), QStringLiteral("--password-file")}, {});
-    if (!a.ok() || a.positional.size() != 1 || !a.has(QStringLiteral("--at")))
-        return usageError(a.ok() ? QStringLiteral("usage: delete FILE --at PATH") : a.errorText());
     CliSession cli;
     if (!OpenForCommand(cli, a))
         return 1;
     // Confirmations are answered yes.
-    return onBranch(cli, a.value(QStringLiteral("--at")),
+    return OnBranch(cli, a.value(QStringLiteral("--at")),
                     [&](shell::Session& s) { return branches::DeleteBranch(s, false); });
+}
+
+void AddBranchVerbs(VerbList& verbs)
+{
+    verbs.push_back(std::make_unique<AddVerb>());
+    verbs.push_back(std::make_unique<RenameVerb>());
+    verbs.push_back(std::make_unique<DeleteVerb>());
 }
 
 } // namespace quillmar::cli

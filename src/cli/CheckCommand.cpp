@@ -1,7 +1,7 @@
 // check: a read-only report on a notes database's soundness.
 
-#include "Args.h"
 #include "Commands.h"
+#include "Verb.h"
 
 #include "model/TreeText.h"
 #include "store/NotesStore.h"
@@ -15,6 +15,24 @@
 #include <QTextStream>
 
 namespace quillmar::cli {
+
+namespace {
+
+class CheckVerb : public Verb
+{
+public:
+    QString name() const override { return QStringLiteral("check"); }
+    QString usage() const override { return QStringLiteral("FILE"); }
+    QString summary() const override
+    {
+        return QStringLiteral(
+            "read-only soundness report: 0 sound, 1 problems found, 2 unreadable");
+    }
+    QList<Option> options() const override { return {}; }
+    int run(Args& a) override;
+};
+
+} // namespace
 
 using namespace quillmar::store;
 
@@ -68,13 +86,8 @@ bool wellFormedKey(const QString& key)
 
 } // namespace
 
-int cmdCheck(const QStringList& args)
+int CheckVerb::run(Args& a)
 {
-    Args a(args, {}, {});
-    if (!a.ok())
-        return usageError(a.errorText());
-    if (a.positional.size() != 1)
-        return usageError(QStringLiteral("usage: check FILE"));
     const QString path = a.positional.constFirst();
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -230,6 +243,11 @@ int cmdCheck(const QStringList& args)
     for (const QString& p : std::as_const(report.problems))
         out << p << '\n';
     return 1;
+}
+
+void AddCheckVerbs(VerbList& verbs)
+{
+    verbs.push_back(std::make_unique<CheckVerb>());
 }
 
 } // namespace quillmar::cli

@@ -1,7 +1,9 @@
 #include "CliSession.h"
 
+#include "Commands.h"
 #include "database/OpenDatabase.h"
 #include "ports/Paths.h"
+#include "session/Selection.h"
 #include "session/TreeStore.h"
 #include "store/Schema.h"
 
@@ -44,7 +46,24 @@ bool ReadPasswordFile(const QString& file, QString* password)
 
 outline::Node* NodeAtPath(shell::Session& session, const QString& path)
 {
-    return session.outline.itemByFullPath(path);
+    outline::Node* node = session.outline.itemByFullPath(path);
+    if (!node)
+        session.messages.plain(QStringLiteral("No branch has the path: ") + path);
+    return node;
+}
+
+int OnBranch(CliSession& cli, const QString& path,
+             const std::function<shell::Result(shell::Session&)>& command)
+{
+    shell::Session& s = *cli.session;
+    const shell::Result result = shell::RepeatWhileStale([&] {
+        outline::Node* node = NodeAtPath(s, path);
+        if (!node)
+            return shell::Result{shell::Outcome::Refused, {}};
+        editing::NodeClick(s, node);
+        return command(s);
+    });
+    return ExitCode(result);
 }
 
 } // namespace quillmar::cli

@@ -5,10 +5,12 @@
 #include "ports/DocumentNoteEditor.h"
 #include "ports/StatusDisplay.h"
 #include "ports/StderrDialogs.h"
+#include "session/Outcome.h"
 #include "session/Session.h"
 
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -33,7 +35,13 @@ bool OpenAndLoad(CliSession& cli, const QString& path);
 // Reads the first line of a password file; false (told on stderr) when it cannot be read.
 bool ReadPasswordFile(const QString& file, QString* password);
 
-// The first node (in index order) whose full path is path; nullptr when none.
+// The first node (in index order) whose full path is path; nullptr (told) when none.
 outline::Node* NodeAtPath(shell::Session& session, const QString& path);
+
+// Runs command on the branch at path, made current first. When another copy stored a newer
+// outline meanwhile, the command is repeated on the fresh one (shell::RepeatWhileStale).
+// Returns the exit code.
+int OnBranch(CliSession& cli, const QString& path,
+             const std::function<shell::Result(shell::Session&)>& command);
 
 } // namespace quillmar::cli

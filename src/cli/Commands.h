@@ -1,24 +1,19 @@
 #pragma once
-// The subcommands of quillmar-cli. Each returns the exit code: 0 done, 1 refused or failed,
-// 2 bad usage (or, for check, a file that cannot be read as a notes database).
+// What the commands of quillmar-cli share.
 
+#include "Verb.h"
 #include "session/Outcome.h"
 
 #include <QStringList>
 
 namespace quillmar::cli {
 
-int cmdCreate(const QStringList& args);
-int cmdTree(const QStringList& args);
-int cmdNote(const QStringList& args);
-int cmdCheck(const QStringList& args);
-int cmdGenerate(const QStringList& args);
-int cmdProtect(const QStringList& args);
-int cmdUnprotect(const QStringList& args);
-int cmdSort(const QStringList& args);
-int cmdAdd(const QStringList& args);
-int cmdRename(const QStringList& args);
-int cmdDelete(const QStringList& args);
+// The commands of each source file, for AllVerbs().
+void AddBasicVerbs(VerbList& verbs);
+void AddCheckVerbs(VerbList& verbs);
+void AddGenerateVerbs(VerbList& verbs);
+void AddAccessVerbs(VerbList& verbs);
+void AddBranchVerbs(VerbList& verbs);
 
 class Args;
 struct CliSession;

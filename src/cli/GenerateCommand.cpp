@@ -1,8 +1,8 @@
 // generate: a large database of varied branches, for benchmarks and tests.
 
-#include "Args.h"
 #include "CliSession.h"
 #include "Commands.h"
+#include "Verb.h"
 
 #include "database/Seeding.h"
 #include "model/Keys.h"
@@ -15,6 +15,36 @@
 #include <random>
 
 namespace quillmar::cli {
+
+namespace {
+
+class GenerateVerb : public Verb
+{
+public:
+    QString name() const override { return QStringLiteral("generate"); }
+    QString usage() const override
+    {
+        return QStringLiteral("FILE --branches N [--fanout F] [--note-bytes B] [--seed S]");
+    }
+    QString summary() const override
+    {
+        return QStringLiteral("a new database of N varied branches, for benchmarks and tests");
+    }
+    QList<Option> options() const override
+    {
+        return {{QStringLiteral("branches"), QStringLiteral("N"),
+                 QStringLiteral("how many branches (1 to 5000000)"), true},
+                {QStringLiteral("fanout"), QStringLiteral("F"),
+                 QStringLiteral("at most this many branches below one (default 10)")},
+                {QStringLiteral("note-bytes"), QStringLiteral("B"),
+                 QStringLiteral("the size of each note (default 200)")},
+                {QStringLiteral("seed"), QStringLiteral("S"),
+                 QStringLiteral("the random seed (default 1)")}};
+    }
+    int run(Args& a) override;
+};
+
+} // namespace
 
 using namespace quillmar::store;
 
@@ -50,17 +80,9 @@ QString noteOf(std::mt19937_64& rng, int bytes)
 
 } // namespace
 
-int cmdGenerate(const QStringList& args)
+int GenerateVerb::run(Args& a)
 {
-    Args a(args,
-           {QStringLiteral("--branches"), QStringLiteral("--fanout"),
-            QStringLiteral("--note-bytes"), QStringLiteral("--seed")},
-           {});
     long long branches = 0, fanout = 10, noteBytes = 200, seed = 1;
-    if (!a.ok() || a.positional.size() != 1 || !a.has(QStringLiteral("--branches")))
-        return usageError(a.ok() ? QStringLiteral("usage: generate FILE --branches N [--fanout F] "
-                                                  "[--note-bytes B] [--seed S]")
-                                 : a.errorText());
     if (!a.number(QStringLiteral("--branches"), 1, 5000000, &branches) ||
         (a.has(QStringLiteral("--fanout")) &&
          !a.number(QStringLiteral("--fanout"), 1, 100000, &fanout)) ||
@@ -68,7 +90,7 @@ int cmdGenerate(const QStringList& args)
          !a.number(QStringLiteral("--note-bytes"), 0, 1000000, &noteBytes)) ||
         (a.has(QStringLiteral("--seed")) &&
          !a.number(QStringLiteral("--seed"), 0, LLONG_MAX, &seed)))
-        return usageError(a.errorText());
+        return cli::usageError(a.errorText());
     const QString path = a.positional.constFirst();
     if (QFileInfo::exists(path)) {
         QTextStream(stderr) << "The file already exists: " << path << '\n';
@@ -147,6 +169,11 @@ int cmdGenerate(const QStringList& args)
         return 1;
     }
     return 0;
+}
+
+void AddGenerateVerbs(VerbList& verbs)
+{
+    verbs.push_back(std::make_unique<GenerateVerb>());
 }
 
 } // namespace quillmar::cli

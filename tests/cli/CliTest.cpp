@@ -63,8 +63,20 @@ TEST(Cli, BadFilesAndUsage)
     EXPECT_TRUE(tree.err.contains(QStringLiteral("DB Open Failure ... file is not a database")));
     EXPECT_EQ(cli({"tree", dir.file(QStringLiteral("missing.xrd"))}).code, 1);
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("missing.xrd")))); // not created
-    EXPECT_EQ(cli({"tree"}).code, 2);
-    EXPECT_EQ(cli({"frobnicate"}).code, 2);
+    // Bad usage: no FILE, a required option missing, an unknown option or command, options
+    // that exclude each other.
+    for (const QStringList& bad :
+         {QStringList{"tree"}, QStringList{"add", "x.xrd", "--title", "T"},
+          QStringList{"tree", "x.xrd", "--bogus"}, QStringList{"frobnicate"},
+          QStringList{"add", "x.xrd", "--at", "A", "--title", "T", "--below", "--above"},
+          QStringList{"sort", "x.xrd", "--at", "A"}})
+        EXPECT_EQ(cli(bad).code, 2) << bad.join(' ').toStdString();
+    // Each command describes itself.
+    const CliRun help = cli({"add", "--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_TRUE(help.out.startsWith(
+        QStringLiteral("Usage: quillmar-cli add FILE --at PATH --title TITLE [--below|--above]")));
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--title <TITLE>")));
     EXPECT_EQ(cli({"create", dir.file("x.xrd"), "--title", QString(1000, QLatin1Char('t'))}).code,
               1);
 }

@@ -15,7 +15,7 @@ public:
     QString richText() const override { return document.toHtml(); }
     void setRichText(const QString& html) override { document.setHtml(html); }
     void setDocumentTitle(const QString& t) override { title = t; }
-    void setPlainText(const QString& text) { document.setPlainText(text); }
+    void setPlainText(const QString& text) override { document.setPlainText(text); }
     QString documentTitle() const { return title; }
 
 private:

@@ -12,6 +12,7 @@ public:
     virtual QString plainText() const = 0;
     virtual QString richText() const = 0;
     virtual void setRichText(const QString& html) = 0;
+    virtual void setPlainText(const QString& text) = 0;
     virtual void setDocumentTitle(const QString& title) = 0;
     // The editor's refresh after loading or focusing; nothing to do for most editors.
     virtual void refresh() {}

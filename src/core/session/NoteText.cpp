@@ -2,6 +2,7 @@
 
 #include "AddBranch.h"
 #include "DatabaseLock.h"
+#include "Outcome.h"
 #include "Session.h"
 #include "TreeStore.h"
 #include "ports/Product.h"
@@ -225,19 +226,15 @@ void SetNodeInformation(shell::Session& session)
     session.EditsPending = false;
 }
 
-bool SelectNode(shell::Session& session, outline::Node* node)
+shell::Result SaveNoteText(shell::Session& session, const QString& plainText)
 {
-    if (!node || !CheckEdits(session))
-        return false;
-    session.NoteLoaded = true;
-    session.currentNode = node;
-    if (GetNodeTextValue(session, node) == NotFoundText()) {
-        session.status.normalPointer();
-        return false;
-    }
-    SetNodeInformation(session);
-    session.editor.refresh();
-    return true;
+    const shell::CommandScope scope(session);
+    if (!session.currentNode || !session.NoteLoaded)
+        return scope.refused();
+    // The same road as typing in the window: the editor changes, then the save.
+    session.editor.setPlainText(plainText);
+    session.EditsPending = true;
+    return CheckEdits(session) ? scope.done() : scope.failed();
 }
 
 } // namespace quillmar::content

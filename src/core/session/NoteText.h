@@ -2,6 +2,8 @@
 // The note of the current branch: reading a branch's record into the editor, and the
 // automatic save of edits when the user leaves the branch or starts another command.
 
+#include "Outcome.h"
+
 #include <QString>
 
 namespace quillmar::outline {
@@ -40,8 +42,8 @@ bool CheckEditsBeforeExit(shell::Session& session);
 // Loads the record under NodeRS into the information values and the editor.
 void SetNodeInformation(shell::Session& session);
 
-// The note side of selecting a branch: the branch being left is saved, node becomes current
-// and its note is shown. False when its record is missing.
-bool SelectNode(shell::Session& session, outline::Node* node);
+// Replaces the current branch's note by plainText and saves it (quillmar-cli note
+// --set-text).
+shell::Result SaveNoteText(shell::Session& session, const QString& plainText);
 
 } // namespace quillmar::content

@@ -12,22 +12,22 @@ namespace quillmar::editing {
 
 using outline::Node;
 
-void NodeClick(shell::Session& session, Node* node)
+bool NodeClick(shell::Session& session, Node* node)
 {
     if (!content::CheckEdits(session)) {
         // The note being left could not be saved: it stays current, with its text.
         if (outline::Node* kept = session.currentNode; kept && kept != node)
             session.notify([kept](shell::SessionObserver& o) { o.nodeClicked(kept); });
-        return;
+        return false;
     }
     session.NoteLoaded = true;
     if (!node)
-        return;
+        return false;
     session.status.busyPointer();
     session.currentNode = node;
     if (content::GetNodeTextValue(session, node) == content::NotFoundText()) {
         session.status.normalPointer();
-        return;
+        return false;
     }
     session.editor.setDefaults();
     content::SetNodeInformation(session);
@@ -45,6 +45,7 @@ void NodeClick(shell::Session& session, Node* node)
     session.editor.refresh();
     session.status.normalPointer();
     session.notify([node](shell::SessionObserver& o) { o.nodeClicked(node); });
+    return true;
 }
 
 void StoreTreePosition(shell::Session& session)

@@ -246,13 +246,24 @@ QString NoteEditorWidget::richText() const
     return Editor->toHtml();
 }
 
-void NoteEditorWidget::setRichText(const QString& html)
+void NoteEditorWidget::load(const std::function<void()>& setText)
 {
+    // A loaded note is no edit: no undo step, nothing pending.
     loading = true;
-    Editor->setHtml(html);
+    setText();
     Editor->document()->clearUndoRedoStacks();
     acceptedLength = Editor->document()->characterCount() - 1;
     loading = false;
+}
+
+void NoteEditorWidget::setRichText(const QString& html)
+{
+    load([&] { Editor->setHtml(html); });
+}
+
+void NoteEditorWidget::setPlainText(const QString& text)
+{
+    load([&] { Editor->setPlainText(text); });
 }
 
 void NoteEditorWidget::setDocumentTitle(const QString& t)

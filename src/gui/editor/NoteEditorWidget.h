@@ -59,6 +59,7 @@ public:
     QString plainText() const override;
     QString richText() const override;
     void setRichText(const QString& html) override;
+    void setPlainText(const QString& text) override;
     void setDocumentTitle(const QString& title) override;
     void refresh() override;
     void setDefaults() override;
@@ -89,6 +90,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void load(const std::function<void()>& setText);
     void buildToolbar();
     void textChanged();
     void mergeFormat(const QTextCharFormat& format);

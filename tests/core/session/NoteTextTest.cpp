@@ -1,4 +1,5 @@
 #include "session/NoteText.h"
+#include "session/Selection.h"
 #include "store/Schema.h"
 #include "support/SessionFixture.h"
 
@@ -40,9 +41,9 @@ struct NoteFixture : test::SeededFixture
 
 TEST_F(NoteFixture, LeavingABranchSavesItsNoteBeforeTheNextLoads)
 {
-    ASSERT_TRUE(content::SelectNode(s, a));
+    ASSERT_TRUE(editing::NodeClick(s, a));
     type(QStringLiteral("Apples & \"pears\""));
-    ASSERT_TRUE(content::SelectNode(s, b));
+    ASSERT_TRUE(editing::NodeClick(s, b));
     EXPECT_EQ(field(QStringLiteral("K20000000"), Field::NodeDocumentAttributes),
               QStringLiteral("Apples & \"pears\""));
     EXPECT_TRUE(field(QStringLiteral("K20000000"), Field::NodeDocumentKeywords)
@@ -54,17 +55,17 @@ TEST_F(NoteFixture, LeavingABranchSavesItsNoteBeforeTheNextLoads)
     EXPECT_EQ(parts.editor.documentTitle(), QStringLiteral("B"));
 
     // Back to A: its rich text comes back.
-    ASSERT_TRUE(content::SelectNode(s, a));
+    ASSERT_TRUE(editing::NodeClick(s, a));
     EXPECT_EQ(parts.editor.plainText(), QStringLiteral("Apples & \"pears\""));
     EXPECT_TRUE(parts.dialogs.allTexts().isEmpty());
 }
 
 TEST_F(NoteFixture, LeavingWithoutTypingWritesNothing)
 {
-    ASSERT_TRUE(content::SelectNode(s, a));
+    ASSERT_TRUE(editing::NodeClick(s, a));
     const QString stamp = field(QStringLiteral("K20000000"), Field::NodeLastModDateTime);
     parts.clock.advanceSeconds(60);
-    ASSERT_TRUE(content::SelectNode(s, b));
+    ASSERT_TRUE(editing::NodeClick(s, b));
     EXPECT_EQ(field(QStringLiteral("K20000000"), Field::NodeLastModDateTime), stamp);
 }
 
@@ -88,7 +89,7 @@ TEST_F(NoteFixture, ASaveBeforeAnyBranchWasLoadedNeverWritesAnEmptyNote)
 
 TEST_F(NoteFixture, BusyOutlineAndMissingRecords)
 {
-    ASSERT_TRUE(content::SelectNode(s, a));
+    ASSERT_TRUE(editing::NodeClick(s, a));
     type(QStringLiteral("typed while busy"));
     s.OutlineBusy = true;
     content::SaveEdits(s);
@@ -104,7 +105,7 @@ TEST_F(NoteFixture, BusyOutlineAndMissingRecords)
               QStringLiteral("Critical Failure trying to unlock record ... B ... Record for key: "
                              "K30000000 ... not found!"));
     parts.editor.setPlainText(QStringLiteral("kept in the editor"));
-    EXPECT_FALSE(content::SelectNode(s, b));
+    EXPECT_FALSE(editing::NodeClick(s, b));
     EXPECT_EQ(parts.editor.plainText(), QStringLiteral("kept in the editor"));
 
     s.store.CloseDatabase();
@@ -113,7 +114,7 @@ TEST_F(NoteFixture, BusyOutlineAndMissingRecords)
 
 TEST_F(NoteFixture, ANoteWhoseRecordAnotherCopyDeletedIsWrittenAnew)
 {
-    ASSERT_TRUE(content::SelectNode(s, a));
+    ASSERT_TRUE(editing::NodeClick(s, a));
     type(QStringLiteral("still mine"));
     ASSERT_TRUE(s.store.FindNodeRecord(QStringLiteral("K20000000")));
     ASSERT_TRUE(s.store.NodeRS.deleteCurrent());
