@@ -43,15 +43,10 @@ bool writeTitle(shell::Session& session, const QString& key, const QString& titl
             st.ShowMissingNodeRecord(title, key);
         return false;
     }
-    st.NodeRS.edit();
-    st.NodeRS.setValue(Field::NodeTitle, title);
-    st.NodeRS.setValue(Field::NodeLastModDateTime,
-                       RecordDate::format(RecordDate::dayNumber(session.clock.now())));
-    if (!st.NodeRS.update()) {
-        st.ShowAccessFailure(st.NodeRS.errorText());
-        return false;
-    }
-    return true;
+    return st.WriteCurrent(st.NodeRS,
+                           {{Field::NodeTitle, title},
+                            {Field::NodeLastModDateTime,
+                             RecordDate::format(RecordDate::dayNumber(session.clock.now()))}});
 }
 
 const QString kTitleHeading = QStringLiteral("Note Titles");
@@ -91,12 +86,8 @@ shell::Result renameCurrentNode(shell::Session& session, const shell::CommandSco
     }
     // The favorites entry of the old title follows the branch.
     NotesStore& st = session.store;
-    if (st.FindRecordByKeywordsAndTitle(FavoritesMarker(), oldTitle)) {
-        st.ListRS.edit();
-        st.ListRS.setValue(Field::NodeTitle, title);
-        if (!st.ListRS.update())
-            st.ShowAccessFailure(st.ListRS.errorText());
-    }
+    if (st.FindRecordByKeywordsAndTitle(FavoritesMarker(), oldTitle))
+        st.WriteCurrent(st.ListRS, {{Field::NodeTitle, title}});
     lock.release();
     search::LoadContentsList(session);
     NodeClick(session, node);

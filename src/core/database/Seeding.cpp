@@ -19,7 +19,7 @@ using namespace quillmar::store;
 
 namespace {
 
-using Values = QList<std::pair<QString, QString>>;
+using Values = NotesStore::FieldValues;
 
 // Adds the record; a special record the file has already is kept, only its stamp renewed
 // (keepExisting), so seeding a damaged file never makes a second one.
@@ -30,31 +30,15 @@ bool addRecord(shell::Session& session, const QString& key, const Values& values
     const bool exists = st.FindNodeRecord(key); // opens the cursor on the table
     if (!st.NodeRS.isOpen())
         return false;
-    if (exists && keepExisting) {
-        st.NodeRS.edit();
-        for (const auto& [field, value] : values) {
-            if (field == Field::NodeLastModDateTime)
-                st.NodeRS.setValue(field, value);
-        }
-        if (!st.NodeRS.update()) {
-            st.ShowAccessFailure(st.NodeRS.errorText());
-            return false;
-        }
-        return true;
-    }
-    if (exists) {
-        st.NodeRS.edit();
-    } else {
-        st.NodeRS.addNew();
-        st.NodeRS.setValue(Field::NodeKeyValue, key);
-    }
+    if (!exists)
+        return st.AddRecord(st.NodeRS, key, values);
+    if (!keepExisting)
+        return st.WriteCurrent(st.NodeRS, values);
+    Values stamp;
     for (const auto& [field, value] : values)
-        st.NodeRS.setValue(field, value);
-    if (!st.NodeRS.update()) {
-        st.ShowAccessFailure(st.NodeRS.errorText());
-        return false;
-    }
-    return true;
+        if (field == Field::NodeLastModDateTime)
+            stamp.append({field, value});
+    return st.WriteCurrent(st.NodeRS, stamp);
 }
 
 Values passwordsEmpty()

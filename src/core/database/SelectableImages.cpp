@@ -29,27 +29,22 @@ void SwitchSelectableImages(shell::Session& session)
                     : QStringLiteral("Tree Images Are Currently Not Selectable")) +
                 QStringLiteral(" ...  Change the Status?")))
         return;
-    if (st.FindNodeRecord(store::SpecialKey::DocsTreeSTI)) {
-        st.NodeRS.edit();
-    } else if (st.NodeRS.isOpen()) {
-        st.NodeRS.addNew();
-        st.NodeRS.setValue(store::Field::NodeKeyValue, store::SpecialKey::DocsTreeSTI);
-        st.NodeRS.setValue(store::Field::NodeType, QStringLiteral("Control"));
-        st.NodeRS.setValue(store::Field::NodeTitle, QStringLiteral("STI"));
-    } else {
-        return;
-    }
     const QString now =
         store::RecordDate::format(store::RecordDate::dayNumber(session.clock.now()));
     // Switched off, the record stays (other copies read its presence) and says so.
-    st.NodeRS.setValue(store::Field::NodeUserFields,
-                       on ? QStringLiteral("Off") : QStringLiteral(""));
-    st.NodeRS.setValue(store::Field::NodeCreateDateTime, now);
-    st.NodeRS.setValue(store::Field::NodeLastModDateTime, now);
-    if (!st.NodeRS.update()) {
-        st.ShowAccessFailure(st.NodeRS.errorText());
+    store::NotesStore::FieldValues fields = {
+        {store::Field::NodeUserFields, on ? QStringLiteral("Off") : QStringLiteral("")},
+        {store::Field::NodeCreateDateTime, now},
+        {store::Field::NodeLastModDateTime, now}};
+    const bool written =
+        st.FindNodeRecord(store::SpecialKey::DocsTreeSTI)
+            ? st.WriteCurrent(st.NodeRS, fields)
+            : st.AddRecord(st.NodeRS, store::SpecialKey::DocsTreeSTI,
+                           fields + store::NotesStore::FieldValues{
+                                        {store::Field::NodeType, QStringLiteral("Control")},
+                                        {store::Field::NodeTitle, QStringLiteral("STI")}});
+    if (!written)
         return;
-    }
     session.UserSelectableImages = !on;
     if (on)
         editing::UpdateImagesOnTree(session);

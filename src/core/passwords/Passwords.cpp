@@ -49,10 +49,6 @@ bool applyProtection(shell::Session& session, const PasswordsForm& form)
             QStringLiteral("You are about to apply Pasword protection ... Are you sure?")))
         return false;
     NotesStore& st = session.store;
-    if (!st.FindNodeRecord(SpecialKey::DocsTree)) {
-        st.ShowMissingRecord(SpecialKey::DocsTree);
-        return false;
-    }
     StoredPasswords p;
     p.owner = HashPassword(form.owner);
     p.author = HashPassword(form.author);
@@ -63,15 +59,12 @@ bool applyProtection(shell::Session& session, const PasswordsForm& form)
         st.ShowAccessFailure(QStringLiteral("The password could not be protected."));
         return false;
     }
-    st.NodeRS.edit();
-    st.NodeRS.setValue(Field::NodeExclusivePassword, p.owner);
-    st.NodeRS.setValue(Field::NodeModifyPassword, p.author);
-    st.NodeRS.setValue(Field::NodeUpdatePassword, p.contributor);
-    st.NodeRS.setValue(Field::NodeReadPassword, p.reader + PrivilegesText(form));
-    if (!st.NodeRS.update()) {
-        st.ShowAccessFailure(st.NodeRS.errorText());
+    if (!st.WriteNodeFields(SpecialKey::DocsTree,
+                            {{Field::NodeExclusivePassword, p.owner},
+                             {Field::NodeModifyPassword, p.author},
+                             {Field::NodeUpdatePassword, p.contributor},
+                             {Field::NodeReadPassword, p.reader + PrivilegesText(form)}}))
         return false;
-    }
     session.Passwords = p;
     return true;
 }
@@ -82,19 +75,12 @@ bool removeProtection(shell::Session& session)
             QStringLiteral("Password"), QStringLiteral("Removing Password"),
             QStringLiteral("You are about to Remove the Password ... Are you sure?")))
         return false;
-    NotesStore& st = session.store;
-    if (!st.FindNodeRecord(SpecialKey::DocsTree)) {
-        st.ShowMissingRecord(SpecialKey::DocsTree);
+    const QString empty = QStringLiteral("");
+    if (!session.store.WriteNodeFields(SpecialKey::DocsTree, {{Field::NodeExclusivePassword, empty},
+                                                              {Field::NodeModifyPassword, empty},
+                                                              {Field::NodeUpdatePassword, empty},
+                                                              {Field::NodeReadPassword, empty}}))
         return false;
-    }
-    st.NodeRS.edit();
-    for (const QString& f : {Field::NodeExclusivePassword, Field::NodeModifyPassword,
-                             Field::NodeUpdatePassword, Field::NodeReadPassword})
-        st.NodeRS.setValue(f, QStringLiteral(""));
-    if (!st.NodeRS.update()) {
-        st.ShowAccessFailure(st.NodeRS.errorText());
-        return false;
-    }
     session.Passwords = StoredPasswords();
     session.AccessLevel = Owner;
     return true;

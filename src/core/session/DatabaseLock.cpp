@@ -298,18 +298,15 @@ bool LockForStructureChange(shell::Session& session)
     return BidForDBLock(session) && !Rejected(session);
 }
 
-void MarkNodeUnLocked(shell::Session& session)
+void MarkNodeUnLocked(shell::Session& session, const QString& key)
 {
     NotesStore& st = session.store;
-    if (session.OutlineBusy || !st.DBIsOpen || !st.NodeRS.hasCurrent())
+    if (session.OutlineBusy || !st.DBIsOpen || !st.FindNodeRecord(key))
         return;
     // The save just before has usually emptied it: no second write for every note saved.
     if (st.NodeRS.text(Field::NodeUpdatePassword).isEmpty())
         return;
-    st.NodeRS.edit();
-    st.NodeRS.setValue(Field::NodeUpdatePassword, QStringLiteral(""));
-    if (!st.NodeRS.update())
-        st.ShowAccessFailure(st.NodeRS.errorText());
+    st.WriteCurrent(st.NodeRS, {{Field::NodeUpdatePassword, QStringLiteral("")}});
 }
 
 void GetLatestViewOfTree(shell::Session& session)

@@ -2,6 +2,8 @@
 // The cooperative whole-database lock in "~DocsTreeLocking" and the stale-view check that
 // keeps each copy's outline current before it changes the structure.
 
+#include <QString>
+
 namespace quillmar::shell {
 class Session;
 }
@@ -65,8 +67,8 @@ private:
     bool held = false;
 };
 
-// Empties the record lock mark of the record under NodeRS (unless the outline is busy).
-void MarkNodeUnLocked(shell::Session& session);
+// Empties the record lock mark of the branch record with key (unless the outline is busy).
+void MarkNodeUnLocked(shell::Session& session, const QString& key);
 
 // F12: takes and releases the lock, refreshing the outline when it is stale.
 void GetLatestViewOfTree(shell::Session& session);

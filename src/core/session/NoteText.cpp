@@ -169,7 +169,7 @@ bool SaveEdits(shell::Session& session)
     if (!SaveNodeDataValue(session, session.currentNode))
         return false;
     session.EditsPending = false;
-    MarkNodeUnLocked(session);
+    MarkNodeUnLocked(session, session.currentNode->key());
     return true;
 }
 

@@ -53,14 +53,8 @@ void StoreTreePosition(shell::Session& session)
     store::NotesStore& st = session.store;
     if (!st.DBIsOpen || !session.currentNode || st.ReadOnly)
         return;
-    if (!st.FindNodeRecord(store::SpecialKey::DocsTree)) {
-        st.ShowMissingRecord(store::SpecialKey::DocsTree);
-        return;
-    }
-    st.NodeRS.edit();
-    st.NodeRS.setValue(store::Field::NodeTitle, session.currentNode->key());
-    if (!st.NodeRS.update())
-        st.ShowAccessFailure(st.NodeRS.errorText());
+    st.WriteNodeFields(store::SpecialKey::DocsTree,
+                       {{store::Field::NodeTitle, session.currentNode->key()}});
 }
 
 } // namespace quillmar::editing

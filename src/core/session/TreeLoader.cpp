@@ -331,13 +331,10 @@ void LoadDatabaseBlob(shell::Session& session, const QString& treeText)
             return;
         }
         if (!st.ReadOnly) {
-            st.NodeRS.edit();
-            st.NodeRS.setValue(Field::NodeDocumentDescription, backupText);
-            st.NodeRS.setValue(Field::NodeTitle, backupTitle);
             // The backup's own store time: both records then describe the same store again.
-            st.NodeRS.setValue(Field::NodeLastModDateTime, backupStamp);
-            if (!st.NodeRS.update())
-                st.ShowAccessFailure(st.NodeRS.errorText());
+            st.WriteCurrent(st.NodeRS, {{Field::NodeDocumentDescription, backupText},
+                                        {Field::NodeTitle, backupTitle},
+                                        {Field::NodeLastModDateTime, backupStamp}});
         }
         session.StoredPositionKey = backupTitle;
         tree.clear();
@@ -418,10 +415,7 @@ void RefreshTreeNow(shell::Session& session)
             st.ShowMissingNodeRecord(current->text(), current->key());
             return;
         }
-        st.NodeRS.edit();
-        st.NodeRS.setValue(Field::NodeUpdatePassword, QStringLiteral(""));
-        if (!st.NodeRS.update())
-            st.ShowAccessFailure(st.NodeRS.errorText());
+        st.WriteCurrent(st.NodeRS, {{Field::NodeUpdatePassword, QStringLiteral("")}});
     }
     QString text;
     if (!ReadStoredTree(session, &text))

@@ -100,6 +100,8 @@ void storeFailure(shell::Session& session, const QString& engineError)
 
 enum class WriteFailure { None, Missing, Engine, Stale };
 
+const QString kControl = QStringLiteral("Control");
+
 // Writes one structure record; a missing "~DocsTreeBAK" is made. The caller tells the user
 // after the transaction has ended, so no other copy waits on a message box.
 WriteFailure writeTreeRecord(shell::Session& session, const QString& key, const QString& text,
@@ -107,21 +109,20 @@ WriteFailure writeTreeRecord(shell::Session& session, const QString& key, const 
                              bool createMissing)
 {
     NotesStore& st = session.store;
-    if (st.FindNodeRecord(key)) {
-        st.NodeRS.edit();
-    } else if (st.LastFindFailed) {
+    const NotesStore::FieldValues fields = {{Field::NodeDocumentDescription, text},
+                                            {Field::NodeLastModDateTime, stampText},
+                                            {Field::NodeTitle, positionKey}};
+    bool written = false;
+    if (st.FindNodeRecord(key))
+        written = st.WriteCurrent(st.NodeRS, fields, false);
+    else if (st.LastFindFailed)
         return WriteFailure::Engine;
-    } else if (createMissing && st.NodeRS.isOpen()) {
-        st.NodeRS.addNew();
-        st.NodeRS.setValue(Field::NodeKeyValue, key);
-        st.NodeRS.setValue(Field::NodeType, QStringLiteral("Control"));
-    } else {
+    else if (createMissing)
+        written = st.AddRecord(
+            st.NodeRS, key, fields + NotesStore::FieldValues{{Field::NodeType, kControl}}, false);
+    else
         return WriteFailure::Missing;
-    }
-    st.NodeRS.setValue(Field::NodeDocumentDescription, text);
-    st.NodeRS.setValue(Field::NodeLastModDateTime, stampText);
-    st.NodeRS.setValue(Field::NodeTitle, positionKey);
-    return st.NodeRS.update() ? WriteFailure::None : WriteFailure::Engine;
+    return written ? WriteFailure::None : WriteFailure::Engine;
 }
 
 // Inside the store's transaction: the lock is still this copy's own (or free, for a copy
@@ -142,22 +143,22 @@ WriteFailure writeStampIfCurrent(shell::Session& session, const QString& stampTe
             RecordDate::parse(st.NodeRS.text(Field::NodeLastModDateTime)).value_or(0.0);
         if (std::abs(stored - session.TreeStamp) > kStampTolerance)
             return WriteFailure::Stale;
-        st.NodeRS.edit();
-    } else {
-        if (!session.OwnLockText.isEmpty())
-            return WriteFailure::Stale; // our lock record was deleted by someone else
-        if (!st.NodeRS.isOpen())
-            return WriteFailure::Engine;
-        st.NodeRS.addNew();
-        st.NodeRS.setValue(Field::NodeKeyValue, SpecialKey::DocsTreeLocking);
-        st.NodeRS.setValue(Field::NodeType, QStringLiteral("Control"));
-        st.NodeRS.setValue(Field::NodeTitle, QStringLiteral("TreeLocking"));
-        st.NodeRS.setValue(Field::NodeDocumentDescription, QStringLiteral("TreeLocking"));
-        st.NodeRS.setValue(Field::NodeCreateDateTime, stampText);
-        st.NodeRS.setValue(Field::NodeLockedDateTime, RecordDate::zeroText());
+        return st.WriteCurrent(st.NodeRS, {{Field::NodeLastModDateTime, stampText}}, false)
+                   ? WriteFailure::None
+                   : WriteFailure::Engine;
     }
-    st.NodeRS.setValue(Field::NodeLastModDateTime, stampText);
-    return st.NodeRS.update() ? WriteFailure::None : WriteFailure::Engine;
+    if (!session.OwnLockText.isEmpty())
+        return WriteFailure::Stale; // our lock record was deleted by someone else
+    const bool added =
+        st.AddRecord(st.NodeRS, SpecialKey::DocsTreeLocking,
+                     {{Field::NodeType, kControl},
+                      {Field::NodeTitle, QStringLiteral("TreeLocking")},
+                      {Field::NodeDocumentDescription, QStringLiteral("TreeLocking")},
+                      {Field::NodeCreateDateTime, stampText},
+                      {Field::NodeLockedDateTime, RecordDate::zeroText()},
+                      {Field::NodeLastModDateTime, stampText}},
+                     false);
+    return added ? WriteFailure::None : WriteFailure::Engine;
 }
 
 } // namespace
@@ -169,20 +170,18 @@ bool WriteBranchRecord(shell::Session& session, const QString& key, const QStrin
     if (st.LastFindFailed || !st.NodeRS.isOpen())
         return false;
     const QString stamp = RecordDate::format(RecordDate::dayNumber(session.clock.now()));
-    const QString empty = QStringLiteral("");
-    st.NodeRS.addNew();
-    st.NodeRS.setValue(Field::NodeKeyValue, key);
-    st.NodeRS.setValue(Field::NodeType, QStringLiteral("Branch"));
-    st.NodeRS.setValue(Field::NodeTitle, title);
-    st.NodeRS.setValue(Field::NodeCreateDateTime, stamp);
-    st.NodeRS.setValue(Field::NodeLastModDateTime, stamp);
-    st.NodeRS.setValue(Field::NodeLockedDateTime, RecordDate::zeroText());
+    NotesStore::FieldValues fields = {{Field::NodeType, QStringLiteral("Branch")},
+                                      {Field::NodeTitle, title},
+                                      {Field::NodeCreateDateTime, stamp},
+                                      {Field::NodeLastModDateTime, stamp},
+                                      {Field::NodeLockedDateTime, RecordDate::zeroText()}};
     for (const QString& f :
          {Field::NodeExclusivePassword, Field::NodeModifyPassword, Field::NodeUpdatePassword,
           Field::NodeReadPassword, Field::NodeDocumentDescription, Field::NodeDocumentAttributes,
           Field::NodeDocumentKeywords, Field::NodeDocumentURL})
-        st.NodeRS.setValue(f, empty);
-    return st.NodeRS.update();
+        fields.append({f, QStringLiteral("")});
+    // The caller tells of a failure (NodeRS says why).
+    return st.AddRecord(st.NodeRS, key, fields, false);
 }
 
 namespace {

@@ -300,6 +300,45 @@ bool NotesStore::FindRecordByKeywordsAndTitle(const QString& keywords, const QSt
     return find(ListRS, {keywordsCondition(keywords), {Field::NodeTitle, title}});
 }
 
+bool NotesStore::WriteCurrent(RecordSet& cursor, const FieldValues& fields, bool tell)
+{
+    if (cursor.edit()) {
+        for (const auto& [field, value] : fields)
+            cursor.setValue(field, value);
+        if (cursor.update())
+            return true;
+    }
+    if (tell)
+        ShowAccessFailure(cursor.errorText());
+    return false;
+}
+
+bool NotesStore::AddRecord(RecordSet& cursor, const QString& key, const FieldValues& fields,
+                           bool tell)
+{
+    if (!cursor.isOpen())
+        return false;
+    cursor.addNew();
+    cursor.setValue(Field::NodeKeyValue, key);
+    for (const auto& [field, value] : fields)
+        cursor.setValue(field, value);
+    if (cursor.update())
+        return true;
+    if (tell)
+        ShowAccessFailure(cursor.errorText());
+    return false;
+}
+
+bool NotesStore::WriteNodeFields(const QString& key, const FieldValues& fields)
+{
+    if (!FindNodeRecord(key)) {
+        if (!LastFindFailed)
+            ShowMissingRecord(key);
+        return false;
+    }
+    return WriteCurrent(NodeRS, fields);
+}
+
 bool NotesStore::AddAccessListRecord(const QString& title, const QString& description,
                                      const QString& url, const QString& attributes)
 {
@@ -308,20 +347,12 @@ bool NotesStore::AddAccessListRecord(const QString& title, const QString& descri
     const long long key = std::llround(99999999.0 * rng.next() + 1212121212.0);
     // Opening the cursor on the new key gives it the table's columns for the new row.
     find(NodeRS, {{Field::NodeKeyValue, QString::number(key)}});
-    if (!NodeRS.isOpen())
-        return false;
-    NodeRS.addNew();
-    NodeRS.setValue(Field::NodeKeyValue, QString::number(key));
-    NodeRS.setValue(Field::NodeDocumentKeywords, FavoritesMarker());
-    NodeRS.setValue(Field::NodeTitle, title);
-    NodeRS.setValue(Field::NodeDocumentDescription, description);
-    NodeRS.setValue(Field::NodeDocumentURL, url);
-    NodeRS.setValue(Field::NodeDocumentAttributes, attributes);
-    if (!NodeRS.update()) {
-        ShowAccessFailure(NodeRS.errorText());
-        return false;
-    }
-    return true;
+    return AddRecord(NodeRS, QString::number(key),
+                     {{Field::NodeDocumentKeywords, FavoritesMarker()},
+                      {Field::NodeTitle, title},
+                      {Field::NodeDocumentDescription, description},
+                      {Field::NodeDocumentURL, url},
+                      {Field::NodeDocumentAttributes, attributes}});
 }
 
 QString NotesStore::GetZephiAccessListText()

@@ -37,6 +37,17 @@ public:
     bool FindRecordsByKeywords(const QString& keywords);
     bool FindRecordByKeywordsAndTitle(const QString& keywords, const QString& title);
 
+    // Writing records by value: the fields with their new values. Each reports an engine
+    // failure to the user unless tell is false, and returns false then.
+    using FieldValues = QList<std::pair<QString, QString>>;
+    // Writes fields into the record cursor stands on (positioned by a finder).
+    bool WriteCurrent(RecordSet& cursor, const FieldValues& fields, bool tell = true);
+    // Adds a record with key and fields through cursor, which a finder opened on the table.
+    bool AddRecord(RecordSet& cursor, const QString& key, const FieldValues& fields,
+                   bool tell = true);
+    // Finds the node record with key and writes fields into it; a missing record is told.
+    bool WriteNodeFields(const QString& key, const FieldValues& fields);
+
     bool AddAccessListRecord(const QString& title, const QString& description, const QString& url,
                              const QString& attributes);
     QString GetZephiAccessListText();
