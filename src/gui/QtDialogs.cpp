@@ -24,18 +24,28 @@ void QtDialogs::showPlainMessage(const QString& text)
     box.exec();
 }
 
-QString QtDialogs::chooseOpenFile(const shell::FileChoice& choice)
+namespace {
+
+// The chosen file, or empty when the dialog was cancelled.
+QString runFileDialog(QFileDialog& dialog, const shell::FileChoice& choice)
 {
-    QFileDialog dialog(owner, choice.title, choice.startFolder, choice.filter);
-    dialog.setObjectName(QStringLiteral("OpenFileDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(choice.defaultExtension);
     if (!choice.fileName.isEmpty())
         dialog.selectFile(choice.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+QString QtDialogs::chooseOpenFile(const shell::FileChoice& choice)
+{
+    QFileDialog dialog(owner, choice.title, choice.startFolder, choice.filter);
+    dialog.setObjectName(QStringLiteral("OpenFileDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return runFileDialog(dialog, choice);
 }
 
 QString QtDialogs::chooseSaveFile(const shell::FileChoice& choice)
@@ -45,12 +55,7 @@ QString QtDialogs::chooseSaveFile(const shell::FileChoice& choice)
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // The program asks its own question about an existing file: one question, not two.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setDefaultSuffix(choice.defaultExtension);
-    if (!choice.fileName.isEmpty())
-        dialog.selectFile(choice.fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
+    return runFileDialog(dialog, choice);
 }
 
 } // namespace quillmar::gui

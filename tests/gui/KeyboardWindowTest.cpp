@@ -251,8 +251,7 @@ TEST(KeyboardWindow, CreatingOverAnExistingFileAsksOnce)
     w.show();
     QStringList questions;
     // Every question shown on the way: Qt's own box would be a second one.
-    std::function<void()> watch = [&] {
-        QWidget* modal = QApplication::activeModalWidget();
+    test::answerModals(&w, [&](QWidget* modal) {
         if (auto* d = qobject_cast<gui::frmNewDocsTree*>(modal)) {
             d->findChild<QLineEdit*>(QStringLiteral("DBDesc"))->setText(QStringLiteral("home"));
             QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdApply")),
@@ -267,9 +266,8 @@ TEST(KeyboardWindow, CreatingOverAnExistingFileAsksOnce)
             questions << mine->findChild<QLabel*>(QStringLiteral("ActualMessage"))->text();
             QTest::mouseClick(mine->button(1), Qt::LeftButton); // No: keep the file
         }
-        QTimer::singleShot(10, &w, watch);
-    };
-    QTimer::singleShot(0, &w, watch);
+        return true;
+    });
     w.menuAction(QStringLiteral("mFileOptions3"))->trigger();
     EXPECT_EQ(questions, QStringList{QStringLiteral(
                              "This file already exist ... do you want to replace it?")});

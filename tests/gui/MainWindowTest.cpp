@@ -16,6 +16,7 @@
 #include "session/Session.h"
 #include "store/Schema.h"
 #include "support/SessionFixture.h"
+#include "support/WindowTestKit.h"
 #include <QCheckBox>
 #include <QTabBar>
 
@@ -150,12 +151,7 @@ TEST(MainWindow, ThePasswordPromptGrantsOrDenies)
     gui::MainWindow w(config.path());
     w.show();
     int step = 0;
-    std::function<void()> answer;
-    answer = [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        // The next look is due before acting: the action may open a nested dialog.
-        if (step < 2 || modal)
-            QTimer::singleShot(10, &w, answer); // dropped with the window
+    test::answerModals(&w, [&](QWidget* modal) {
         if (auto* prompt = qobject_cast<gui::frmCheckPW*>(modal)) {
             auto* box = prompt->findChild<QLineEdit*>(QStringLiteral("PWValue"));
             EXPECT_EQ(box->echoMode(), QLineEdit::Password);
@@ -167,8 +163,8 @@ TEST(MainWindow, ThePasswordPromptGrantsOrDenies)
                       QStringLiteral("Password entered is invalid."));
             QTest::mouseClick(message->button(3), Qt::LeftButton);
         }
-    };
-    QTimer::singleShot(0, &w, answer);
+        return step < 2 || modal;
+    });
     w.openDatabase(path);
     EXPECT_EQ(w.session().AccessLevel, access::Owner);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Quillmar v1.20 - Owner Access"));
@@ -204,15 +200,8 @@ TEST(NewDatabaseDialog, RefusesReservedCharactersAndAnEmptyDescription)
     gui::frmNewDocsTree dialog(true);
     dialog.show();
     auto* desc = dialog.findChild<QLineEdit*>(QStringLiteral("DBDesc"));
-    QStringList told;
-    std::function<void()> answer = [&] {
-        if (auto* box = qobject_cast<gui::MessageBox*>(QApplication::activeModalWidget())) {
-            told << box->findChild<QLabel*>(QStringLiteral("ActualMessage"))->text();
-            QTest::mouseClick(box->button(3), Qt::LeftButton);
-        }
-        QTimer::singleShot(10, &dialog, answer); // dropped with the dialog
-    };
-    QTimer::singleShot(0, &dialog, answer);
+    test::MessageAnswers answers{&dialog, {}, {}};
+    answers.arm();
     QTest::keyClicks(desc, QStringLiteral("Bob's|x"));
     EXPECT_EQ(desc->text(), QStringLiteral("Bobsx"));
     desc->clear();
@@ -221,7 +210,7 @@ TEST(NewDatabaseDialog, RefusesReservedCharactersAndAnEmptyDescription)
     QTest::keyClicks(desc, QStringLiteral("Garden"));
     QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cmdApply")), Qt::LeftButton);
     EXPECT_EQ(
-        told,
+        answers.seen,
         (QStringList{
             QStringLiteral("You cannot use an apostrophy  within the title because it is a "
                            "reserved character.   (It will be removed.)"),
@@ -241,17 +230,11 @@ TEST(StartUp, FirstStartOpensTheTutorialAndShowsTheQuickGuide)
         gui::MainWindow w(config.path());
         w.show();
         bool guideShown = false;
-        std::function<void()> closeGuide = [&] {
-            auto* guide = qobject_cast<gui::frmQuickGuide*>(QApplication::activeModalWidget());
-            if (!guide) {
-                QTimer::singleShot(10, &w, closeGuide); // not up yet
-                return;
-            }
+        test::whenModal<gui::frmQuickGuide>(&w, [&](gui::frmQuickGuide* guide) {
             guideShown = true;
             guide->findChild<QCheckBox*>(QStringLiteral("chkShowOnStartup"))->setChecked(false);
             guide->reject();
-        };
-        QTimer::singleShot(0, &w, closeGuide);
+        });
         w.startUp(QString(), nullptr);
         EXPECT_TRUE(guideShown);
         EXPECT_TRUE(w.session().store.DBIsOpen);
@@ -294,13 +277,8 @@ TEST(BranchDialog, NewAndEditModesAndTheKeysOfTheOutline)
     w.tree()->setFocus();
 
     QStringList captions;
-    std::function<void(const QString&)> type = [&](const QString& title) {
-        QTimer::singleShot(0, &w, [&, title] {
-            auto* dialog = qobject_cast<gui::frmBranchTitle*>(QApplication::activeModalWidget());
-            if (!dialog) {
-                type(title);
-                return;
-            }
+    auto type = [&](const QString& title) {
+        test::whenModal<gui::frmBranchTitle>(&w, [&, title](gui::frmBranchTitle* dialog) {
             captions << dialog->windowTitle();
             auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("txtSiteTitle"));
             if (title.isEmpty()) {
@@ -332,10 +310,8 @@ TEST(BranchDialog, NewAndEditModesAndTheKeysOfTheOutline)
                                      "Editing A Selection's Properties",
                                      "Editing A Selection's Properties"}));
     // Delete asks, then removes the branch.
-    QTimer::singleShot(0, &w, [] {
-        if (auto* box = qobject_cast<gui::MessageBox*>(QApplication::activeModalWidget()))
-            QTest::mouseClick(box->button(0), Qt::LeftButton);
-    });
+    test::whenModal<gui::MessageBox>(
+        &w, [](gui::MessageBox* box) { QTest::mouseClick(box->button(0), Qt::LeftButton); });
     QTest::keyClick(w.tree(), Qt::Key_Delete);
     EXPECT_EQ(s.currentNode->text(), QStringLiteral("Alpha"));
     EXPECT_EQ(s.currentNode->children(), 1);

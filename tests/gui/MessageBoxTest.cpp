@@ -1,6 +1,7 @@
 #include "MessageBox.h"
 #include "QtDialogs.h"
 #include "ports/Messages.h"
+#include "support/WindowTestKit.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -34,11 +35,7 @@ MessageRequest request(bool yes, bool no, bool ok, const QString& message,
 // Runs f on the active message box once it is shown by a modal call.
 void whenShown(std::function<void(MessageBox*)> f)
 {
-    QTimer::singleShot(0, [f] {
-        auto* box = qobject_cast<MessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        f(box);
-    });
+    quillmar::test::whenModal<MessageBox>(qApp, std::move(f));
 }
 
 } // namespace

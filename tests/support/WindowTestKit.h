@@ -13,10 +13,12 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 namespace quillmar::test {
 
@@ -54,14 +56,44 @@ inline void selectBranch(gui::MainWindow& w, const QString& key)
     w.tree()->setCurrentIndex(model->indexOf(w.session().outline.item(key)));
 }
 
-// Runs f on the first modal widget of type T once it shows.
+// The one way the GUI tests answer modal dialogs: every few milliseconds while owner lives,
+// the active modal widget (null when none) is handed to answer, until answer returns false.
+// The next look is due before answer acts, since acting may open a nested dialog; a widget
+// is not handed over again while its answer is still acting.
+inline void
+answerModals(QObject* owner, std::function<bool(QWidget*)> answer,
+             std::shared_ptr<bool> watching = std::make_shared<bool>(true),
+             std::shared_ptr<QPointer<QWidget>> acting = std::make_shared<QPointer<QWidget>>())
+{
+    QTimer::singleShot(10, owner, [owner, answer, watching, acting] {
+        if (!*watching)
+            return;
+        answerModals(owner, answer, watching, acting);
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal == *acting)
+            return;
+        const QPointer<QWidget> before = *acting;
+        *acting = modal;
+        if (!answer(modal))
+            *watching = false;
+        *acting = before;
+    });
+}
+
+// Runs f on the first modal widget of type T once it shows (once: a look while f acts ends
+// the watch).
 template <typename T> void whenModal(QObject* owner, std::function<void(T*)> f)
 {
-    QTimer::singleShot(10, owner, [owner, f] {
-        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget()))
-            f(modal);
-        else
-            whenModal<T>(owner, f);
+    auto done = std::make_shared<bool>(false);
+    answerModals(owner, [f, done](QWidget* modal) {
+        if (*done)
+            return false;
+        auto* t = qobject_cast<T*>(modal);
+        if (!t)
+            return true;
+        *done = true;
+        f(t);
+        return false;
     });
 }
 
@@ -75,8 +107,8 @@ struct MessageAnswers
 
     void arm()
     {
-        QTimer::singleShot(10, owner, [this] {
-            if (auto* box = qobject_cast<gui::MessageBox*>(QApplication::activeModalWidget())) {
+        answerModals(owner, [this](QWidget* modal) {
+            if (auto* box = qobject_cast<gui::MessageBox*>(modal)) {
                 seen << box->findChild<QLabel*>(QStringLiteral("ActualMessage"))->text();
                 const QString caption =
                     captions.isEmpty() ? QStringLiteral("OK") : captions.takeFirst();
@@ -87,7 +119,7 @@ struct MessageAnswers
                     }
                 }
             }
-            arm();
+            return true;
         });
     }
 };

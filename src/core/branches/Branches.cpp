@@ -51,6 +51,19 @@ bool writeTitle(shell::Session& session, const QString& key, const QString& titl
 
 const QString kTitleHeading = QStringLiteral("Note Titles");
 
+// The Branch Properties dialog; an empty title: cancelled.
+shell::BranchTitleAnswer askTitle(shell::Session& session, shell::BranchTitleRequest::Mode mode,
+                                  const QString& title, int image)
+{
+    shell::BranchTitleRequest request;
+    request.mode = mode;
+    request.title = title;
+    request.image = image;
+    request.selectableImages = session.UserSelectableImages;
+    request.pictureCount = session.outline.imageListCount();
+    return session.messages.dialogs().runBranchTitleDialog(request);
+}
+
 // Renames the current node to title; image below 1 keeps the picture.
 shell::Result renameCurrentNode(shell::Session& session, const shell::CommandScope& scope,
                                 const QString& title, int image)
@@ -167,13 +180,9 @@ void NewBranchCommand(shell::Session& session, int addOption, bool placementNoti
     if (!content::CheckEdits(session) || !commandAllowed(session) ||
         access::AccessDenied(session, access::Author))
         return;
-    shell::BranchTitleRequest request;
-    request.mode = shell::BranchTitleRequest::Mode::NewBranch;
-    request.image = session.currentNode->image();
-    request.selectableImages = session.UserSelectableImages;
-    request.pictureCount = session.outline.imageListCount();
     const shell::BranchTitleAnswer answer =
-        session.messages.dialogs().runBranchTitleDialog(request);
+        askTitle(session, shell::BranchTitleRequest::Mode::NewBranch, QString(),
+                 session.currentNode->image());
     if (answer.title.isEmpty())
         return;
     AddBranch(session, {answer.title, addOption, answer.image, placementNotice});
@@ -201,14 +210,8 @@ void RenameCommand(shell::Session& session)
     const bool root = node == session.outline.item(1);
     if (access::AccessDenied(session, root ? access::Owner : access::Author))
         return;
-    shell::BranchTitleRequest request;
-    request.mode = shell::BranchTitleRequest::Mode::Edit;
-    request.title = node->text();
-    request.image = node->selectedImage();
-    request.selectableImages = session.UserSelectableImages;
-    request.pictureCount = session.outline.imageListCount();
-    const shell::BranchTitleAnswer answer =
-        session.messages.dialogs().runBranchTitleDialog(request);
+    const shell::BranchTitleAnswer answer = askTitle(session, shell::BranchTitleRequest::Mode::Edit,
+                                                     node->text(), node->selectedImage());
     if (answer.title.isEmpty())
         return;
     RenameBranch(session, answer.title, answer.image);

@@ -300,14 +300,21 @@ bool NotesStore::FindRecordByKeywordsAndTitle(const QString& keywords, const QSt
     return find(ListRS, {keywordsCondition(keywords), {Field::NodeTitle, title}});
 }
 
+bool NotesStore::finishWrite(RecordSet& cursor, const FieldValues& fields, bool tell)
+{
+    for (const auto& [field, value] : fields)
+        cursor.setValue(field, value);
+    if (cursor.update())
+        return true;
+    if (tell)
+        ShowAccessFailure(cursor.errorText());
+    return false;
+}
+
 bool NotesStore::WriteCurrent(RecordSet& cursor, const FieldValues& fields, bool tell)
 {
-    if (cursor.edit()) {
-        for (const auto& [field, value] : fields)
-            cursor.setValue(field, value);
-        if (cursor.update())
-            return true;
-    }
+    if (cursor.edit())
+        return finishWrite(cursor, fields, tell);
     if (tell)
         ShowAccessFailure(cursor.errorText());
     return false;
@@ -320,13 +327,7 @@ bool NotesStore::AddRecord(RecordSet& cursor, const QString& key, const FieldVal
         return false;
     cursor.addNew();
     cursor.setValue(Field::NodeKeyValue, key);
-    for (const auto& [field, value] : fields)
-        cursor.setValue(field, value);
-    if (cursor.update())
-        return true;
-    if (tell)
-        ShowAccessFailure(cursor.errorText());
-    return false;
+    return finishWrite(cursor, fields, tell);
 }
 
 bool NotesStore::WriteNodeFields(const QString& key, const FieldValues& fields)

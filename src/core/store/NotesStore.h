@@ -90,6 +90,8 @@ public:
 private:
     bool find(RecordSet& cursor, const QList<Condition>& where, const QString& orderBy = {});
     bool openExisting(const QString& path, QString* error);
+    // Sets fields on cursor's pending edit or new row and writes it.
+    bool finishWrite(RecordSet& cursor, const FieldValues& fields, bool tell);
 
     shell::Messages& msgs;
     shell::RandomSource& rng;
