@@ -1,7 +1,6 @@
 #include "QtStatusDisplay.h"
 
 #include "BigPanel.h"
-#include "database/OpenDatabase.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -41,11 +40,8 @@ void QtStatusDisplay::contentsListChanged()
         w.contentsChanged();
 }
 
-void QtStatusDisplay::showBigPanel(const QString& message, const QString& imageKey)
+void QtStatusDisplay::showBigPanel(const QString& message, const QString& imageKey, bool working)
 {
-    // The closed-database panel stays while nothing runs: opening, creating and the tabs must
-    // work under it.
-    const bool working = message != database::ClosedPanelText();
     if (w.setMenusEnabled)
         w.setMenusEnabled(!working);
     if (w.panel) {

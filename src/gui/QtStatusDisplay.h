@@ -33,7 +33,8 @@ public:
     void setStatus(const QString& notice) override;
     void setContentsNotice(const QString& text, shell::NoticeColour colour) override;
     void contentsListChanged() override;
-    void showBigPanel(const QString& message, const QString& imageKey) override;
+    void showBigPanel(const QString& message, const QString& imageKey,
+                      bool working = true) override;
     void hideBigPanel() override;
     void busyPointer() override;
     void normalPointer() override;

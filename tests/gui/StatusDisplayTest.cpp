@@ -57,6 +57,11 @@ TEST(StatusDisplay, StatusLineNoticeAndProgressPanel)
     display.hideBigPanel();
     EXPECT_FALSE(panel->isVisible());
     EXPECT_TRUE(menusEnabled);
+    // The closed-database panel leaves the commands usable beneath it.
+    display.showBigPanel(QStringLiteral("Database Closed ..."), QStringLiteral("Cabinet"), false);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(menusEnabled);
+    display.hideBigPanel();
 
     display.busyPointer();
     display.busyPointer();

@@ -101,7 +101,7 @@ public:
         lastColour = colour;
     }
     void contentsListChanged() override { ++contentsChanges; }
-    void showBigPanel(const QString& message, const QString&) override
+    void showBigPanel(const QString& message, const QString&, bool) override
     {
         panels << message;
         panelShown = true;

@@ -152,7 +152,7 @@ void CloseAndRemoveTab(shell::Session& session)
                 }
             }
         }
-        session.status.showBigPanel(ClosedPanelText(), QStringLiteral("Cabinet"));
+        session.status.showBigPanel(ClosedPanelText(), QStringLiteral("Cabinet"), false);
         tabsChanged(session);
         session.status.normalPointer();
         session.IgnoreTabClick = false; // this selection is meant to open its database

@@ -236,7 +236,7 @@ void CloseCurrentDatabase(shell::Session& session)
     if (session.AccessLevel != access::Denied)
         DBCLOSECLEANUP(session);
     closeFile(session);
-    session.status.showBigPanel(ClosedPanelText(), QStringLiteral("Cabinet"));
+    session.status.showBigPanel(ClosedPanelText(), QStringLiteral("Cabinet"), false);
     session.status.normalPointer();
 }
 

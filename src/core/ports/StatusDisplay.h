@@ -26,7 +26,10 @@ public:
     virtual void setContentsNotice(const QString& text, NoticeColour colour) = 0;
     // The session's contents list changed (its entries are read from the session).
     virtual void contentsListChanged() = 0;
-    virtual void showBigPanel(const QString& message, const QString& imageKey) = 0;
+    // The panel over the outline and the note. working: work is under way and the menus wait
+    // for it; otherwise (the closed-database panel) the commands stay usable beneath it.
+    virtual void showBigPanel(const QString& message, const QString& imageKey,
+                              bool working = true) = 0;
     virtual void hideBigPanel() = 0;
     virtual void busyPointer() = 0;
     virtual void normalPointer() = 0;
@@ -41,7 +44,7 @@ public:
     void setStatus(const QString&) override {}
     void setContentsNotice(const QString&, NoticeColour) override {}
     void contentsListChanged() override {}
-    void showBigPanel(const QString&, const QString&) override {}
+    void showBigPanel(const QString&, const QString&, bool) override {}
     void hideBigPanel() override {}
     void busyPointer() override {}
     void normalPointer() override {}
