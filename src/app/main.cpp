@@ -3,7 +3,7 @@
 
 #include "MainWindow.h"
 #include "MessageBox.h"
-#include "frmIntro.h"
+#include "SplashWindow.h"
 #include "ports/Clock.h"
 #include "ports/Paths.h"
 #include "ports/Product.h"
@@ -47,7 +47,7 @@ int main(int argc, char** argv)
         clock);
     log.step(QStringLiteral("Sub Main "), 1);
     log.step(QStringLiteral("Sub Main "), 2);
-    gui::frmIntro intro;
+    gui::SplashWindow intro;
     intro.show();
     log.step(QStringLiteral("Intro "), 1);
     log.step(QStringLiteral("Intro "), 2);

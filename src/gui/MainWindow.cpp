@@ -7,14 +7,12 @@
 #include "PictureList.h"
 #include "QtDialogs.h"
 #include "QtStatusDisplay.h"
-#include "branches/BranchesUnit.h"
 #include "database/DatabaseUnit.h"
 #include "database/KnownDatabases.h"
 #include "database/OpenDatabase.h"
 #include "editor/EditorUnit.h"
 #include "editor/NoteEditorWidget.h"
 #include "help/HelpUnit.h"
-#include "navigation/NavigationUnit.h"
 #include "ports/Paths.h"
 #include "ports/Product.h"
 #include "session/NoteText.h"
@@ -23,7 +21,9 @@
 #include "session/TreeStore.h"
 #include "startup/Startup.h"
 #include "store/SettingsStore.h"
+#include "window/FeatureUnits.h"
 #include "window/LaterCommands.h"
+#include "window/Menus.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -42,6 +42,19 @@
 #include <QVBoxLayout>
 
 namespace quillmar::gui {
+
+namespace {
+
+// The unit of type T among units (there is one of each).
+template <typename T> T* unitOf(const std::vector<std::unique_ptr<FeatureUnit>>& units)
+{
+    for (const auto& unit : units)
+        if (auto* found = dynamic_cast<T*>(unit.get()))
+            return found;
+    return nullptr;
+}
+
+} // namespace
 
 MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWindow(parent)
 {
@@ -122,20 +135,16 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWi
     };
     const WindowParts parts{this,  *sessionPtr, *settings,    *dialogs, *statusDisplay, *table,
                             model, Tree,        editorWidget, Contents, DBTabs};
-    auto adopt = [this](auto unit) {
-        auto* raw = unit.get();
-        units.push_back(std::move(unit));
-        return raw;
-    };
-    database = adopt(std::make_unique<DatabaseUnit>(parts));
-    adopt(std::make_unique<BranchesUnit>(parts));
-    adopt(std::make_unique<NavigationUnit>(parts));
-    editor = adopt(std::make_unique<EditorUnit>(parts));
-    help = adopt(std::make_unique<HelpUnit>(parts));
+    units = MakeFeatureUnits(parts);
+    database = unitOf<DatabaseUnit>(units);
+    editor = unitOf<EditorUnit>(units);
+    help = unitOf<HelpUnit>(units);
+    AddMenus(*table);
     for (const auto& unit : units)
         unit->addCommands(*table);
     AddLaterCommands(*table);
-    buildMenus();
+    table->build(menuBar(), ToolBar, ToolBar2);
+    FinishMenus(*table, sessionPtr->LatestViewMenuShown);
     editor->applySettings();
     statusDisplay->setContentsNotice(database::ClosedStateText(), shell::NoticeColour::Navy);
     table->refresh();
@@ -209,37 +218,6 @@ void MainWindow::buildCentre()
     layout->addWidget(bottom);
     setCentralWidget(central);
     panel = new BigPanel(central);
-}
-
-void MainWindow::buildMenus()
-{
-    // The menus, their submenus and separators; the units' commands take their places by
-    // their order numbers.
-    const QString P = QStringLiteral("Quillmar");
-    CommandTable& t = *table;
-    t.addMenu(QString(), 10, QStringLiteral("mFile"), QStringLiteral("&File"));
-    t.addSeparator(QStringLiteral("mFile"), 50);
-    t.addMenu(QStringLiteral("mFile"), 80, QStringLiteral("mFilePrintSR"),
-              QStringLiteral("Search Results"));
-    t.addSeparator(QStringLiteral("mFile"), 90);
-    t.addMenu(QStringLiteral("mFile"), 120, QStringLiteral("mFileSpecialDB"),
-              QStringLiteral("Special ") + P + QStringLiteral(" Database Facilities"));
-    t.addSeparator(QStringLiteral("mFile"), 130);
-    t.addMenu(QString(), 20, QStringLiteral("mTree"), QStringLiteral("&Tree"));
-    t.addSeparator(QStringLiteral("mTree"), 50);
-    t.addSeparator(QStringLiteral("mTree"), 100);
-    t.addSeparator(QStringLiteral("mTree"), 130, QStringLiteral("LatestTreeViewHold"));
-    // The branch commands of the toolbar, kept in a submenu of their own.
-    t.addMenu(QStringLiteral("mTree"), 150, QStringLiteral("mTreeView"),
-              QStringLiteral("Branch View"));
-    t.addMenu(QString(), 30, QStringLiteral("mEditor"), QStringLiteral("&Editor"));
-    t.addMenu(QString(), 40, QStringLiteral("mHelp"), QStringLiteral("&Help"));
-    t.addMenu(QString(), 50, QStringLiteral("mZephiAccessList"),
-              QStringLiteral("&Quillmar Favorites"));
-    t.build(menuBar(), ToolBar, ToolBar2);
-    t.menu(QStringLiteral("mFilePrintSR"))->menuAction()->setVisible(false);
-    t.menu(QStringLiteral("mZephiAccessList"))->setEnabled(false);
-    t.action(QStringLiteral("LatestTreeViewHold"))->setVisible(sessionPtr->LatestViewMenuShown);
 }
 
 void MainWindow::openDatabase(const QString& path, const QString& branchPath)

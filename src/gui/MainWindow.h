@@ -76,7 +76,6 @@ protected:
 
 private:
     void buildCentre();
-    void buildMenus();
     void restorePlacement();
     void savePlacement();
     bool searchPaneShown() const { return false; }

@@ -1,10 +1,10 @@
 #include "QtDialogs.h"
 
+#include "BranchTitleDialog.h"
 #include "MessageBox.h"
-#include "PassWords.h"
-#include "frmBranchTitle.h"
-#include "frmCheckPW.h"
-#include "frmNewDocsTree.h"
+#include "NewDatabaseDialog.h"
+#include "PasswordPrompt.h"
+#include "PasswordsDialog.h"
 #include "ports/Product.h"
 
 #include <QFileDialog>
@@ -65,28 +65,28 @@ namespace quillmar::gui {
 bool QtDialogs::runPasswordPrompt(const QString& databaseName,
                                   const std::function<bool(const QString&)>& tryPassword)
 {
-    frmCheckPW prompt(databaseName, tryPassword, owner);
+    PasswordPrompt prompt(databaseName, tryPassword, owner);
     prompt.exec();
     return prompt.granted();
 }
 
 shell::PasswordsDialogData QtDialogs::runPasswordsDialog(const shell::PasswordsDialogData& data)
 {
-    PassWords dialog(data, owner);
+    PasswordsDialog dialog(data, owner);
     dialog.exec();
     return dialog.result();
 }
 
 shell::BranchTitleAnswer QtDialogs::runBranchTitleDialog(const shell::BranchTitleRequest& request)
 {
-    frmBranchTitle dialog(request, pictures, owner);
+    BranchTitleDialog dialog(request, pictures, owner);
     dialog.exec();
     return dialog.answer();
 }
 
 shell::NewDatabaseAnswer QtDialogs::runNewDatabaseDialog(bool sortedByDefault)
 {
-    frmNewDocsTree dialog(sortedByDefault, owner);
+    NewDatabaseDialog dialog(sortedByDefault, owner);
     dialog.exec();
     return dialog.answer();
 }

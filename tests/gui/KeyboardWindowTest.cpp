@@ -1,14 +1,14 @@
 // The window as a keyboard user finds it: opening and closing, the outline's keys and
 // pictures, the tabs, the layout kept across runs.
 
+#include "BranchTitleDialog.h"
 #include "MainWindow.h"
 #include "MessageBox.h"
+#include "NewDatabaseDialog.h"
 #include "OutlineModel.h"
 #include "OutlineView.h"
 #include "PictureList.h"
 #include "editor/NoteEditorWidget.h"
-#include "frmBranchTitle.h"
-#include "frmNewDocsTree.h"
 #include "session/Session.h"
 #include "store/RecordSet.h"
 #include "store/Schema.h"
@@ -182,7 +182,7 @@ TEST(KeyboardWindow, TheOutlineKeepsFocusShowsTheSelectedPictureAndIgnoresRightC
 
     // ">" then the title: the outline has the focus, on the new branch; ">" again goes on.
     for (const QString& title : {QStringLiteral("Inside"), QStringLiteral("Deeper")}) {
-        whenModal<gui::frmBranchTitle>(&w, [title](gui::frmBranchTitle* d) {
+        whenModal<gui::BranchTitleDialog>(&w, [title](gui::BranchTitleDialog* d) {
             d->findChild<QLineEdit*>(QStringLiteral("txtSiteTitle"))->setText(title);
             QTest::keyClick(d->findChild<QLineEdit*>(QStringLiteral("txtSiteTitle")),
                             Qt::Key_Return);
@@ -252,7 +252,7 @@ TEST(KeyboardWindow, CreatingOverAnExistingFileAsksOnce)
     QStringList questions;
     // Every question shown on the way: Qt's own box would be a second one.
     test::answerModals(&w, [&](QWidget* modal) {
-        if (auto* d = qobject_cast<gui::frmNewDocsTree*>(modal)) {
+        if (auto* d = qobject_cast<gui::NewDatabaseDialog*>(modal)) {
             d->findChild<QLineEdit*>(QStringLiteral("DBDesc"))->setText(QStringLiteral("home"));
             QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdApply")),
                               Qt::LeftButton);

@@ -1,14 +1,14 @@
 #include "MainWindow.h"
+#include "BranchTitleDialog.h"
 #include "MessageBox.h"
+#include "NewDatabaseDialog.h"
 #include "OutlineModel.h"
 #include "OutlineView.h"
+#include "PasswordPrompt.h"
+#include "QuickGuideDialog.h"
 #include "editor/NoteEditorWidget.h"
 #include "editor/SpellCheckDialog.h"
 #include "editor/SpellChecker.h"
-#include "frmBranchTitle.h"
-#include "frmCheckPW.h"
-#include "frmNewDocsTree.h"
-#include "frmQuickGuide.h"
 #include "store/SettingsStore.h"
 
 #include "passwords/Passwords.h"
@@ -152,7 +152,7 @@ TEST(MainWindow, ThePasswordPromptGrantsOrDenies)
     w.show();
     int step = 0;
     test::answerModals(&w, [&](QWidget* modal) {
-        if (auto* prompt = qobject_cast<gui::frmCheckPW*>(modal)) {
+        if (auto* prompt = qobject_cast<gui::PasswordPrompt*>(modal)) {
             auto* box = prompt->findChild<QLineEdit*>(QStringLiteral("PWValue"));
             EXPECT_EQ(box->echoMode(), QLineEdit::Password);
             box->setText(step == 0 ? QStringLiteral("LetMeIn") : QStringLiteral("letmein"));
@@ -197,7 +197,7 @@ TEST(MainWindow, SpellCheckDialogFindsAMisspeltWord)
 
 TEST(NewDatabaseDialog, RefusesReservedCharactersAndAnEmptyDescription)
 {
-    gui::frmNewDocsTree dialog(true);
+    gui::NewDatabaseDialog dialog(true);
     dialog.show();
     auto* desc = dialog.findChild<QLineEdit*>(QStringLiteral("DBDesc"));
     test::MessageAnswers answers{&dialog, {}, {}};
@@ -230,7 +230,7 @@ TEST(StartUp, FirstStartOpensTheTutorialAndShowsTheQuickGuide)
         gui::MainWindow w(config.path());
         w.show();
         bool guideShown = false;
-        test::whenModal<gui::frmQuickGuide>(&w, [&](gui::frmQuickGuide* guide) {
+        test::whenModal<gui::QuickGuideDialog>(&w, [&](gui::QuickGuideDialog* guide) {
             guideShown = true;
             guide->findChild<QCheckBox*>(QStringLiteral("chkShowOnStartup"))->setChecked(false);
             guide->reject();
@@ -278,7 +278,7 @@ TEST(BranchDialog, NewAndEditModesAndTheKeysOfTheOutline)
 
     QStringList captions;
     auto type = [&](const QString& title) {
-        test::whenModal<gui::frmBranchTitle>(&w, [&, title](gui::frmBranchTitle* dialog) {
+        test::whenModal<gui::BranchTitleDialog>(&w, [&, title](gui::BranchTitleDialog* dialog) {
             captions << dialog->windowTitle();
             auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("txtSiteTitle"));
             if (title.isEmpty()) {

@@ -1,12 +1,12 @@
 // The window's own commands on a shared file: pending structure survives every way out, and
 // a note that cannot be saved stays in the editor.
 
+#include "BranchTitleDialog.h"
 #include "MainWindow.h"
 #include "MessageBox.h"
 #include "OutlineModel.h"
 #include "OutlineView.h"
 #include "editor/NoteEditorWidget.h"
-#include "frmBranchTitle.h"
 #include "session/Session.h"
 #include "session/TreeStore.h"
 #include "store/RecordSet.h"
@@ -47,7 +47,7 @@ QString storedTree(const QString& path)
 // Answers the branch title dialog with title as soon as it shows.
 void typeTitle(QWidget* owner, const QString& title)
 {
-    test::whenModal<gui::frmBranchTitle>(owner, [title](gui::frmBranchTitle* dialog) {
+    test::whenModal<gui::BranchTitleDialog>(owner, [title](gui::BranchTitleDialog* dialog) {
         dialog->findChild<QLineEdit*>(QStringLiteral("txtSiteTitle"))->setText(title);
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
     });

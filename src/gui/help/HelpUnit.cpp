@@ -1,6 +1,6 @@
 #include "HelpUnit.h"
 
-#include "frmQuickGuide.h"
+#include "QuickGuideDialog.h"
 #include "ports/Product.h"
 #include "session/NoteText.h"
 #include "window/CommandTable.h"
@@ -27,7 +27,7 @@ void HelpUnit::addCommands(CommandTable& table)
 void HelpUnit::showQuickGuide()
 {
     (void)content::CheckEdits(session()); // the guide replaces no note
-    frmQuickGuide guide(parts.settings, parts.window);
+    QuickGuideDialog guide(parts.settings, parts.window);
     guide.exec();
 }
 

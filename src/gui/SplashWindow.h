@@ -5,11 +5,11 @@
 
 namespace quillmar::gui {
 
-class frmIntro : public QWidget
+class SplashWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit frmIntro(QWidget* parent = nullptr);
+    explicit SplashWindow(QWidget* parent = nullptr);
 };
 
 } // namespace quillmar::gui

@@ -11,11 +11,11 @@ class QLineEdit;
 
 namespace quillmar::gui {
 
-class PassWords : public QDialog
+class PasswordsDialog : public QDialog
 {
     Q_OBJECT
 public:
-    PassWords(const shell::PasswordsDialogData& data, QWidget* parent = nullptr);
+    PasswordsDialog(const shell::PasswordsDialogData& data, QWidget* parent = nullptr);
     shell::PasswordsDialogData result() const { return values; }
 
 private:

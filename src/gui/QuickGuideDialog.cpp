@@ -1,4 +1,4 @@
-#include "frmQuickGuide.h"
+#include "QuickGuideDialog.h"
 
 #include "store/SettingsStore.h"
 
@@ -9,7 +9,7 @@
 
 namespace quillmar::gui {
 
-QString frmQuickGuide::builtInText()
+QString QuickGuideDialog::builtInText()
 {
     const QStringList lines = {
         QStringLiteral("Quillmar Quick Guide"),
@@ -23,7 +23,7 @@ QString frmQuickGuide::builtInText()
     return lines.join(QStringLiteral("\n\n")) + QLatin1Char('\n');
 }
 
-frmQuickGuide::frmQuickGuide(shell::SettingsStore& settings, QWidget* parent)
+QuickGuideDialog::QuickGuideDialog(shell::SettingsStore& settings, QWidget* parent)
     : QDialog(parent), settings(settings)
 {
     setObjectName(QStringLiteral("frmQuickGuide"));
@@ -47,7 +47,7 @@ frmQuickGuide::frmQuickGuide(shell::SettingsStore& settings, QWidget* parent)
     resize(520, 420);
 }
 
-void frmQuickGuide::done(int result)
+void QuickGuideDialog::done(int result)
 {
     settings.setMain(QStringLiteral("Show Quick Guide"),
                      chkShowOnStartup->isChecked() ? QStringLiteral("Yes") : QStringLiteral("No"));

@@ -10,12 +10,12 @@ class QGroupBox;
 
 namespace quillmar::gui {
 
-class frmCheckPW : public QDialog
+class PasswordPrompt : public QDialog
 {
     Q_OBJECT
 public:
-    frmCheckPW(const QString& databaseName, std::function<bool(const QString&)> tryPassword,
-               QWidget* parent = nullptr);
+    PasswordPrompt(const QString& databaseName, std::function<bool(const QString&)> tryPassword,
+                   QWidget* parent = nullptr);
     bool granted() const { return accepted; }
 
 private:

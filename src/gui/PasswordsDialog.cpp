@@ -1,4 +1,4 @@
-#include "PassWords.h"
+#include "PasswordsDialog.h"
 
 #include "PictureList.h"
 
@@ -13,7 +13,7 @@
 
 namespace quillmar::gui {
 
-PassWords::PassWords(const shell::PasswordsDialogData& data, QWidget* parent)
+PasswordsDialog::PasswordsDialog(const shell::PasswordsDialogData& data, QWidget* parent)
     : QDialog(parent), values(data)
 {
     setObjectName(QStringLiteral("PassWords"));
@@ -93,7 +93,7 @@ PassWords::PassWords(const shell::PasswordsDialogData& data, QWidget* parent)
     PassWord[0]->setFocus();
 }
 
-void PassWords::finish(shell::PasswordsDialogData::Action action)
+void PasswordsDialog::finish(shell::PasswordsDialogData::Action action)
 {
     values.action = action;
     values.form.owner = PassWord[0]->text();

@@ -1,4 +1,4 @@
-#include "frmCheckPW.h"
+#include "PasswordPrompt.h"
 
 #include "PictureList.h"
 
@@ -11,8 +11,8 @@
 
 namespace quillmar::gui {
 
-frmCheckPW::frmCheckPW(const QString& databaseName, std::function<bool(const QString&)> tryPassword,
-                       QWidget* parent)
+PasswordPrompt::PasswordPrompt(const QString& databaseName,
+                               std::function<bool(const QString&)> tryPassword, QWidget* parent)
     : QDialog(parent), check(std::move(tryPassword))
 {
     setObjectName(QStringLiteral("frmCheckPW"));
@@ -41,12 +41,12 @@ frmCheckPW::frmCheckPW(const QString& databaseName, std::function<bool(const QSt
     apply->setDefault(true);
     buttons->addWidget(apply);
     layout->addLayout(buttons);
-    connect(apply, &QPushButton::clicked, this, &frmCheckPW::apply);
+    connect(apply, &QPushButton::clicked, this, &PasswordPrompt::apply);
     PWValue->setFocus();
     setMinimumWidth(380);
 }
 
-void frmCheckPW::apply()
+void PasswordPrompt::apply()
 {
     if (check && check(PWValue->text())) {
         accepted = true;

@@ -1,4 +1,4 @@
-#include "frmNewDocsTree.h"
+#include "NewDatabaseDialog.h"
 
 #include "MessageBox.h"
 #include "PictureList.h"
@@ -41,7 +41,7 @@ QString RefuseReservedCharacters(const QString& text, QWidget* parent)
     return clean;
 }
 
-frmNewDocsTree::frmNewDocsTree(bool sortedByDefault, QWidget* parent) : QDialog(parent)
+NewDatabaseDialog::NewDatabaseDialog(bool sortedByDefault, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmNewDocsTree"));
     setWindowTitle(QStringLiteral("Building A New ") + shell::ProductName() +
@@ -78,13 +78,13 @@ frmNewDocsTree::frmNewDocsTree(bool sortedByDefault, QWidget* parent) : QDialog(
     buttons->addWidget(applyButton);
     buttons->addWidget(cancelButton);
     layout->addLayout(buttons);
-    connect(DBDesc, &QLineEdit::textEdited, this, &frmNewDocsTree::textEdited);
-    connect(applyButton, &QPushButton::clicked, this, &frmNewDocsTree::apply);
+    connect(DBDesc, &QLineEdit::textEdited, this, &NewDatabaseDialog::textEdited);
+    connect(applyButton, &QPushButton::clicked, this, &NewDatabaseDialog::apply);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     setMinimumWidth(460);
 }
 
-void frmNewDocsTree::textEdited(const QString& text)
+void NewDatabaseDialog::textEdited(const QString& text)
 {
     const QString clean = RefuseReservedCharacters(text, this);
     if (clean != text) {
@@ -94,7 +94,7 @@ void frmNewDocsTree::textEdited(const QString& text)
     }
 }
 
-void frmNewDocsTree::apply()
+void NewDatabaseDialog::apply()
 {
     if (const QString refusal = database::DescriptionRefusal(DBDesc->text()); !refusal.isEmpty()) {
         tell(QStringLiteral("Properties"), windowTitle(), refusal, this);

@@ -13,11 +13,11 @@ class SettingsStore;
 
 namespace quillmar::gui {
 
-class frmQuickGuide : public QDialog
+class QuickGuideDialog : public QDialog
 {
     Q_OBJECT
 public:
-    frmQuickGuide(shell::SettingsStore& settings, QWidget* parent = nullptr);
+    QuickGuideDialog(shell::SettingsStore& settings, QWidget* parent = nullptr);
     static QString builtInText();
 
     void done(int result) override;

@@ -11,11 +11,11 @@ class QLineEdit;
 
 namespace quillmar::gui {
 
-class frmNewDocsTree : public QDialog
+class NewDatabaseDialog : public QDialog
 {
     Q_OBJECT
 public:
-    frmNewDocsTree(bool sortedByDefault, QWidget* parent = nullptr);
+    NewDatabaseDialog(bool sortedByDefault, QWidget* parent = nullptr);
     shell::NewDatabaseAnswer answer() const { return result; }
 
 private:

@@ -1,4 +1,4 @@
-#include "frmIntro.h"
+#include "SplashWindow.h"
 
 #include "PictureList.h"
 #include "ports/Product.h"
@@ -11,7 +11,7 @@
 
 namespace quillmar::gui {
 
-frmIntro::frmIntro(QWidget* parent)
+SplashWindow::SplashWindow(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("frmIntro"));
@@ -29,8 +29,8 @@ frmIntro::frmIntro(QWidget* parent)
     column->addWidget(lblAppName);
     column->addWidget(new QLabel(QStringLiteral("... The Personal Information Organizer"), this));
     layout->addLayout(column);
-    setStyleSheet(QStringLiteral(
-        "frmIntro, QWidget#frmIntro { background: white; border: 1px solid #808080; }"));
+    setStyleSheet(
+        QStringLiteral("QWidget#frmIntro { background: white; border: 1px solid #808080; }"));
     adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

@@ -13,12 +13,12 @@ class QLineEdit;
 
 namespace quillmar::gui {
 
-class frmBranchTitle : public QDialog
+class BranchTitleDialog : public QDialog
 {
     Q_OBJECT
 public:
-    frmBranchTitle(const shell::BranchTitleRequest& request, const std::vector<QIcon>& pictures,
-                   QWidget* parent = nullptr);
+    BranchTitleDialog(const shell::BranchTitleRequest& request, const std::vector<QIcon>& pictures,
+                      QWidget* parent = nullptr);
     shell::BranchTitleAnswer answer() const { return result; }
 
 protected:

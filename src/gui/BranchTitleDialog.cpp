@@ -1,8 +1,8 @@
-#include "frmBranchTitle.h"
+#include "BranchTitleDialog.h"
 
 #include "session/AddBranch.h"
 
-#include "frmNewDocsTree.h"
+#include "NewDatabaseDialog.h"
 #include "model/TreeText.h"
 #include "ports/Product.h"
 
@@ -18,8 +18,8 @@
 
 namespace quillmar::gui {
 
-frmBranchTitle::frmBranchTitle(const shell::BranchTitleRequest& request,
-                               const std::vector<QIcon>& pictures, QWidget* parent)
+BranchTitleDialog::BranchTitleDialog(const shell::BranchTitleRequest& request,
+                                     const std::vector<QIcon>& pictures, QWidget* parent)
     : QDialog(parent), icons(pictures), image(request.image)
 {
     setObjectName(QStringLiteral("frmBranchTitle"));
@@ -82,15 +82,15 @@ frmBranchTitle::frmBranchTitle(const shell::BranchTitleRequest& request,
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &frmBranchTitle::accept);
+    connect(ok, &QPushButton::clicked, this, &BranchTitleDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(txtSiteTitle, &QLineEdit::textEdited, this, &frmBranchTitle::textEdited);
+    connect(txtSiteTitle, &QLineEdit::textEdited, this, &BranchTitleDialog::textEdited);
     txtSiteTitle->setFocus();
     txtSiteTitle->end(false);
     setMinimumWidth(request.selectableImages ? 560 : 420);
 }
 
-void frmBranchTitle::textEdited(const QString& text)
+void BranchTitleDialog::textEdited(const QString& text)
 {
     const QString clean = RefuseReservedCharacters(text, this);
     if (clean != text) {
@@ -100,7 +100,7 @@ void frmBranchTitle::textEdited(const QString& text)
     }
 }
 
-void frmBranchTitle::choosePicture(int index)
+void BranchTitleDialog::choosePicture(int index)
 {
     if (index == 90 &&
         QMessageBox::question(
@@ -113,7 +113,7 @@ void frmBranchTitle::choosePicture(int index)
     SelectedImage->setPixmap(icons[size_t(index - 1)].pixmap(32, 32));
 }
 
-void frmBranchTitle::accept()
+void BranchTitleDialog::accept()
 {
     if (const QString refusal = editing::TitleRefusal(txtSiteTitle->text()); !refusal.isEmpty()) {
         QMessageBox::information(this, shell::ProgramTitle(), refusal);
@@ -125,7 +125,7 @@ void frmBranchTitle::accept()
     QDialog::accept();
 }
 
-void frmBranchTitle::keyPressEvent(QKeyEvent* event)
+void BranchTitleDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         reject();

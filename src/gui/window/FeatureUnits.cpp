@@ -1,0 +1,22 @@
+#include "FeatureUnits.h"
+
+#include "branches/BranchesUnit.h"
+#include "database/DatabaseUnit.h"
+#include "editor/EditorUnit.h"
+#include "help/HelpUnit.h"
+#include "navigation/NavigationUnit.h"
+
+namespace quillmar::gui {
+
+std::vector<std::unique_ptr<FeatureUnit>> MakeFeatureUnits(const WindowParts& parts)
+{
+    std::vector<std::unique_ptr<FeatureUnit>> units;
+    units.push_back(std::make_unique<DatabaseUnit>(parts));
+    units.push_back(std::make_unique<BranchesUnit>(parts));
+    units.push_back(std::make_unique<NavigationUnit>(parts));
+    units.push_back(std::make_unique<EditorUnit>(parts));
+    units.push_back(std::make_unique<HelpUnit>(parts));
+    return units;
+}
+
+} // namespace quillmar::gui

@@ -1,0 +1,13 @@
+#pragma once
+// The window's feature units, made in one place: a feature that arrives adds its unit here.
+
+#include "FeatureUnit.h"
+
+#include <memory>
+#include <vector>
+
+namespace quillmar::gui {
+
+std::vector<std::unique_ptr<FeatureUnit>> MakeFeatureUnits(const WindowParts& parts);
+
+} // namespace quillmar::gui
