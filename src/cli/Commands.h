@@ -14,6 +14,7 @@ void AddCheckVerbs(VerbList& verbs);
 void AddGenerateVerbs(VerbList& verbs);
 void AddAccessVerbs(VerbList& verbs);
 void AddBranchVerbs(VerbList& verbs);
+void AddSearchVerbs(VerbList& verbs);
 
 class Args;
 struct CliSession;

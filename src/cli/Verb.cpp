@@ -83,12 +83,13 @@ VerbList AllVerbs()
     AddGenerateVerbs(verbs);
     AddAccessVerbs(verbs);
     AddBranchVerbs(verbs);
+    AddSearchVerbs(verbs);
     // In the order --help has always listed them.
     static const QStringList order = {
         QStringLiteral("create"),    QStringLiteral("tree"),     QStringLiteral("note"),
         QStringLiteral("check"),     QStringLiteral("generate"), QStringLiteral("protect"),
         QStringLiteral("unprotect"), QStringLiteral("add"),      QStringLiteral("rename"),
-        QStringLiteral("delete"),    QStringLiteral("sort")};
+        QStringLiteral("delete"),    QStringLiteral("sort"),     QStringLiteral("search")};
     std::stable_sort(verbs.begin(), verbs.end(), [](const auto& a, const auto& b) {
         return order.indexOf(a->name()) < order.indexOf(b->name());
     });

@@ -256,3 +256,28 @@ TEST(Cli, AddRenameDeleteAndSeveralAddersAtOnce)
         EXPECT_TRUE(tree.contains(QStringLiteral("  copy %1\n").arg(i))) << tree.toStdString();
     EXPECT_EQ(cli({"check", db}).code, 0);
 }
+
+TEST(Cli, SearchPrintsTheHitsAsTheContentsListShowsThem)
+{
+    TempDir dir;
+    const QString db = dir.file(QStringLiteral("garden.xrd"));
+    ASSERT_EQ(cli({"create", db, "--title", "Garden", "--unsorted"}).code, 0);
+    for (const char* title : {"Roses", "Tulips", "Beds"})
+        ASSERT_EQ(cli({"add", db, "--at", "Garden", "--title", title}).code, 0);
+    ASSERT_EQ(cli({"add", db, "--at", "Garden ~ Roses", "--title", "Climbing"}).code, 0);
+    ASSERT_EQ(cli({"note", db, "--at", "Garden ~ Beds", "--set-text", "primroses"}).code, 0);
+
+    CliRun any = cli({"search", db, "--for", "rose;tulip"});
+    EXPECT_EQ(any.code, 0) << any.err.toStdString();
+    EXPECT_EQ(any.out, QStringLiteral("001 ... Garden ~ Roses\n002 ... Garden ~ Tulips\n"
+                                      "003 ... Garden ~ Beds\n"));
+    EXPECT_EQ(cli({"search", db, "--for", "rose;prim", "--all"}).out,
+              QStringLiteral("001 ... Garden ~ Beds\n"));
+    EXPECT_EQ(cli({"search", db, "--for", "i", "--in", "Garden ~ Roses"}).out,
+              QStringLiteral("001 ... Garden ~ Roses ~ Climbing\n"));
+    CliRun none = cli({"search", db, "--for", "orchid"});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_TRUE(none.out.isEmpty());
+    EXPECT_TRUE(
+        none.err.contains(QStringLiteral("No Notes Satisfied Your Search Criteria ( orchid ) !")));
+}

@@ -218,6 +218,8 @@ void DBCLOSECLEANUP(shell::Session& session)
     session.Contents.clear();
     session.status.contentsListChanged();
     session.SearchActive = false;
+    session.HitCount = 0;
+    session.ContentsHoldHits = false;
     session.EditsPending = false;
     session.NoteLoaded = false;
     session.InfoDescription.clear();

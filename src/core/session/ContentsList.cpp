@@ -9,6 +9,7 @@ void LoadContentsListSelectedBranch(shell::Session& session, outline::Node* bran
 {
     session.status.setContentsNotice(QStringLiteral("LoadContentsList"), shell::NoticeColour::Navy);
     session.Contents.clear();
+    session.ContentsHoldHits = false;
     if (branch) {
         // The list a store has just walked is reused while the shape is unchanged.
         const bool current = session.BranchListShape == session.outline.shapeVersion() &&
@@ -34,10 +35,12 @@ QString ContentsText(const shell::Session& session, int row)
     const outline::Node* node = session.outline.item(session.Contents[row].index);
     if (!node)
         return QString();
+    // "001 path" for the full list, "001 ... path" for the hits of a search.
     const int position = row + 1;
     return (position < 1000 ? QString::number(position).rightJustified(3, QLatin1Char('0'))
                             : QString::number(position)) +
-           QLatin1Char(' ') + node->fullPath();
+           (session.ContentsHoldHits ? QStringLiteral(" ... ") : QStringLiteral(" ")) +
+           node->fullPath();
 }
 
 void LoadContentsList(shell::Session& session)

@@ -14,7 +14,8 @@ class Session;
 namespace quillmar::search {
 
 void LoadContentsList(shell::Session& session);
-// The text of entry row: its position from 1 as "001" and the branch's full path.
+// The text of entry row: its position from 1 as "001" and the branch's full path ("001 ...
+// path" while the list holds the hits of a search).
 QString ContentsText(const shell::Session& session, int row);
 void LoadContentsListSelectedBranch(shell::Session& session, outline::Node* branch);
 

@@ -142,7 +142,15 @@ public:
     bool SortCommandEnabled = false;
     bool ExpandCommandsEnabled = false;
     bool SortCheckMark = false;
+
+    // Search: the criteria as entered, their values (lstSearchStrings: upper case, trimmed),
+    // the rule (All Must Match), the hits showing, and whether the contents list holds them.
     bool SearchActive = false;
+    QString SearchCriteria;
+    QStringList SearchStrings;
+    bool MatchAll = false;
+    int HitCount = 0;
+    bool ContentsHoldHits = false;
 
     // The database last asked for (kept as "Last Database" at the end).
     QString CurrentDBPath;

@@ -1,0 +1,123 @@
+// Search figures on a generated 100,000-branch database with 200-byte notes, one note in a
+// hundred holding a word no title holds: a whole-outline search from the command to the
+// filled hit list, and a search within those 1,000 hits. Peak memory is reported as the
+// process's peak resident size.
+//
+// Usage: search_bench [--benchmark_...]   (generates bench-100k.xrd in the current folder once
+// and searches a copy of it)
+
+#include "ports/DocumentNoteEditor.h"
+#include "ports/Paths.h"
+#include "ports/StderrDialogs.h"
+#include "search/Search.h"
+#include "session/ContentsList.h"
+#include "session/Session.h"
+#include "session/TreeStore.h"
+#include "store/Sqlite.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+using namespace quillmar;
+
+namespace {
+
+const QString kWord = QStringLiteral("zebrafinch");
+
+struct World
+{
+    shell::StderrDialogs dialogs;
+    shell::SilentStatusDisplay status;
+    content::DocumentNoteEditor editor;
+    shell::SystemClock clock;
+    shell::SeededRandom random{1};
+    std::unique_ptr<shell::Session> session;
+
+    World()
+    {
+        const QString base = QStringLiteral("bench-100k.xrd");
+        if (!QFileInfo::exists(base)) {
+            const QString cli =
+                QCoreApplication::applicationDirPath() + QStringLiteral("/quillmar-cli");
+            QProcess::execute(cli, {QStringLiteral("generate"), base, QStringLiteral("--branches"),
+                                    QStringLiteral("100000"), QStringLiteral("--seed"),
+                                    QStringLiteral("5")});
+        }
+        const QString path = QStringLiteral("bench-100k-search.xrd");
+        QFile::remove(path);
+        QFile::copy(base, path);
+        {
+            // Every hundredth branch's note gets the word, at its end.
+            store::SqliteDatabase raw;
+            raw.open(path, store::SqliteDatabase::Mode::ReadWrite);
+            raw.exec(QStringLiteral("UPDATE DocumentsTreeNodes SET NodeDocumentAttributes = "
+                                    "NodeDocumentAttributes || ' ") +
+                     kWord + QStringLiteral("' WHERE NodeType = 'Branch' AND rowid % 100 = 0"));
+        }
+        session = std::make_unique<shell::Session>(
+            shell::Ports{dialogs, status, editor, clock, random, shell::Paths::programFolder()});
+        session->store.OpenOrCreateDatabase(path);
+        outline::LoadStoredOutline(*session);
+    }
+};
+
+World& world()
+{
+    static World w;
+    return w;
+}
+
+void reportPeakMemory(benchmark::State& state)
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_SearchWholeOutline(benchmark::State& state)
+{
+    shell::Session& s = *world().session;
+    for (auto _ : state) {
+        state.PauseTiming();
+        search::LoadContentsList(s);
+        state.ResumeTiming();
+        search::SearchDatabase(s, {kWord, false, false});
+    }
+    state.counters["hits"] = s.HitCount;
+    reportPeakMemory(state);
+}
+BENCHMARK(BM_SearchWholeOutline)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SearchWithin1000Hits(benchmark::State& state)
+{
+    shell::Session& s = *world().session;
+    search::LoadContentsList(s);
+    search::SearchDatabase(s, {kWord, false, false});
+    const auto hits = s.Contents;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.Contents = hits;
+        s.ContentsHoldHits = true;
+        state.ResumeTiming();
+        // In every note of the hits, none of their titles: each record is read.
+        search::SearchDatabase(s, {QStringLiteral("zebra"), false, false});
+    }
+    state.counters["candidates"] = double(hits.size());
+    state.counters["hits"] = s.HitCount;
+}
+BENCHMARK(BM_SearchWithin1000Hits)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

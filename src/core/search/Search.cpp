@@ -1,0 +1,253 @@
+#include "Search.h"
+
+#include "session/ContentsList.h"
+#include "session/NoteText.h"
+#include "session/Selection.h"
+#include "session/Session.h"
+#include "session/TreeImages.h"
+#include "store/Schema.h"
+#include "store/Sqlite.h"
+
+#include <QHash>
+
+namespace quillmar::search {
+
+using outline::Node;
+using namespace quillmar::store;
+
+namespace {
+
+// Below this share of the records, the candidates' records are read one by one (as when
+// searching within results); above it, the whole table is read in one pass.
+constexpr int kKeyedLookupDivisor = 20;
+
+const QString kFields = QStringLiteral(
+    "NodeKeyValue, NodeDocumentDescription, NodeDocumentURL, NodeDocumentAttributes");
+
+// The fields a value is looked for in, in this order, null ones left out, in upper case. The
+// note is matched by its text (NodeDocumentAttributes), not by the markup its rich text is
+// stored in.
+QStringList upperFields(const Statement& row)
+{
+    QStringList fields;
+    for (int col = 1; col <= 3; ++col)
+        if (!row.isNull(col))
+            fields << row.text(col).toUpper();
+    return fields;
+}
+
+void tellFailure(shell::Session& session, const QString& key, const QString& why)
+{
+    session.messages.plain(QStringLiteral("Failure during search ... Node Key = ") + key +
+                           QStringLiteral(" ... ") + why);
+}
+
+// Which candidates are hits, by their position in candidates.
+std::vector<char> matchCandidates(shell::Session& session, const std::vector<Node*>& candidates)
+{
+    const QStringList& strings = session.SearchStrings;
+    const bool all = session.MatchAll;
+    std::vector<char> hits(candidates.size(), 0);
+    std::vector<QString> titles(candidates.size());
+    // Titles first, from the outline: a branch its title decides needs no record.
+    std::vector<size_t> undecided;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        titles[i] = candidates[i]->text().toUpper();
+        bool needsRecord = false;
+        hits[i] = TextHit(strings, all, titles[i], [&needsRecord] {
+            needsRecord = true;
+            return QStringList();
+        });
+        if (needsRecord)
+            undecided.push_back(i);
+    }
+    if (undecided.empty())
+        return hits;
+    SqliteDatabase& db = session.store.NotesDB;
+    const auto decide = [&](size_t i, const Statement& row) {
+        hits[i] = TextHit(strings, all, titles[i], [&row] { return upperFields(row); });
+    };
+    if (undecided.size() * kKeyedLookupDivisor < size_t(session.outline.count())) {
+        Statement read(db,
+                       QStringLiteral("SELECT ") + kFields + QStringLiteral(" FROM ") +
+                           quoteIdentifier(NotesTable()) +
+                           QStringLiteral(" WHERE NodeKeyValue = ?1"),
+                       Statement::Caching::Cached);
+        for (size_t i : undecided) {
+            const QString key = candidates[i]->key();
+            read.reset();
+            read.bind(1, key);
+            const Statement::Step step = read.step();
+            if (step == Statement::Step::Row)
+                decide(i, read);
+            else if (step == Statement::Step::Error)
+                tellFailure(session, key, db.errorText());
+            else // no record: the title alone
+                hits[i] = TextHit(strings, all, titles[i], [] { return QStringList(); });
+        }
+        return hits;
+    }
+    // One pass over the table, in the file's order; each row is matched against the
+    // candidate it belongs to, if any.
+    QHash<QString, size_t> position;
+    position.reserve(qsizetype(undecided.size()));
+    for (size_t i : undecided)
+        position.insert(candidates[i]->key(), i);
+    std::vector<char> seen(candidates.size(), 0);
+    Statement table(db, QStringLiteral("SELECT ") + kFields + QStringLiteral(" FROM ") +
+                            quoteIdentifier(NotesTable()));
+    Statement::Step step;
+    while ((step = table.step()) == Statement::Step::Row) {
+        const auto it = position.constFind(table.text(0));
+        if (it == position.constEnd() || seen[*it])
+            continue;
+        seen[*it] = 1;
+        decide(*it, table);
+    }
+    if (step == Statement::Step::Error)
+        tellFailure(session, QString(), db.errorText());
+    for (size_t i : undecided)
+        if (!seen[i]) // no record: the title alone
+            hits[i] = TextHit(strings, all, titles[i], [] { return QStringList(); });
+    return hits;
+}
+
+void showNoHits(shell::Session& session)
+{
+    const QString text = QStringLiteral("No Notes Satisfied Your Search Criteria ( ") +
+                         session.SearchCriteria + QStringLiteral(" ) !");
+    session.SearchActive = false;
+    Node* root = session.outline.item(1);
+    editing::NodeClick(session, root);
+    session.status.setContentsNotice(QStringLiteral(" ... ") + text, shell::NoticeColour::Navy);
+    session.messages.inform(QStringLiteral("Search"), QStringLiteral("Searching"), text);
+    LoadContentsList(session);
+    editing::NodeClick(session, root);
+}
+
+} // namespace
+
+QStringList SearchStrings(const QString& criteria)
+{
+    QStringList strings;
+    for (const QString& value : criteria.split(QLatin1Char(';')))
+        strings << value.trimmed().toUpper();
+    return strings;
+}
+
+bool TextHit(const QStringList& strings, bool matchAll, const QString& upperTitle,
+             const std::function<QStringList()>& upperFields)
+{
+    QStringList fields;
+    bool fieldsRead = false;
+    for (const QString& s : strings) {
+        bool found = upperTitle.contains(s);
+        if (!found) {
+            if (!fieldsRead) {
+                fields = upperFields();
+                fieldsRead = true;
+            }
+            for (const QString& field : std::as_const(fields))
+                if (field.contains(s)) {
+                    found = true;
+                    break;
+                }
+        }
+        if (found && !matchAll)
+            return true;
+        if (!found && matchAll)
+            return false;
+    }
+    return matchAll;
+}
+
+bool EnoughToSearch(shell::Session& session)
+{
+    if (session.outline.count() > 1 && session.Contents.size() > 2)
+        return true;
+    session.messages.inform(
+        QStringLiteral("Search"), QStringLiteral("Searching The Database"),
+        QStringLiteral("Too few ") + session.ItemWords +
+            QStringLiteral(" in the Current Search Results (or on the Tree) for a valuable "
+                           "search.") +
+            QStringLiteral("\n\n") + QStringLiteral("Clear your search results and try again."));
+    return false;
+}
+
+void ReduceContentsViaCriteria(shell::Session& session)
+{
+    session.SearchActive = true;
+    const QString searching = QStringLiteral("  ** ... Searching ...");
+    session.status.setContentsNotice(searching, shell::NoticeColour::Navy);
+    session.status.setStatus(searching);
+    outline::Outline& tree = session.outline;
+    editing::UpdateImagesOnTree(session);
+    editing::NodeClick(session, tree.item(1));
+
+    std::vector<Node*> candidates;
+    candidates.reserve(size_t(session.Contents.size()));
+    for (const auto& entry : std::as_const(session.Contents))
+        if (Node* node = tree.item(entry.index))
+            candidates.push_back(node);
+    if (!session.UserSelectableImages)
+        for (Node* node : candidates)
+            if (node->children() > 0)
+                tree.setImage(node, editing::kFolderPicture);
+    session.status.showBigPanel(QStringLiteral("Searching ..."), QStringLiteral("Search"));
+    const shell::BusyPointer busy(session.status);
+    session.status.setContentsNotice(searching, shell::NoticeColour::Navy);
+
+    const std::vector<char> hits = matchCandidates(session, candidates);
+    session.Contents.clear();
+    Node* first = nullptr;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (!hits[i])
+            continue;
+        Node* node = candidates[i];
+        ++session.HitCount;
+        if (!first)
+            first = node;
+        session.Contents.append(shell::Session::ContentsEntry{node->index()});
+        tree.setImage(node, editing::kSearchHitPicture);
+        if (node != tree.item(1))
+            for (Node* up = node->parent(); up; up = up->parent())
+                tree.setExpanded(up, true);
+    }
+    session.ContentsHoldHits = session.HitCount > 0;
+    session.status.contentsListChanged();
+    session.status.hideBigPanel();
+    if (first)
+        editing::NodeClick(session, first);
+    else
+        showNoHits(session);
+}
+
+shell::Result SearchDatabase(shell::Session& session, const SearchRequest& request)
+{
+    const shell::CommandScope scope(session);
+    if (!content::CheckEdits(session) || !session.store.DBIsOpen || session.outline.count() == 0 ||
+        !EnoughToSearch(session) || request.criteria.isEmpty())
+        return scope.refused();
+    session.SearchCriteria = request.criteria;
+    session.MatchAll = request.matchAll;
+    session.SearchStrings = SearchStrings(request.criteria);
+    session.HitCount = 0;
+    session.OutlineBusy = true;
+    {
+        const shell::BusyPointer busy(session.status);
+        // The hits of an earlier search lose their mark.
+        outline::Outline& tree = session.outline;
+        for (int i = 1; i <= tree.count(); ++i) {
+            Node* node = tree.item(i);
+            if (node->image() == editing::kSearchHitPicture)
+                tree.setImage(node, node->selectedImage());
+        }
+        if (request.branchOnly)
+            LoadContentsListSelectedBranch(session, session.currentNode);
+        ReduceContentsViaCriteria(session);
+    }
+    session.OutlineBusy = false;
+    return session.HitCount > 0 ? scope.done() : scope.refused();
+}
+
+} // namespace quillmar::search

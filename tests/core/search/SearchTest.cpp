@@ -1,0 +1,153 @@
+#include "search/Search.h"
+#include "session/ContentsList.h"
+#include "session/Selection.h"
+#include "session/TreeImages.h"
+#include "store/Schema.h"
+#include "support/SessionFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillmar;
+
+namespace {
+
+// A garden whose words sit in titles, descriptions, addresses, notes, and in a note's
+// formatting only.
+struct SearchFixture : test::SeededFixture
+{
+    void SetUp() override
+    {
+        seedDatabase(QStringLiteral("Garden"), false);
+        const QString root = s.outline.item(1)->key();
+        struct Branch
+        {
+            const char *parent, *key, *title, *field, *value, *rich;
+        } branches[] = {
+            {nullptr, "K2", "Roses", nullptr, nullptr, nullptr},
+            {nullptr, "K3", "Tulips", "NodeDocumentDescription", "A red rose in spring", nullptr},
+            {nullptr, "K4", "Beds", "NodeDocumentAttributes", "primroses and daisies",
+             "<p><span style=\"color:#ff0000\">primroses and daisies</span></p>"},
+            {nullptr, "K5", "Paths", "NodeDocumentAttributes", "gravel",
+             "<p style=\"font-family:Arial\">gravel</p>"},
+            {nullptr, "K6", "Shed", "NodeDocumentURL", "http://example.com/Tulip", nullptr},
+            {"K2", "K7", "Climbing", "NodeDocumentAttributes", "a rambler", nullptr},
+        };
+        for (const Branch& b : branches) {
+            const QString key = QString::fromLatin1(b.key);
+            outline::Node* node =
+                test::addBranch(s, b.parent ? QString::fromLatin1(b.parent) : root, key,
+                                QString::fromLatin1(b.title));
+            ASSERT_NE(node, nullptr);
+            // As a new branch gets them with selectable pictures.
+            s.outline.setImage(node, editing::kNotePicture);
+            s.outline.setSelectedImage(node, editing::kNotePicture);
+            store::NotesStore::FieldValues fields;
+            if (b.field)
+                fields.append({QString::fromLatin1(b.field), QString::fromLatin1(b.value)});
+            if (b.rich)
+                fields.append({store::Field::NodeDocumentKeywords, QString::fromLatin1(b.rich)});
+            if (!fields.isEmpty()) {
+                ASSERT_TRUE(s.store.WriteNodeFields(key, fields));
+            }
+        }
+        search::LoadContentsList(s);
+        editing::NodeClick(s, s.outline.item(1));
+        parts.dialogs.clear();
+    }
+    QStringList hitTexts()
+    {
+        QStringList texts;
+        for (int row = 0; row < s.Contents.size(); ++row)
+            texts << search::ContentsText(s, row);
+        return texts;
+    }
+    QStringList hitTitles()
+    {
+        QStringList titles;
+        for (const auto& entry : std::as_const(s.Contents))
+            titles << s.outline.item(entry.index)->text();
+        return titles;
+    }
+};
+
+} // namespace
+
+TEST(Search, CriteriaSplitIntoTrimmedUpperCaseValues)
+{
+    EXPECT_EQ(search::SearchStrings(QStringLiteral(" red rose ;tulip; ")),
+              (QStringList{"RED ROSE", "TULIP", ""}));
+    EXPECT_EQ(search::SearchStrings(QStringLiteral("rose;")), (QStringList{"ROSE", ""}));
+}
+
+TEST_F(SearchFixture, CriteriaTable)
+{
+    struct Case
+    {
+        const char* criteria;
+        bool all;
+        QStringList hits;
+    } cases[] = {
+        {"rose", false, {"Roses", "Tulips", "Beds"}},               // title, description, note
+        {"ROSE", false, {"Roses", "Tulips", "Beds"}},               // letter case
+        {"rose;tulip", false, {"Roses", "Tulips", "Beds", "Shed"}}, // address
+        {"rose;tulip", true, {"Tulips"}}, // one in the title, one in a field
+        {"red rose", false, {"Tulips"}},  // a phrase with an inner space
+        {" gravel ", false, {"Paths"}},   // trimmed
+        {"rose;", false, {"Garden", "Roses", "Climbing", "Tulips", "Beds", "Paths", "Shed"}},
+        {"font", false, {}}, // only in a note's formatting: not a hit
+        {"span;color", false, {}},
+    };
+    for (const Case& c : cases) {
+        search::LoadContentsList(s);
+        const shell::Result r =
+            search::SearchDatabase(s, {QString::fromLatin1(c.criteria), c.all, false});
+        const QString label = QString::fromLatin1(c.criteria) + (c.all ? " all" : " any");
+        if (c.hits.isEmpty()) {
+            EXPECT_EQ(r.outcome, shell::Outcome::Refused) << label.toStdString();
+            EXPECT_EQ(r.message, QStringLiteral("No Notes Satisfied Your Search Criteria ( ") +
+                                     QString::fromLatin1(c.criteria) + QStringLiteral(" ) !"));
+            // Everything is back: the full list, nothing marked, the root current.
+            EXPECT_EQ(s.Contents.size(), s.outline.count());
+            EXPECT_EQ(search::ContentsText(s, 1), QStringLiteral("002 Garden ~ Roses"));
+            EXPECT_FALSE(s.SearchActive);
+            EXPECT_EQ(s.currentNode, s.outline.item(1));
+            continue;
+        }
+        EXPECT_TRUE(r.done()) << label.toStdString();
+        EXPECT_EQ(hitTitles(), c.hits) << label.toStdString();
+        EXPECT_EQ(s.HitCount, c.hits.size());
+    }
+}
+
+TEST_F(SearchFixture, HitsAreMarkedShownAndSearchedAgain)
+{
+    outline::Node* climbing = s.outline.item(QStringLiteral("K7"));
+    s.outline.setExpanded(climbing->parent(), false);
+    ASSERT_TRUE(search::SearchDatabase(s, {QStringLiteral("rose;ramb"), false, false}).done());
+    EXPECT_EQ(hitTitles(), (QStringList{"Roses", "Climbing", "Tulips", "Beds"}));
+    // The first hit is current; a hit below a closed branch is made visible.
+    EXPECT_EQ(s.currentNode->text(), QStringLiteral("Roses"));
+    EXPECT_EQ(climbing->image(), editing::kSearchHitPicture);
+    EXPECT_TRUE(climbing->parent()->expanded());
+    // A search while hits show works on the hits, renumbered from 001.
+    ASSERT_TRUE(search::SearchDatabase(s, {QStringLiteral("bed;ramb"), false, false}).done());
+    EXPECT_EQ(hitTexts(),
+              (QStringList{"001 ... Garden ~ Roses ~ Climbing", "002 ... Garden ~ Beds"}));
+    // Marks of the earlier search are gone from branches that are no longer hits.
+    EXPECT_NE(s.outline.item(QStringLiteral("K3"))->image(), editing::kSearchHitPicture);
+}
+
+TEST_F(SearchFixture, BranchOnlyAndTooFew)
+{
+    // The branch and the branches below it only.
+    editing::NodeClick(s, s.outline.item(QStringLiteral("K2")));
+    ASSERT_TRUE(search::SearchDatabase(s, {QStringLiteral("a"), false, true}).done());
+    EXPECT_EQ(hitTexts(), QStringList{"001 ... Garden ~ Roses ~ Climbing"});
+    // One hit left to search within: too few.
+    parts.dialogs.clear();
+    EXPECT_EQ(search::SearchDatabase(s, {QStringLiteral("a"), false, false}).outcome,
+              shell::Outcome::Refused);
+    EXPECT_TRUE(parts.dialogs.allTexts().constFirst().startsWith(
+        QStringLiteral("Too few Branches in the Current Search Results (or on the Tree)")));
+    EXPECT_EQ(s.Contents.size(), 1); // nothing changed
+}
