@@ -6,6 +6,7 @@
 #include "PasswordPrompt.h"
 #include "PasswordsDialog.h"
 #include "ports/Product.h"
+#include "search/SearchCriteriaDialog.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -80,6 +81,13 @@ shell::PasswordsDialogData QtDialogs::runPasswordsDialog(const shell::PasswordsD
 shell::BranchTitleAnswer QtDialogs::runBranchTitleDialog(const shell::BranchTitleRequest& request)
 {
     BranchTitleDialog dialog(request, pictures, owner);
+    dialog.exec();
+    return dialog.answer();
+}
+
+shell::SearchDialogData QtDialogs::runSearchDialog(const shell::SearchDialogData& data)
+{
+    SearchCriteriaDialog dialog(data, owner);
     dialog.exec();
     return dialog.answer();
 }

@@ -27,6 +27,7 @@ public:
     shell::PasswordsDialogData runPasswordsDialog(const shell::PasswordsDialogData& data) override;
     shell::BranchTitleAnswer
     runBranchTitleDialog(const shell::BranchTitleRequest& request) override;
+    shell::SearchDialogData runSearchDialog(const shell::SearchDialogData& data) override;
     // The pictures the Branch Properties dialog offers.
     void setPictures(const std::vector<QIcon>& icons) { pictures = icons; }
 

@@ -68,6 +68,20 @@ public:
     }
     std::deque<shell::BranchTitleAnswer> branchAnswers;
     QList<shell::BranchTitleRequest> branchRequests;
+
+    // The Search Criteria dialog: what it was offered, and the answer (criteria and rule;
+    // favorites as offered unless searchFavorites is set).
+    shell::SearchDialogData runSearchDialog(const shell::SearchDialogData& data) override
+    {
+        searchOffers << data;
+        shell::SearchDialogData answer = data;
+        answer.criteria = searchCriteria;
+        answer.matchAll = searchAll;
+        return answer;
+    }
+    QString searchCriteria;
+    bool searchAll = false;
+    QList<shell::SearchDialogData> searchOffers;
     QList<shell::PasswordsDialogData> passwordsShown;
     bool newDatabaseSortedDefault = false;
     QStringList promptedFor;

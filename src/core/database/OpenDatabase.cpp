@@ -220,6 +220,7 @@ void DBCLOSECLEANUP(shell::Session& session)
     session.SearchActive = false;
     session.HitCount = 0;
     session.ContentsHoldHits = false;
+    session.notify([](shell::SessionObserver& o) { o.searchChanged(); });
     session.EditsPending = false;
     session.NoteLoaded = false;
     session.InfoDescription.clear();

@@ -2,6 +2,7 @@
 // The port through which commands ask the user questions and tell of failures. The GUI
 // implements it with real dialogs; tests with a scripted double.
 
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -55,6 +56,26 @@ struct PasswordsDialogData
     QString caption;    // "Passwords For ... " + the root's title
     PasswordsForm form; // the password boxes start empty: stored passwords cannot be shown
     bool isProtected = false;
+};
+
+// The Search Criteria dialog: the search favorites offered (criteria and their rule) and
+// what the user chose.
+struct SearchFavorite
+{
+    QString criteria;
+    bool matchAll = false;
+    bool operator==(const SearchFavorite&) const = default;
+};
+
+struct SearchDialogData
+{
+    QList<SearchFavorite> favorites;
+    bool mayEditFavorites = false; // Shift+Delete removes an entry (Author and above)
+    // The answer: the criteria to search for (empty: cancelled), the rule, and whether the
+    // favorites list was changed.
+    QString criteria;
+    bool matchAll = false;
+    bool favoritesChanged = false;
 };
 
 // The Branch Properties dialog.
@@ -111,6 +132,8 @@ public:
 
     // The Branch Properties dialog (title and, when offered, picture).
     virtual BranchTitleAnswer runBranchTitleDialog(const BranchTitleRequest& request) = 0;
+    // The Search Criteria dialog, modal.
+    virtual SearchDialogData runSearchDialog(const SearchDialogData& data) = 0;
 };
 
 } // namespace quillmar::shell

@@ -29,6 +29,7 @@ public:
     }
     NewDatabaseAnswer runNewDatabaseDialog(bool) override { return {}; }
     PasswordsDialogData runPasswordsDialog(const PasswordsDialogData&) override { return {}; }
+    SearchDialogData runSearchDialog(const SearchDialogData& data) override { return data; }
     BranchTitleAnswer runBranchTitleDialog(const BranchTitleRequest&) override { return {}; }
     QStringList shown;
     std::optional<QString> password;

@@ -1,5 +1,8 @@
 #include "Search.h"
 
+#include "SearchFavorites.h"
+#include "session/Access.h"
+
 #include "session/ContentsList.h"
 #include "session/NoteText.h"
 #include "session/Selection.h"
@@ -110,6 +113,17 @@ std::vector<char> matchCandidates(shell::Session& session, const std::vector<Nod
         if (!seen[i]) // no record: the title alone
             hits[i] = TextHit(strings, all, titles[i], [] { return QStringList(); });
     return hits;
+}
+
+// The hits of an earlier search lose their mark.
+void unmarkHits(shell::Session& session)
+{
+    outline::Outline& tree = session.outline;
+    for (int i = 1; i <= tree.count(); ++i) {
+        Node* node = tree.item(i);
+        if (node->image() == editing::kSearchHitPicture)
+            tree.setImage(node, node->selectedImage());
+    }
 }
 
 void showNoHits(shell::Session& session)
@@ -235,19 +249,73 @@ shell::Result SearchDatabase(shell::Session& session, const SearchRequest& reque
     session.OutlineBusy = true;
     {
         const shell::BusyPointer busy(session.status);
-        // The hits of an earlier search lose their mark.
-        outline::Outline& tree = session.outline;
-        for (int i = 1; i <= tree.count(); ++i) {
-            Node* node = tree.item(i);
-            if (node->image() == editing::kSearchHitPicture)
-                tree.setImage(node, node->selectedImage());
-        }
+        unmarkHits(session);
         if (request.branchOnly)
             LoadContentsListSelectedBranch(session, session.currentNode);
         ReduceContentsViaCriteria(session);
     }
     session.OutlineBusy = false;
+    session.notify([](shell::SessionObserver& o) { o.searchChanged(); });
     return session.HitCount > 0 ? scope.done() : scope.refused();
+}
+
+void SearchCommand(shell::Session& session, bool branchOnly)
+{
+    if (!content::CheckEdits(session) || !session.store.DBIsOpen || session.outline.count() == 0 ||
+        !EnoughToSearch(session))
+        return;
+    store::NotesStore& st = session.store;
+    shell::SearchDialogData data;
+    data.favorites = ReadFavorites(st.GetZephiAccessListText());
+    data.mayEditFavorites = session.AccessLevel >= access::Author;
+    session.SearchActive = false; // opening the dialog
+    data = session.messages.dialogs().runSearchDialog(data);
+    if (!data.criteria.isEmpty()) {
+        const shell::SearchFavorite searched{data.criteria, data.matchAll};
+        const bool known = std::any_of(
+            data.favorites.cbegin(), data.favorites.cend(),
+            [&](const shell::SearchFavorite& f) { return f.criteria == searched.criteria; });
+        if (!known && data.favorites.size() < kMaxFavorites &&
+            searched.criteria.size() <= kMaxFavoriteLength) {
+            data.favorites.append(searched);
+            data.favoritesChanged = true;
+        }
+    }
+    if (data.favoritesChanged && data.mayEditFavorites && !st.ReadOnly)
+        st.SaveZephiAccessListText(WriteFavorites(data.favorites));
+    if (data.criteria.isEmpty())
+        return;
+    SearchDatabase(session, {data.criteria, data.matchAll, branchOnly});
+}
+
+void ClearSearchResults(shell::Session& session)
+{
+    if (session.outline.count() == 0 || !content::CheckEdits(session) || !session.ContentsHoldHits)
+        return;
+    LoadContentsList(session);
+    session.HitCount = 0;
+    session.SearchActive = false;
+    editing::UpdateImagesOnTree(session);
+    unmarkHits(session);
+    session.EditsPending = false;
+    editing::NodeClick(session, session.outline.item(1));
+    session.notify([](shell::SessionObserver& o) { o.searchChanged(); });
+}
+
+bool NextHit(shell::Session& session, bool forward)
+{
+    if (!content::CheckEdits(session) || !session.currentNode)
+        return false;
+    const outline::Outline& tree = session.outline;
+    const int step = forward ? 1 : -1;
+    for (int i = session.currentNode->index() + step; i >= 1 && i <= tree.count(); i += step) {
+        Node* node = tree.item(i);
+        if (node->image() == editing::kSearchHitPicture) {
+            session.EditsPending = false;
+            return editing::NodeClick(session, node);
+        }
+    }
+    return false;
 }
 
 } // namespace quillmar::search

@@ -42,4 +42,16 @@ void ReduceContentsViaCriteria(shell::Session& session);
 // "Too few Branches in the Current Search Results ..." unless there is enough to search.
 bool EnoughToSearch(shell::Session& session);
 
+// The window's search (Ctrl+F, and "Search Selected Branch Only"): the Search Criteria
+// dialog with the search favorites, then SearchDatabase. Criteria searched that are not yet
+// among the favorites join them (Author and above, while there is room).
+void SearchCommand(shell::Session& session, bool branchOnly);
+
+// Clears the search results: the full contents list, no hit pictures, the root current.
+void ClearSearchResults(shell::Session& session);
+
+// The next hit (F9) or the previous one (F8) in the outline's order from the current branch,
+// without wrapping; false when there is none that way.
+bool NextHit(shell::Session& session, bool forward);
+
 } // namespace quillmar::search

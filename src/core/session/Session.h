@@ -32,6 +32,8 @@ public:
     virtual void tabsChanged() {}
     // The outline's picture list changed (at every open).
     virtual void picturesChanged() {}
+    // Search results appeared or went.
+    virtual void searchChanged() {}
 };
 
 struct Ports

@@ -5,6 +5,7 @@
 #include "editor/EditorUnit.h"
 #include "help/HelpUnit.h"
 #include "navigation/NavigationUnit.h"
+#include "search/SearchUnit.h"
 
 namespace quillmar::gui {
 
@@ -15,6 +16,7 @@ std::vector<std::unique_ptr<FeatureUnit>> MakeFeatureUnits(const WindowParts& pa
     units.push_back(std::make_unique<BranchesUnit>(parts));
     units.push_back(std::make_unique<NavigationUnit>(parts));
     units.push_back(std::make_unique<EditorUnit>(parts));
+    units.push_back(std::make_unique<SearchUnit>(parts));
     units.push_back(std::make_unique<HelpUnit>(parts));
     return units;
 }

@@ -11,22 +11,14 @@ void AddLaterCommands(CommandTable& table)
                                 const QString& caption) {
         table.add({.menu = menu, .order = order, .name = name, .caption = caption});
     };
-    // Search.
-    table.add({.menu = QStringLiteral("mFile"),
-               .order = 60,
-               .name = QStringLiteral("mFileOptions8"),
-               .caption = QStringLiteral("&Search Entire ") + P + QStringLiteral(" Database"),
-               .keys = QKeySequence(QStringLiteral("Ctrl+F")),
-               .image = ToolbarImage{Image::SearchDatabase, 1, 3, QStringLiteral("Search"),
-                                     QStringLiteral("Search Entire Database")}});
-    entry(QStringLiteral("mFile"), 70, QStringLiteral("mFileOptions9"),
-          QStringLiteral("Search Selected &Branch Only"));
-    entry(QStringLiteral("mTree"), 20, QStringLiteral("mTreeSearchBranch"),
-          QStringLiteral("Search Selected Branch Only"));
-    table.add({.image = ToolbarImage{Image::ClearResults, 1, 4, QStringLiteral("CheckMark"),
-                                     QStringLiteral("Clear Search Results"), false}});
+    // Search results: the pane, replacing, exporting.
     table.add({.image = ToolbarImage{Image::ResultsPanel, 1, 5, QStringLiteral("TextSearch"),
                                      QStringLiteral("Toggle Search Results Panel"), false}});
+    table.addSeparator(QStringLiteral("mFilePrintSR"), 40);
+    entry(QStringLiteral("mFilePrintSR"), 50, QStringLiteral("mFileSearchReplace"),
+          QStringLiteral("Global Replace Across Search Results"));
+    entry(QStringLiteral("mFilePrintSR"), 60, QStringLiteral("mFileSRSave"),
+          QStringLiteral("Export The Search Results To A Text File"));
     // Preferences, properties and maintenance.
     entry(QStringLiteral("mFile"), 100, QStringLiteral("mFilePrefs"),
           QStringLiteral("&Preferences"));

@@ -13,8 +13,8 @@ void AddMenus(CommandTable& t)
     t.addMenu(QString(), 10, QStringLiteral("mFile"), QStringLiteral("&File"));
     t.addSeparator(QStringLiteral("mFile"), 50);
     t.addMenu(QStringLiteral("mFile"), 80, QStringLiteral("mFilePrintSR"),
-              QStringLiteral("Search Results"));
-    t.addSeparator(QStringLiteral("mFile"), 90);
+              QStringLiteral("Searc&h Results"));
+    t.addSeparator(QStringLiteral("mFile"), 90, QStringLiteral("HoldSR"));
     t.addMenu(QStringLiteral("mFile"), 120, QStringLiteral("mFileSpecialDB"),
               QStringLiteral("Special ") + P + QStringLiteral(" Database Facilities"));
     t.addSeparator(QStringLiteral("mFile"), 130);
@@ -34,6 +34,7 @@ void AddMenus(CommandTable& t)
 void FinishMenus(CommandTable& t, bool latestViewShown)
 {
     t.menu(QStringLiteral("mFilePrintSR"))->menuAction()->setVisible(false);
+    t.action(QStringLiteral("HoldSR"))->setVisible(false);
     t.menu(QStringLiteral("mZephiAccessList"))->setEnabled(false);
     t.action(QStringLiteral("LatestTreeViewHold"))->setVisible(latestViewShown);
 }

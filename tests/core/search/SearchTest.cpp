@@ -1,4 +1,5 @@
 #include "search/Search.h"
+#include "search/SearchFavorites.h"
 #include "session/ContentsList.h"
 #include "session/Selection.h"
 #include "session/TreeImages.h"
@@ -150,4 +151,53 @@ TEST_F(SearchFixture, BranchOnlyAndTooFew)
     EXPECT_TRUE(parts.dialogs.allTexts().constFirst().startsWith(
         QStringLiteral("Too few Branches in the Current Search Results (or on the Tree)")));
     EXPECT_EQ(s.Contents.size(), 1); // nothing changed
+}
+
+TEST(SearchFavorites, TextRoundTripsWithinItsLimits)
+{
+    using shell::SearchFavorite;
+    const QList<SearchFavorite> favorites = {{QStringLiteral("rose;tulip"), true},
+                                             {QStringLiteral("gravel"), false}};
+    const QString text = search::WriteFavorites(favorites);
+    EXPECT_EQ(text, QStringLiteral("111rose;tulip070gravel"));
+    EXPECT_EQ(search::ReadFavorites(text), favorites);
+    // At most 50 entries of at most 98 characters.
+    QList<SearchFavorite> many(60, SearchFavorite{QString(120, QLatin1Char('x')), false});
+    const QList<SearchFavorite> back = search::ReadFavorites(search::WriteFavorites(many));
+    ASSERT_EQ(back.size(), 50);
+    EXPECT_EQ(back.front().criteria.size(), 98);
+    // A damaged rest ends the list; what came before it stays.
+    EXPECT_EQ(search::ReadFavorites(QStringLiteral("070gravelx9")).size(), 1);
+    EXPECT_EQ(search::ReadFavorites(QStringLiteral("990short")).size(), 0);
+    EXPECT_TRUE(search::ReadFavorites(QString()).isEmpty());
+}
+
+TEST_F(SearchFixture, TheWindowsSearchStepsThroughAndClearsTheHits)
+{
+    // Criteria searched join the favorites the next dialog offers.
+    parts.dialogs.searchCriteria = QStringLiteral("rose");
+    search::SearchCommand(s, false);
+    EXPECT_EQ(hitTitles(), (QStringList{"Roses", "Tulips", "Beds"}));
+    parts.dialogs.searchCriteria.clear(); // Cancel
+    search::SearchCommand(s, false);
+    EXPECT_EQ(parts.dialogs.searchOffers.last().favorites,
+              (QList<shell::SearchFavorite>{{QStringLiteral("rose"), false}}));
+    // F9 and F8 follow the outline's order and do not wrap.
+    editing::NodeClick(s, s.outline.item(1));
+    EXPECT_TRUE(search::NextHit(s, true));
+    EXPECT_EQ(s.currentNode->text(), QStringLiteral("Roses"));
+    EXPECT_TRUE(search::NextHit(s, true));
+    EXPECT_TRUE(search::NextHit(s, true));
+    EXPECT_EQ(s.currentNode->text(), QStringLiteral("Beds"));
+    EXPECT_FALSE(search::NextHit(s, true));
+    EXPECT_TRUE(search::NextHit(s, false));
+    EXPECT_EQ(s.currentNode->text(), QStringLiteral("Tulips"));
+    // Clearing brings back the full list, unmarks the hits and selects the root.
+    search::ClearSearchResults(s);
+    EXPECT_EQ(s.Contents.size(), s.outline.count());
+    EXPECT_EQ(s.HitCount, 0);
+    EXPECT_FALSE(s.SearchActive);
+    EXPECT_EQ(s.currentNode, s.outline.item(1));
+    for (int i = 1; i <= s.outline.count(); ++i)
+        EXPECT_NE(s.outline.item(i)->image(), editing::kSearchHitPicture);
 }

@@ -1,0 +1,179 @@
+#include "SearchCriteriaDialog.h"
+
+#include "MessageBox.h"
+#include "ports/Product.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quillmar::gui {
+
+SearchCriteriaDialog::SearchCriteriaDialog(const shell::SearchDialogData& data, QWidget* parent)
+    : QDialog(parent), result(data)
+{
+    setObjectName(QStringLiteral("srchForm"));
+    setWindowTitle(QStringLiteral("Search Criteria"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    if (parent)
+        setWindowIcon(parent->windowIcon());
+    result.criteria.clear();
+    result.favoritesChanged = false;
+
+    auto* layout = new QVBoxLayout(this);
+    auto* frame = new QGroupBox(
+        QStringLiteral("When Using Multiple Criteria, Seperate Values With Semicolons ( ; ) ..."),
+        this);
+    auto* inner = new QVBoxLayout(frame);
+    auto* row = new QHBoxLayout;
+    auto* find = new QLabel(QStringLiteral("Find:"), frame);
+    SearchValue = new QComboBox(frame);
+    SearchValue->setObjectName(QStringLiteral("SearchValue"));
+    SearchValue->setEditable(true);
+    SearchValue->setInsertPolicy(QComboBox::NoInsert);
+    find->setBuddy(SearchValue);
+    // The favorites in sorted order, each with its rule.
+    QList<shell::SearchFavorite> sorted = data.favorites;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+        return a.criteria.compare(b.criteria, Qt::CaseInsensitive) < 0;
+    });
+    for (const shell::SearchFavorite& f : std::as_const(sorted))
+        SearchValue->addItem(f.criteria, f.matchAll);
+    SearchValue->setCurrentIndex(-1);
+    SearchValue->setEditText(QString());
+    row->addWidget(find);
+    row->addWidget(SearchValue, 1);
+    inner->addLayout(row);
+    lblSearchFavorites = new QLabel(QStringLiteral("Search Favorites ..."), frame);
+    lblSearchFavorites->setObjectName(QStringLiteral("lblSearchFavorites"));
+    lblSearchFavorites->hide();
+    inner->addWidget(lblSearchFavorites);
+    auto* options = new QHBoxLayout;
+    const char* captions[] = {"Any May Match", "All Must Match"};
+    for (int i = 0; i < 2; ++i) {
+        optLogic[i] = new QRadioButton(QString::fromLatin1(captions[i]), frame);
+        optLogic[i]->setObjectName(QStringLiteral("optLogic%1").arg(i));
+        options->addWidget(optLogic[i]);
+    }
+    optLogic[0]->setChecked(true);
+    inner->addLayout(options);
+    layout->addWidget(frame);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cmdCancel"));
+    auto* searchButton = new QPushButton(QStringLiteral("Search"), this);
+    searchButton->setObjectName(QStringLiteral("cmdSearch"));
+    searchButton->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(searchButton);
+    layout->addLayout(buttons);
+
+    connect(SearchValue->lineEdit(), &QLineEdit::textEdited, this,
+            &SearchCriteriaDialog::textEdited);
+    connect(SearchValue, qOverload<int>(&QComboBox::activated), this,
+            &SearchCriteriaDialog::favoriteChosen);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(searchButton, &QPushButton::clicked, this, &SearchCriteriaDialog::search);
+    SearchValue->lineEdit()->installEventFilter(this);
+    SearchValue->view()->installEventFilter(this);
+    setMinimumWidth(460);
+    SearchValue->setFocus();
+}
+
+bool SearchCriteriaDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // "Search Favorites ..." while the list is down.
+    if (watched == SearchValue->view()) {
+        if (event->type() == QEvent::Show)
+            lblSearchFavorites->show();
+        else if (event->type() == QEvent::Hide)
+            lblSearchFavorites->hide();
+    }
+    if (watched == SearchValue->lineEdit() && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            search();
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete && (key->modifiers() & Qt::ShiftModifier)) {
+            removeFavorite();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void SearchCriteriaDialog::textEdited(const QString& text)
+{
+    if (!text.contains(QLatin1Char('\'')))
+        return;
+    QString clean = text;
+    clean.remove(QLatin1Char('\''));
+    QLineEdit* box = SearchValue->lineEdit();
+    const int cursor = box->cursorPosition() - int(text.size() - clean.size());
+    box->setText(clean);
+    box->setCursorPosition(std::max(0, cursor));
+    shell::MessageRequest r;
+    r.ok = true;
+    r.image = QStringLiteral("Properties");
+    r.title = QStringLiteral("Note Titles");
+    r.message = QStringLiteral("You cannot use an apostrophy  within the search criteria because "
+                               "it is a reserved character.   (It will be removed.)");
+    MessageBox::ask(r, this);
+}
+
+void SearchCriteriaDialog::favoriteChosen(int index)
+{
+    lblSearchFavorites->hide();
+    if (index < 0)
+        return;
+    optLogic[SearchValue->itemData(index).toBool() ? 1 : 0]->setChecked(true);
+    QTimer::singleShot(50, this, [this] { SearchValue->lineEdit()->end(false); });
+}
+
+void SearchCriteriaDialog::search()
+{
+    const QString text = SearchValue->currentText();
+    if (text.isEmpty()) {
+        SearchValue->setFocus();
+        return;
+    }
+    result.criteria = text;
+    result.matchAll = optLogic[1]->isChecked();
+    accept();
+}
+
+void SearchCriteriaDialog::removeFavorite()
+{
+    const QString text = SearchValue->currentText();
+    if (!result.mayEditFavorites || text.isEmpty())
+        return;
+    if (QMessageBox::question(this, shell::ProgramTitle(),
+                              QStringLiteral("Delete ") + text +
+                                  QStringLiteral(" ... Are you sure?"),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    for (qsizetype i = 0; i < result.favorites.size(); ++i) {
+        if (result.favorites[i].criteria == text) {
+            result.favorites.removeAt(i);
+            result.favoritesChanged = true;
+            break;
+        }
+    }
+    const int item = SearchValue->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (item >= 0)
+        SearchValue->removeItem(item);
+    SearchValue->setEditText(QString());
+}
+
+} // namespace quillmar::gui
