@@ -10,6 +10,7 @@
 #include "ports/Paths.h"
 #include "ports/StderrDialogs.h"
 #include "search/Search.h"
+#include "search/SearchResults.h"
 #include "session/ContentsList.h"
 #include "session/Session.h"
 #include "session/TreeStore.h"
@@ -57,6 +58,10 @@ struct World
             raw.exec(QStringLiteral("UPDATE DocumentsTreeNodes SET NodeDocumentAttributes = "
                                     "NodeDocumentAttributes || ' ") +
                      kWord + QStringLiteral("' WHERE NodeType = 'Branch' AND rowid % 100 = 0"));
+            // And about 160 notes another word, for replacing across fewer than 200 hits.
+            raw.exec(QStringLiteral("UPDATE DocumentsTreeNodes SET NodeDocumentAttributes = "
+                                    "NodeDocumentAttributes || ' kingfisher' WHERE NodeType = "
+                                    "'Branch' AND rowid % 620 = 0"));
         }
         session = std::make_unique<shell::Session>(
             shell::Ports{dialogs, status, editor, clock, random, shell::Paths::programFolder()});
@@ -110,6 +115,27 @@ void BM_SearchWithin1000Hits(benchmark::State& state)
     state.counters["hits"] = s.HitCount;
 }
 BENCHMARK(BM_SearchWithin1000Hits)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Global replace over the hits of a search (fewer than 200), every note rewritten.
+void BM_GlobalReplaceAcrossHits(benchmark::State& state)
+{
+    shell::Session& s = *world().session;
+    search::LoadContentsList(s);
+    search::SearchDatabase(s, {QStringLiteral("kingfisher"), false, false});
+    const auto hits = s.Contents;
+    int changed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.Contents = hits;
+        s.ContentsHoldHits = true;
+        state.ResumeTiming();
+        search::GlobalReplace(s, QStringLiteral("kingfisher"), QStringLiteral("kingfisher"),
+                              &changed);
+    }
+    state.counters["hits"] = double(hits.size());
+    state.counters["changed"] = changed;
+}
+BENCHMARK(BM_GlobalReplaceAcrossHits)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -1,10 +1,12 @@
-// search: the window's search, its hits printed as the contents list shows them.
+// search and replace: the window's search, its hits printed as the contents list shows
+// them, exported, or their text replaced.
 
 #include "CliSession.h"
 #include "Commands.h"
 #include "Verb.h"
 
 #include "search/Search.h"
+#include "search/SearchResults.h"
 #include "session/ContentsList.h"
 #include "session/Selection.h"
 
@@ -20,7 +22,7 @@ public:
     QString name() const override { return QStringLiteral("search"); }
     QString usage() const override
     {
-        return QStringLiteral("FILE --for CRITERIA [--all] [--in PATH]");
+        return QStringLiteral("FILE --for CRITERIA [--all] [--in PATH] [--export OUT.txt]");
     }
     QString summary() const override
     {
@@ -35,16 +37,47 @@ public:
                 {QStringLiteral("all"), QString(), QStringLiteral("every value must match")},
                 {QStringLiteral("in"), QStringLiteral("PATH"),
                  QStringLiteral("search only the branch at PATH and the branches below it")},
+                {QStringLiteral("export"), QStringLiteral("OUT.txt"),
+                 QStringLiteral("write the hits' notes to this text file")},
                 PasswordFileOption()};
     }
     int run(Args& a) override;
 };
 
-int SearchVerb::run(Args& a)
+class ReplaceVerb : public Verb
 {
-    CliSession cli;
+public:
+    QString name() const override { return QStringLiteral("replace"); }
+    QString usage() const override
+    {
+        return QStringLiteral("FILE --for CRITERIA [--all] [--in PATH] --find TEXT --with TEXT");
+    }
+    QString summary() const override
+    {
+        return QStringLiteral("replace TEXT in the notes, descriptions and addresses of the hits\n"
+                              "(case-sensitive; titles stay; the owner's password on a protected\n"
+                              "file); prints how many branches changed");
+    }
+    QList<Option> options() const override
+    {
+        QList<Option> list = SearchVerb().options();
+        list.removeIf([](const Option& o) { return o.name == QLatin1String("export"); });
+        list.insert(list.size() - 1, {QStringLiteral("find"), QStringLiteral("TEXT"),
+                                      QStringLiteral("the text to replace"), true});
+        list.insert(list.size() - 1, {QStringLiteral("with"), QStringLiteral("TEXT"),
+                                      QStringLiteral("what replaces it"), true});
+        return list;
+    }
+    int run(Args& a) override;
+};
+
+// Opens FILE and searches as the options say; false when it found nothing or could not run
+// (*code is then the exit code).
+bool searchFor(CliSession& cli, const Args& a, int* code)
+{
+    *code = 1;
     if (!OpenForCommand(cli, a))
-        return 1;
+        return false;
     shell::Session& s = *cli.session;
     search::SearchRequest request;
     request.criteria = a.value(QStringLiteral("--for"));
@@ -52,15 +85,40 @@ int SearchVerb::run(Args& a)
     if (a.has(QStringLiteral("--in"))) {
         outline::Node* node = NodeAtPath(s, a.value(QStringLiteral("--in")));
         if (!node || !editing::NodeClick(s, node))
-            return 1;
+            return false;
         request.branchOnly = true;
     }
-    const shell::Result result = search::SearchDatabase(s, request);
-    if (result.done()) {
-        QTextStream out(stdout);
-        for (int row = 0; row < s.Contents.size(); ++row)
-            out << search::ContentsText(s, row) << '\n';
-    }
+    *code = ExitCode(search::SearchDatabase(s, request));
+    return *code == 0;
+}
+
+int SearchVerb::run(Args& a)
+{
+    CliSession cli;
+    int code = 1;
+    if (!searchFor(cli, a, &code))
+        return code;
+    shell::Session& s = *cli.session;
+    if (a.has(QStringLiteral("--export")))
+        return ExitCode(search::ExportSearchResults(s, a.value(QStringLiteral("--export"))));
+    QTextStream out(stdout);
+    for (int row = 0; row < s.Contents.size(); ++row)
+        out << search::ContentsText(s, row) << '\n';
+    return 0;
+}
+
+int ReplaceVerb::run(Args& a)
+{
+    CliSession cli;
+    int code = 1;
+    if (!searchFor(cli, a, &code))
+        return code;
+    int changed = 0;
+    const shell::Result result =
+        search::GlobalReplace(*cli.session, a.value(QStringLiteral("--find")),
+                              a.value(QStringLiteral("--with")), &changed);
+    if (result.done())
+        QTextStream(stdout) << changed << '\n';
     return ExitCode(result);
 }
 
@@ -69,6 +127,7 @@ int SearchVerb::run(Args& a)
 void AddSearchVerbs(VerbList& verbs)
 {
     verbs.push_back(std::make_unique<SearchVerb>());
+    verbs.push_back(std::make_unique<ReplaceVerb>());
 }
 
 } // namespace quillmar::cli

@@ -89,7 +89,8 @@ VerbList AllVerbs()
         QStringLiteral("create"),    QStringLiteral("tree"),     QStringLiteral("note"),
         QStringLiteral("check"),     QStringLiteral("generate"), QStringLiteral("protect"),
         QStringLiteral("unprotect"), QStringLiteral("add"),      QStringLiteral("rename"),
-        QStringLiteral("delete"),    QStringLiteral("sort"),     QStringLiteral("search")};
+        QStringLiteral("delete"),    QStringLiteral("sort"),     QStringLiteral("search"),
+        QStringLiteral("replace")};
     std::stable_sort(verbs.begin(), verbs.end(), [](const auto& a, const auto& b) {
         return order.indexOf(a->name()) < order.indexOf(b->name());
     });

@@ -6,6 +6,7 @@
 #include "PasswordPrompt.h"
 #include "PasswordsDialog.h"
 #include "ports/Product.h"
+#include "search/ReplaceDialog.h"
 #include "search/SearchCriteriaDialog.h"
 
 #include <QFileDialog>
@@ -88,6 +89,13 @@ shell::BranchTitleAnswer QtDialogs::runBranchTitleDialog(const shell::BranchTitl
 shell::SearchDialogData QtDialogs::runSearchDialog(const shell::SearchDialogData& data)
 {
     SearchCriteriaDialog dialog(data, owner);
+    dialog.exec();
+    return dialog.answer();
+}
+
+shell::ReplaceAnswer QtDialogs::runReplaceDialog()
+{
+    ReplaceDialog dialog(owner);
     dialog.exec();
     return dialog.answer();
 }

@@ -28,6 +28,7 @@ public:
     shell::BranchTitleAnswer
     runBranchTitleDialog(const shell::BranchTitleRequest& request) override;
     shell::SearchDialogData runSearchDialog(const shell::SearchDialogData& data) override;
+    shell::ReplaceAnswer runReplaceDialog() override;
     // The pictures the Branch Properties dialog offers.
     void setPictures(const std::vector<QIcon>& icons) { pictures = icons; }
 

@@ -281,3 +281,29 @@ TEST(Cli, SearchPrintsTheHitsAsTheContentsListShowsThem)
     EXPECT_TRUE(
         none.err.contains(QStringLiteral("No Notes Satisfied Your Search Criteria ( orchid ) !")));
 }
+
+TEST(Cli, ReplaceAcrossTheHitsAndExportThem)
+{
+    TempDir dir;
+    const QString db = dir.file(QStringLiteral("garden.xrd"));
+    ASSERT_EQ(cli({"create", db, "--title", "Garden", "--unsorted"}).code, 0);
+    for (const char* title : {"Roses", "Tulips", "Beds"})
+        ASSERT_EQ(cli({"add", db, "--at", "Garden", "--title", title}).code, 0);
+    ASSERT_EQ(cli({"note", db, "--at", "Garden ~ Roses", "--set-text", "a colour, a Colour"}).code,
+              0);
+    ASSERT_EQ(cli({"note", db, "--at", "Garden ~ Beds", "--set-text", "colour"}).code, 0);
+
+    CliRun replace = cli({"replace", db, "--for", "colour", "--find", "colour", "--with", "color"});
+    EXPECT_EQ(replace.code, 0) << replace.err.toStdString();
+    EXPECT_EQ(replace.out, QStringLiteral("2\n"));
+    EXPECT_EQ(cli({"note", db, "--at", "Garden ~ Roses"}).out,
+              QStringLiteral("a color, a Colour\n"));
+
+    const QString out = dir.file(QStringLiteral("hits.txt"));
+    EXPECT_EQ(cli({"search", db, "--for", "color", "--export", out}).code, 0);
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.startsWith("Start of ... Roses\r\n  \r\n  \r\na color, a Colour\r\n"));
+    EXPECT_TRUE(text.contains("End of ... Beds\r\n"));
+}

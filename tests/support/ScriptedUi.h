@@ -81,6 +81,8 @@ public:
     }
     QString searchCriteria;
     bool searchAll = false;
+    shell::ReplaceAnswer runReplaceDialog() override { return replaceAnswer; }
+    shell::ReplaceAnswer replaceAnswer{QStringLiteral("Cancel"), QStringLiteral("Cancel")};
     QList<shell::SearchDialogData> searchOffers;
     QList<shell::PasswordsDialogData> passwordsShown;
     bool newDatabaseSortedDefault = false;

@@ -78,6 +78,14 @@ struct SearchDialogData
     bool favoritesChanged = false;
 };
 
+// The Global Replace dialog: the text to find and its replacement ("Cancel" in both:
+// cancelled).
+struct ReplaceAnswer
+{
+    QString find;
+    QString with;
+};
+
 // The Branch Properties dialog.
 struct BranchTitleRequest
 {
@@ -134,6 +142,8 @@ public:
     virtual BranchTitleAnswer runBranchTitleDialog(const BranchTitleRequest& request) = 0;
     // The Search Criteria dialog, modal.
     virtual SearchDialogData runSearchDialog(const SearchDialogData& data) = 0;
+    // frmReplace, modal.
+    virtual ReplaceAnswer runReplaceDialog() = 0;
 };
 
 } // namespace quillmar::shell

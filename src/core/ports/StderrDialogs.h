@@ -30,6 +30,10 @@ public:
     NewDatabaseAnswer runNewDatabaseDialog(bool) override { return {}; }
     PasswordsDialogData runPasswordsDialog(const PasswordsDialogData&) override { return {}; }
     SearchDialogData runSearchDialog(const SearchDialogData& data) override { return data; }
+    ReplaceAnswer runReplaceDialog() override
+    {
+        return {QStringLiteral("Cancel"), QStringLiteral("Cancel")};
+    }
     BranchTitleAnswer runBranchTitleDialog(const BranchTitleRequest&) override { return {}; }
     QStringList shown;
     std::optional<QString> password;

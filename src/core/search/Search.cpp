@@ -27,16 +27,24 @@ constexpr int kKeyedLookupDivisor = 20;
 const QString kFields = QStringLiteral(
     "NodeKeyValue, NodeDocumentDescription, NodeDocumentURL, NodeDocumentAttributes");
 
-// The fields a value is looked for in, in this order, null ones left out, in upper case. The
+// The fields a value is looked for in, in this order, null ones left out. The
 // note is matched by its text (NodeDocumentAttributes), not by the markup its rich text is
 // stored in.
-QStringList upperFields(const Statement& row)
+QStringList fieldsOf(const Statement& row)
 {
     QStringList fields;
     for (int col = 1; col <= 3; ++col)
         if (!row.isNull(col))
-            fields << row.text(col).toUpper();
+            fields << row.text(col);
     return fields;
+}
+
+bool isAscii(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() > 0x7f)
+            return false;
+    return true;
 }
 
 void tellFailure(shell::Session& session, const QString& key, const QString& why)
@@ -55,7 +63,7 @@ std::vector<char> matchCandidates(shell::Session& session, const std::vector<Nod
     // Titles first, from the outline: a branch its title decides needs no record.
     std::vector<size_t> undecided;
     for (size_t i = 0; i < candidates.size(); ++i) {
-        titles[i] = candidates[i]->text().toUpper();
+        titles[i] = candidates[i]->text();
         bool needsRecord = false;
         hits[i] = TextHit(strings, all, titles[i], [&needsRecord] {
             needsRecord = true;
@@ -68,7 +76,7 @@ std::vector<char> matchCandidates(shell::Session& session, const std::vector<Nod
         return hits;
     SqliteDatabase& db = session.store.NotesDB;
     const auto decide = [&](size_t i, const Statement& row) {
-        hits[i] = TextHit(strings, all, titles[i], [&row] { return upperFields(row); });
+        hits[i] = TextHit(strings, all, titles[i], [&row] { return fieldsOf(row); });
     };
     if (undecided.size() * kKeyedLookupDivisor < size_t(session.outline.count())) {
         Statement read(db,
@@ -149,20 +157,28 @@ QStringList SearchStrings(const QString& criteria)
     return strings;
 }
 
-bool TextHit(const QStringList& strings, bool matchAll, const QString& upperTitle,
-             const std::function<QStringList()>& upperFields)
+bool ContainsUpper(const QString& text, const QString& upperValue)
+{
+    // Plain ASCII compares the same without making the upper-case copy.
+    if (isAscii(text) && isAscii(upperValue))
+        return text.contains(upperValue, Qt::CaseInsensitive);
+    return text.toUpper().contains(upperValue);
+}
+
+bool TextHit(const QStringList& strings, bool matchAll, const QString& title,
+             const std::function<QStringList()>& readFields)
 {
     QStringList fields;
     bool fieldsRead = false;
     for (const QString& s : strings) {
-        bool found = upperTitle.contains(s);
+        bool found = ContainsUpper(title, s);
         if (!found) {
             if (!fieldsRead) {
-                fields = upperFields();
+                fields = readFields();
                 fieldsRead = true;
             }
             for (const QString& field : std::as_const(fields))
-                if (field.contains(s)) {
+                if (ContainsUpper(field, s)) {
                     found = true;
                     break;
                 }

@@ -23,11 +23,14 @@ struct SearchRequest
 // spaces at its ends; the value after the last semicolon too, also when empty.
 QStringList SearchStrings(const QString& criteria);
 
+// Whether text, in upper case, contains upperValue.
+bool ContainsUpper(const QString& text, const QString& upperValue);
+
 // Whether a branch matches: every string (All) or one of them (Any) is in its title or in one
-// of its fields. upperTitle is the title as shown, in upper case; upperFields gives the
-// fields to look in, in upper case, and is called only when the title does not decide.
-bool TextHit(const QStringList& strings, bool matchAll, const QString& upperTitle,
-             const std::function<QStringList()>& upperFields);
+// of its fields, compared in upper case. title is the title as shown; fields gives the fields
+// to look in and is called only when the title does not decide.
+bool TextHit(const QStringList& strings, bool matchAll, const QString& title,
+             const std::function<QStringList()>& fields);
 
 // The search: Done with hits, Refused when there were none (everything restored and the user
 // told), too few branches to search, or no database. The hits replace the contents list

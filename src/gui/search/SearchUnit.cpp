@@ -2,6 +2,7 @@
 
 #include "OutlineView.h"
 #include "search/Search.h"
+#include "search/SearchResults.h"
 #include "window/CommandTable.h"
 
 #include <QAction>
@@ -59,6 +60,24 @@ void SearchUnit::addCommands(CommandTable& table)
                                      QStringLiteral("Clear Search Results"), false},
                .enabled = hits,
                .run = [this] { search::ClearSearchResults(session()); }});
+    addResultCommands(table);
+}
+
+void SearchUnit::addResultCommands(CommandTable& table)
+{
+    table.addSeparator(QStringLiteral("mFilePrintSR"), 40);
+    table.add({.menu = QStringLiteral("mFilePrintSR"),
+               .order = 50,
+               .name = QStringLiteral("mFileSearchReplace"),
+               .caption = QStringLiteral("Global Replace Across Search Results"),
+               .enabled = [this] { return session().ContentsHoldHits; },
+               .run = [this] { search::GlobalReplaceCommand(session()); }});
+    table.add({.menu = QStringLiteral("mFilePrintSR"),
+               .order = 60,
+               .name = QStringLiteral("mFileSRSave"),
+               .caption = QStringLiteral("Export Search Results To A Text File"),
+               .enabled = [this] { return session().outline.count() > 0; },
+               .run = [this] { search::ExportSearchResultsCommand(session()); }});
 }
 
 void SearchUnit::searchChanged()

@@ -13,6 +13,10 @@ public:
     explicit SearchUnit(const WindowParts& parts) : FeatureUnit(parts) {}
     void addCommands(CommandTable& table) override;
     void searchChanged() override;
+
+private:
+    // Replace and export, in the Search Results submenu.
+    void addResultCommands(CommandTable& table);
 };
 
 } // namespace quillmar::gui

@@ -11,14 +11,9 @@ void AddLaterCommands(CommandTable& table)
                                 const QString& caption) {
         table.add({.menu = menu, .order = order, .name = name, .caption = caption});
     };
-    // Search results: the pane, replacing, exporting.
+    // The search results pane.
     table.add({.image = ToolbarImage{Image::ResultsPanel, 1, 5, QStringLiteral("TextSearch"),
                                      QStringLiteral("Toggle Search Results Panel"), false}});
-    table.addSeparator(QStringLiteral("mFilePrintSR"), 40);
-    entry(QStringLiteral("mFilePrintSR"), 50, QStringLiteral("mFileSearchReplace"),
-          QStringLiteral("Global Replace Across Search Results"));
-    entry(QStringLiteral("mFilePrintSR"), 60, QStringLiteral("mFileSRSave"),
-          QStringLiteral("Export The Search Results To A Text File"));
     // Preferences, properties and maintenance.
     entry(QStringLiteral("mFile"), 100, QStringLiteral("mFilePrefs"),
           QStringLiteral("&Preferences"));

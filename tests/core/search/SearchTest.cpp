@@ -1,11 +1,14 @@
 #include "search/Search.h"
 #include "search/SearchFavorites.h"
+#include "search/SearchResults.h"
+#include "session/Access.h"
 #include "session/ContentsList.h"
 #include "session/Selection.h"
 #include "session/TreeImages.h"
 #include "store/Schema.h"
 #include "support/SessionFixture.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace quillmar;
@@ -200,4 +203,79 @@ TEST_F(SearchFixture, TheWindowsSearchStepsThroughAndClearsTheHits)
     EXPECT_EQ(s.currentNode, s.outline.item(1));
     for (int i = 1; i <= s.outline.count(); ++i)
         EXPECT_NE(s.outline.item(i)->image(), editing::kSearchHitPicture);
+}
+
+TEST(SearchResults, RichTextReplaceChangesTheTextNeverTheMarkup)
+{
+    struct Case
+    {
+        const char *html, *find, *with, *plain;
+    } cases[] = {
+        {"<p>colour Colour</p>", "colour", "color", "color Colour"}, // case-sensitive
+        {"<p>ab</p>", "ab", "abab", "abab"},                         // not scanned again
+        {"<p><span style=\"color:#ff0000\">red colour</span> plain</p>", "colour", "color",
+         "red color plain"},
+        {"<p>span style</p>", "color", "x", "span style"}, // the markup is never matched
+    };
+    for (const Case& c : cases) {
+        QString plain;
+        const QString html =
+            search::ReplaceInRichText(QString::fromLatin1(c.html), QString::fromLatin1(c.find),
+                                      QString::fromLatin1(c.with), &plain);
+        EXPECT_EQ(plain, QString::fromLatin1(c.plain)) << c.html;
+    }
+    // The formatting stays with the replaced text.
+    QString plain;
+    const QString html = search::ReplaceInRichText(
+        QStringLiteral("<p><span style=\"color:#ff0000\">red colour</span></p>"),
+        QStringLiteral("colour"), QStringLiteral("color"), &plain);
+    EXPECT_TRUE(html.contains(QStringLiteral("color:#ff0000;\">red color<")));
+}
+
+TEST_F(SearchFixture, GlobalReplaceAcrossTheHitsAndExportThem)
+{
+    ASSERT_TRUE(search::SearchDatabase(s, {QStringLiteral("rose"), false, false}).done());
+    // Cancel in both boxes changes nothing; below Owner the command is refused.
+    search::GlobalReplaceCommand(s);
+    ASSERT_TRUE(s.store.FindNodeRecord(QStringLiteral("K3")));
+    EXPECT_EQ(s.store.NodeRS.text(store::Field::NodeDocumentDescription),
+              QStringLiteral("A red rose in spring"));
+    s.AccessLevel = access::Author;
+    int changed = -1;
+    EXPECT_EQ(
+        search::GlobalReplace(s, QStringLiteral("rose"), QStringLiteral("rosa"), &changed).outcome,
+        shell::Outcome::Refused);
+    s.AccessLevel = access::Owner;
+    ASSERT_TRUE(
+        search::GlobalReplace(s, QStringLiteral("rose"), QStringLiteral("rosa"), &changed).done());
+    EXPECT_EQ(changed, 2); // Tulips' description, Beds' note; Roses' title stays
+    ASSERT_TRUE(s.store.FindNodeRecord(QStringLiteral("K4")));
+    EXPECT_EQ(s.store.NodeRS.text(store::Field::NodeDocumentAttributes),
+              QStringLiteral("primrosas and daisies"));
+    EXPECT_TRUE(s.store.NodeRS.text(store::Field::NodeDocumentKeywords)
+                    .contains(QStringLiteral("color:#ff0000;\">primrosas and daisies<")));
+    EXPECT_EQ(s.outline.item(QStringLiteral("K2"))->text(), QStringLiteral("Roses"));
+
+    // The hits, framed, in hit order, CR LF, UTF-8.
+    ASSERT_TRUE(s.store.WriteNodeFields(
+        QStringLiteral("K2"),
+        {{store::Field::NodeDocumentAttributes, QStringLiteral("one\ntwo")}}));
+    const QString out = dir.file(QStringLiteral("hits.txt"));
+    ASSERT_TRUE(search::ExportSearchResults(s, out).done());
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray blank = "  \r\n";
+    const auto block = [&](const QByteArray& title, const QByteArray& body) {
+        return "Start of ... " + title + "\r\n" + blank + blank + body + "\r\n" + blank + blank +
+               "End of ... " + title + "\r\n" + blank + blank + blank + blank;
+    };
+    EXPECT_EQ(file.readAll(), block("Roses", "one\r\ntwo") + block("Tulips", "") +
+                                  block("Beds", "primrosas and daisies"));
+    // A file that cannot be written is told, and nothing is left under its name.
+    parts.dialogs.clear();
+    const QString nowhere = dir.file(QStringLiteral("missing/hits.txt"));
+    EXPECT_EQ(search::ExportSearchResults(s, nowhere).outcome, shell::Outcome::Failed);
+    EXPECT_TRUE(parts.dialogs.allTexts().constFirst().startsWith(
+        QStringLiteral("The search results could not be written to hits.txt")));
+    EXPECT_FALSE(QFile::exists(nowhere));
 }

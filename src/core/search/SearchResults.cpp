@@ -1,0 +1,200 @@
+#include "SearchResults.h"
+
+#include "session/Access.h"
+#include "session/NoteText.h"
+#include "session/Selection.h"
+#include "session/Session.h"
+#include "store/Schema.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace quillmar::search {
+
+using namespace quillmar::store;
+
+namespace {
+
+constexpr int kMaxReplaceHits = 200;
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+} // namespace
+
+QString ReplaceInRichText(const QString& html, const QString& find, const QString& with,
+                          QString* plainText)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    bool changed = false;
+    if (!find.isEmpty()) {
+        // The runs are collected first: replacing changes the positions after it.
+        struct Run
+        {
+            int position;
+            int length;
+        };
+        std::vector<Run> runs;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().isValid() && it.fragment().text().contains(find))
+                    runs.push_back({it.fragment().position(), it.fragment().length()});
+        QTextCursor cursor(&document);
+        cursor.beginEditBlock();
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+            cursor.setPosition(run->position);
+            cursor.setPosition(run->position + run->length, QTextCursor::KeepAnchor);
+            const QTextCharFormat format = cursor.charFormat();
+            QString text = cursor.selectedText();
+            text.replace(find, with, Qt::CaseSensitive);
+            cursor.insertText(text, format);
+            changed = true;
+        }
+        cursor.endEditBlock();
+    }
+    if (plainText)
+        *plainText = document.toPlainText();
+    return changed ? document.toHtml() : html;
+}
+
+shell::Result GlobalReplace(shell::Session& session, const QString& find, const QString& with,
+                            int* changed)
+{
+    const shell::CommandScope scope(session);
+    if (changed)
+        *changed = 0;
+    if (!content::CheckEdits(session) || !session.store.DBIsOpen ||
+        access::AccessDenied(session, access::Owner))
+        return scope.refused();
+    if (!session.ContentsHoldHits || session.Contents.size() >= kMaxReplaceHits || find.isEmpty())
+        return scope.done();
+    NotesStore& st = session.store;
+    for (const auto& entry : std::as_const(session.Contents)) {
+        const outline::Node* node = session.outline.item(entry.index);
+        if (!node)
+            continue;
+        if (!st.FindLookupRecord(node->key())) {
+            session.messages.plain(QStringLiteral("Critical Failure trying to unlock record ... ") +
+                                   node->text() + QStringLiteral(" ... Record for key: ") +
+                                   node->key() + QStringLiteral(" ... not found!"));
+            editing::NodeClick(session, session.currentNode);
+            return scope.failed();
+        }
+        const RecordSet& rs = st.LookupRS;
+        NotesStore::FieldValues fields;
+        for (const QString& field : {Field::NodeDocumentDescription, Field::NodeDocumentURL,
+                                     Field::NodeDocumentAttributes}) {
+            if (rs.isNull(field) || !rs.text(field).contains(find))
+                continue;
+            fields.append({field, rs.text(field).replace(find, with, Qt::CaseSensitive)});
+        }
+        // The rich text's own text changes, never its markup; the plain text follows it.
+        if (!rs.isNull(Field::NodeDocumentKeywords) &&
+            !rs.text(Field::NodeDocumentKeywords).isEmpty()) {
+            QString plain;
+            const QString rich = rs.text(Field::NodeDocumentKeywords);
+            const QString replaced = ReplaceInRichText(rich, find, with, &plain);
+            if (replaced != rich) {
+                fields.removeIf(
+                    [](const auto& f) { return f.first == Field::NodeDocumentAttributes; });
+                fields.append({Field::NodeDocumentKeywords, replaced});
+                fields.append({Field::NodeDocumentAttributes, plain});
+            }
+        }
+        if (fields.isEmpty())
+            continue;
+        if (!st.WriteCurrent(st.LookupRS, fields)) {
+            editing::NodeClick(session, session.currentNode);
+            return scope.failed();
+        }
+        if (changed)
+            ++*changed;
+    }
+    // The editor shows the replaced text.
+    session.EditsPending = false;
+    editing::NodeClick(session, session.currentNode);
+    return scope.done();
+}
+
+void GlobalReplaceCommand(shell::Session& session)
+{
+    if (!content::CheckEdits(session) || access::AccessDenied(session, access::Owner))
+        return;
+    const shell::ReplaceAnswer answer = session.messages.dialogs().runReplaceDialog();
+    if (answer.find == QLatin1String("Cancel") && answer.with == QLatin1String("Cancel"))
+        return;
+    GlobalReplace(session, answer.find, answer.with);
+}
+
+shell::Result ExportSearchResults(shell::Session& session, const QString& path)
+{
+    const shell::CommandScope scope(session);
+    if (!content::CheckEdits(session) || !session.store.DBIsOpen)
+        return scope.refused();
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        const shell::BusyPointer busy(session.status);
+        const QString blank = QStringLiteral("  ") + kCrLf;
+        for (const auto& entry : std::as_const(session.Contents)) {
+            outline::Node* node = session.outline.item(entry.index);
+            if (!node)
+                continue;
+            QString body;
+            if (content::GetNodeTextValue(session, node) != content::NotFoundText()) {
+                body = session.store.NodeRS.text(Field::NodeDocumentAttributes);
+                body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                body.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+                body.replace(QLatin1Char('\n'), kCrLf);
+            }
+            const QString block = QStringLiteral("Start of ... ") + node->text() + kCrLf + blank +
+                                  blank + body + kCrLf + blank + blank +
+                                  QStringLiteral("End of ... ") + node->text() + kCrLf + blank +
+                                  blank + blank + blank;
+            file.write(block.toUtf8());
+        }
+        if (file.commit())
+            return scope.done();
+    }
+    // Nothing half-written is left under the name.
+    session.messages.inform(QStringLiteral("HandShake"), QStringLiteral("Exporting Search Results"),
+                            QStringLiteral("The search results could not be written to ") +
+                                QFileInfo(path).fileName() + QStringLiteral(": ") +
+                                file.errorString());
+    return scope.failed();
+}
+
+void ExportSearchResultsCommand(shell::Session& session)
+{
+    if (!session.messages.ask(
+            QStringLiteral("HandShake"), QStringLiteral("Saving Search Results"),
+            QStringLiteral("Export Search Results To A Text File ... Are You Sure?")))
+        return;
+    if (!content::CheckEdits(session))
+        return;
+    shell::FileChoice choice;
+    choice.title = QStringLiteral("Export Search Results");
+    choice.filter = QStringLiteral("ASCII Text Files (*.Txt)");
+    choice.defaultExtension = QStringLiteral("Txt");
+    const QString path = session.messages.dialogs().chooseSaveFile(choice);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo::exists(path) &&
+        !session.messages.ask(
+            QStringLiteral("HandShake"), QStringLiteral("Exporting Search Results"),
+            QStringLiteral("The file you specified already exist and will be replaced ... "
+                           "Continue?")))
+        return;
+    if (!path.right(3).toUpper().endsWith(QLatin1String("TXT")))
+        return;
+    if (ExportSearchResults(session, path).done())
+        session.messages.inform(QStringLiteral("HandShake"),
+                                QStringLiteral("Exporting Information"),
+                                QStringLiteral("Your Information Has Been Written To The Text "
+                                               "File."));
+}
+
+} // namespace quillmar::search
