@@ -126,13 +126,6 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWi
 
     table = new CommandTable(this);
     table->hasOutline = [this] { return sessionPtr->outline.count() > 0; };
-    table->resultsShown = [this] { return searchPaneShown(); };
-    table->refuseWhileResults = [this] {
-        sessionPtr->messages.inform(
-            QStringLiteral("HandShake"), QStringLiteral("Searching The Database"),
-            QStringLiteral("This facility is not available while the search results "
-                           "panel is enabled/visible."));
-    };
     const WindowParts parts{this,  *sessionPtr, *settings,    *dialogs, *statusDisplay, *table,
                             model, Tree,        editorWidget, Contents, DBTabs};
     units = MakeFeatureUnits(parts);

@@ -78,7 +78,6 @@ private:
     void buildCentre();
     void restorePlacement();
     void savePlacement();
-    bool searchPaneShown() const { return false; }
 
     std::unique_ptr<shell::SettingsStore> settings;
     std::unique_ptr<QtDialogs> dialogs;

@@ -12,7 +12,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -58,6 +61,34 @@ TEST(SearchWindow, CtrlFFindsStepsAndClears)
                                 store::Field::NodeDocumentDescription),
               QStringLiteral("110rose;tulip"));
 
+    // The results pane lies over the outline, one entry a hit, the first chosen.
+    auto* pane = w.findChild<QFrame*>(QStringLiteral("fmeTaskPane"));
+    auto* entries = w.findChild<QListWidget*>(QStringLiteral("TaskPane"));
+    ASSERT_TRUE(pane && entries);
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("lblTaskPaneHeader"))->text(),
+              QStringLiteral("       Search Results ... For: ( rose;tulip )"));
+    ASSERT_EQ(entries->count(), 2);
+    EXPECT_EQ(entries->item(1)->text(), QStringLiteral("Tulips"));
+    entries->setCurrentRow(1);
+    EXPECT_EQ(w.session().currentNode->text(), QStringLiteral("Tulips"));
+    entries->setCurrentRow(0);
+    // While its toggle shows, the pane refuses the commands that would change the outline.
+    answers.seen.clear();
+    w.commands().click(gui::Image::NewBranch);
+    EXPECT_EQ(answers.seen, QStringList{QStringLiteral("This facility is not available while "
+                                                       "the search results panel is "
+                                                       "enabled/visible.")});
+    // The toggle hides the pane and offers F8 and F9; showing it again takes them away.
+    ASSERT_TRUE(w.image(gui::Image::ResultsPanel)->isVisible());
+    w.image(gui::Image::ResultsPanel)->trigger();
+    EXPECT_FALSE(pane->isVisible());
+    EXPECT_TRUE(w.menuAction(QStringLiteral("mFileSearchNext"))->isVisible());
+    w.image(gui::Image::ResultsPanel)->trigger();
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_FALSE(w.menuAction(QStringLiteral("mFileSearchNext"))->isVisible());
+    w.image(gui::Image::ResultsPanel)->trigger();
+
     // F9 and F8 step through the hits, in the outline's order.
     QApplication::setActiveWindow(&w); // as the dialog closing gave it back
     w.tree()->setFocus();
@@ -75,4 +106,6 @@ TEST(SearchWindow, CtrlFFindsStepsAndClears)
     EXPECT_EQ(w.image(gui::Image::SearchDatabase)->toolTip(),
               QStringLiteral("Search Entire Database"));
     EXPECT_EQ(w.session().currentNode, w.session().outline.item(1));
+    EXPECT_FALSE(pane->isVisible());
+    EXPECT_FALSE(w.image(gui::Image::ResultsPanel)->isVisible());
 }

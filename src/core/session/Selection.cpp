@@ -33,10 +33,14 @@ bool NodeClick(shell::Session& session, Node* node)
     content::SetNodeInformation(session);
     outline::BuildBranchList(session, node);
     session.SortCheckMark = node->sorted();
-    session.status.setContentsNotice(QStringLiteral("Entire Database: ") +
-                                         QString::number(session.outline.count()) +
-                                         QLatin1Char(' ') + session.ItemWords,
-                                     shell::NoticeColour::Navy);
+    // While search results show, the box counts the hits.
+    session.status.setContentsNotice(
+        session.ContentsHoldHits
+            ? QStringLiteral(" Search Results: ") + QString::number(session.HitCount) +
+                  QLatin1Char(' ') + session.ItemWords
+            : QStringLiteral("Entire Database: ") + QString::number(session.outline.count()) +
+                  QLatin1Char(' ') + session.ItemWords,
+        shell::NoticeColour::Navy);
     // A branch without branches below has nothing to sort, expand or collapse (decided by the
     // outline: with selectable pictures any branch may show the note picture).
     const bool leaf = node->children() == 0;

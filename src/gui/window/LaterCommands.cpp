@@ -11,9 +11,6 @@ void AddLaterCommands(CommandTable& table)
                                 const QString& caption) {
         table.add({.menu = menu, .order = order, .name = name, .caption = caption});
     };
-    // The search results pane.
-    table.add({.image = ToolbarImage{Image::ResultsPanel, 1, 5, QStringLiteral("TextSearch"),
-                                     QStringLiteral("Toggle Search Results Panel"), false}});
     // Preferences, properties and maintenance.
     entry(QStringLiteral("mFile"), 100, QStringLiteral("mFilePrefs"),
           QStringLiteral("&Preferences"));
