@@ -99,6 +99,14 @@ TEST(SearchWindow, CtrlFFindsStepsAndClears)
     QTest::keyClick(w.tree(), Qt::Key_F8);
     EXPECT_EQ(w.session().currentNode->text(), QStringLiteral("Roses"));
 
+    // Nothing can be typed into the contents box; its list opens at the current branch.
+    const QString shown = contents->currentText();
+    QTest::keyClicks(contents->lineEdit(), QStringLiteral("xyz"));
+    EXPECT_EQ(contents->currentText(), shown);
+    contents->showPopup();
+    EXPECT_EQ(contents->currentText(), QStringLiteral("001 ... Garden ~ Roses"));
+    contents->hidePopup();
+
     // The clear picture brings the full list back and goes.
     w.image(gui::Image::ClearResults)->trigger();
     EXPECT_EQ(contents->count(), 5);

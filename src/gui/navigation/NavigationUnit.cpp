@@ -4,14 +4,19 @@
 #include "OutlineView.h"
 #include "PictureList.h"
 #include "QtDialogs.h"
+#include "QtStatusDisplay.h"
 #include "editor/NoteEditorWidget.h"
 #include "navigation/Navigation.h"
 #include "session/Access.h"
+#include "session/ContentsList.h"
 #include "session/NoteText.h"
 #include "session/Selection.h"
 #include "window/CommandTable.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
 #include <QMenu>
 
 namespace quillmar::gui {
@@ -23,6 +28,10 @@ NavigationUnit::NavigationUnit(const WindowParts& parts) : FeatureUnit(parts)
             [this] { selectionChanged(); });
     connect(parts.contents, qOverload<int>(&QComboBox::activated), this,
             [this](int row) { contentsChosen(row); });
+    // The box shows notices and lists branches: nothing can be typed into it (choosing with
+    // the keys still works); its list opens at the current branch.
+    parts.contents->lineEdit()->setReadOnly(true);
+    parts.contents->view()->installEventFilter(this);
     connect(tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         OutlineView* view = this->parts.tree;
         outline::Node* node = this->parts.model->nodeAt(view->indexAt(at));
@@ -87,6 +96,28 @@ void NavigationUnit::addCommands(CommandTable& table)
                .refusedWhileResults = true,
                .enabled = [this] { return session().outline.count() > 0; },
                .run = [this] { navigation::MoveUpOneLevel(session()); }});
+}
+
+bool NavigationUnit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parts.contents->view() && event->type() == QEvent::Show)
+        listDroppedDown();
+    return FeatureUnit::eventFilter(watched, event);
+}
+
+void NavigationUnit::listDroppedDown()
+{
+    const outline::Node* current = session().currentNode;
+    if (!current)
+        return;
+    for (int row = 0; row < session().Contents.size(); ++row) {
+        const QString entry = search::ContentsText(session(), row);
+        if (entry.contains(current->text())) {
+            parts.status.setStatus(QStringLiteral("** Linear View Used"));
+            parts.contents->setEditText(entry);
+            return;
+        }
+    }
 }
 
 void NavigationUnit::selectionChanged()

@@ -17,7 +17,11 @@ public:
     void nodeClicked(outline::Node* node) override;
     void picturesChanged() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void listDroppedDown();
     void selectionChanged();
     void contentsChosen(int row);
     bool syncingSelection = false;
