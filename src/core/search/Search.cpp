@@ -30,15 +30,6 @@ const QString kFields = QStringLiteral(
 // The fields a value is looked for in, in this order, null ones left out. The
 // note is matched by its text (NodeDocumentAttributes), not by the markup its rich text is
 // stored in.
-QStringList fieldsOf(const Statement& row)
-{
-    QStringList fields;
-    for (int col = 1; col <= 3; ++col)
-        if (!row.isNull(col))
-            fields << row.text(col);
-    return fields;
-}
-
 bool isAscii(QStringView text)
 {
     for (const QChar c : text)
@@ -46,6 +37,55 @@ bool isAscii(QStringView text)
             return false;
     return true;
 }
+
+bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) > 0x7f)
+            return false;
+    return true;
+}
+
+// Whether a string is in one of the fields of row (columns 1 to 3, null ones left out).
+// Plain ASCII fields are compared in place, others as text in upper case.
+class RowFields
+{
+public:
+    explicit RowFields(const Statement& row) : row(row)
+    {
+        for (int col = 1; col <= 3; ++col) {
+            present[col - 1] = !row.isNull(col);
+            if (present[col - 1]) {
+                bytes[col - 1] = row.utf8(col);
+                ascii = ascii && isAscii(bytes[col - 1]);
+            }
+        }
+    }
+    bool contains(const QString& upperValue)
+    {
+        if (ascii && isAscii(upperValue)) {
+            for (int f = 0; f < 3; ++f)
+                if (present[f] && QLatin1StringView(bytes[f].data(), bytes[f].size())
+                                      .contains(upperValue, Qt::CaseInsensitive))
+                    return true;
+            return false;
+        }
+        if (texts.isEmpty())
+            for (int f = 0; f < 3; ++f)
+                texts << (present[f] ? row.text(f + 1) : QString());
+        for (int f = 0; f < 3; ++f)
+            if (present[f] && ContainsUpper(texts[f], upperValue))
+                return true;
+        return false;
+    }
+
+private:
+    const Statement& row;
+    bool present[3] = {false, false, false};
+    QByteArrayView bytes[3];
+    bool ascii = true;
+    QStringList texts;
+};
 
 void tellFailure(shell::Session& session, const QString& key, const QString& why)
 {
@@ -65,9 +105,9 @@ std::vector<char> matchCandidates(shell::Session& session, const std::vector<Nod
     for (size_t i = 0; i < candidates.size(); ++i) {
         titles[i] = candidates[i]->text();
         bool needsRecord = false;
-        hits[i] = TextHit(strings, all, titles[i], [&needsRecord] {
+        hits[i] = TextHit(strings, all, titles[i], [&needsRecord](const QString&) {
             needsRecord = true;
-            return QStringList();
+            return false;
         });
         if (needsRecord)
             undecided.push_back(i);
@@ -76,7 +116,12 @@ std::vector<char> matchCandidates(shell::Session& session, const std::vector<Nod
         return hits;
     SqliteDatabase& db = session.store.NotesDB;
     const auto decide = [&](size_t i, const Statement& row) {
-        hits[i] = TextHit(strings, all, titles[i], [&row] { return fieldsOf(row); });
+        RowFields fields(row);
+        hits[i] = TextHit(strings, all, titles[i],
+                          [&fields](const QString& s) { return fields.contains(s); });
+    };
+    const auto titleOnly = [&](size_t i) {
+        hits[i] = TextHit(strings, all, titles[i], [](const QString&) { return false; });
     };
     if (undecided.size() * kKeyedLookupDivisor < size_t(session.outline.count())) {
         Statement read(db,
@@ -94,7 +139,7 @@ std::vector<char> matchCandidates(shell::Session& session, const std::vector<Nod
             else if (step == Statement::Step::Error)
                 tellFailure(session, key, db.errorText());
             else // no record: the title alone
-                hits[i] = TextHit(strings, all, titles[i], [] { return QStringList(); });
+                titleOnly(i);
         }
         return hits;
     }
@@ -119,7 +164,7 @@ std::vector<char> matchCandidates(shell::Session& session, const std::vector<Nod
         tellFailure(session, QString(), db.errorText());
     for (size_t i : undecided)
         if (!seen[i]) // no record: the title alone
-            hits[i] = TextHit(strings, all, titles[i], [] { return QStringList(); });
+            titleOnly(i);
     return hits;
 }
 
@@ -166,23 +211,10 @@ bool ContainsUpper(const QString& text, const QString& upperValue)
 }
 
 bool TextHit(const QStringList& strings, bool matchAll, const QString& title,
-             const std::function<QStringList()>& readFields)
+             const std::function<bool(const QString&)>& inFields)
 {
-    QStringList fields;
-    bool fieldsRead = false;
     for (const QString& s : strings) {
-        bool found = ContainsUpper(title, s);
-        if (!found) {
-            if (!fieldsRead) {
-                fields = readFields();
-                fieldsRead = true;
-            }
-            for (const QString& field : std::as_const(fields))
-                if (ContainsUpper(field, s)) {
-                    found = true;
-                    break;
-                }
-        }
+        const bool found = ContainsUpper(title, s) || inFields(s);
         if (found && !matchAll)
             return true;
         if (!found && matchAll)

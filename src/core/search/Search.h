@@ -27,10 +27,10 @@ QStringList SearchStrings(const QString& criteria);
 bool ContainsUpper(const QString& text, const QString& upperValue);
 
 // Whether a branch matches: every string (All) or one of them (Any) is in its title or in one
-// of its fields, compared in upper case. title is the title as shown; fields gives the fields
-// to look in and is called only when the title does not decide.
+// of its fields, compared in upper case. title is the title as shown; inFields tells whether
+// a string is in one of the fields, and is asked only for strings the title does not hold.
 bool TextHit(const QStringList& strings, bool matchAll, const QString& title,
-             const std::function<QStringList()>& fields);
+             const std::function<bool(const QString&)>& inFields);
 
 // The search: Done with hits, Refused when there were none (everything restored and the user
 // told), too few branches to search, or no database. The hits replace the contents list

@@ -248,6 +248,14 @@ QString Statement::text(int col) const
     return QString::fromUtf8(data, bytes);
 }
 
+QByteArrayView Statement::utf8(int col) const
+{
+    if (!stmt)
+        return {};
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+    return QByteArrayView(data, data ? sqlite3_column_bytes(stmt, col) : 0);
+}
+
 std::optional<QString> Statement::value(int col) const
 {
     if (isNull(col))

@@ -92,6 +92,8 @@ public:
     QString columnName(int col) const;
     bool isNull(int col) const;
     QString text(int col) const;
+    // The column's UTF-8 bytes, valid until the next step or reset.
+    QByteArrayView utf8(int col) const;
     std::optional<QString> value(int col) const;
     long long integer(int col) const;
 
