@@ -6,9 +6,7 @@
 // Usage: search_bench [--benchmark_...]   (generates bench-100k.xrd in the current folder once
 // and searches a copy of it)
 
-#include "ports/DocumentNoteEditor.h"
-#include "ports/Paths.h"
-#include "ports/StderrDialogs.h"
+#include "BenchWorld.h"
 #include "search/Search.h"
 #include "search/SearchResults.h"
 #include "session/ContentsList.h"
@@ -17,9 +15,6 @@
 #include "store/Sqlite.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -29,28 +24,12 @@ namespace {
 
 const QString kWord = QStringLiteral("zebrafinch");
 
-struct World
+struct World : bench::BenchSession
 {
-    shell::StderrDialogs dialogs;
-    shell::SilentStatusDisplay status;
-    content::DocumentNoteEditor editor;
-    shell::SystemClock clock;
-    shell::SeededRandom random{1};
-    std::unique_ptr<shell::Session> session;
-
     World()
     {
-        const QString base = QStringLiteral("bench-100k.xrd");
-        if (!QFileInfo::exists(base)) {
-            const QString cli =
-                QCoreApplication::applicationDirPath() + QStringLiteral("/quillmar-cli");
-            QProcess::execute(cli, {QStringLiteral("generate"), base, QStringLiteral("--branches"),
-                                    QStringLiteral("100000"), QStringLiteral("--seed"),
-                                    QStringLiteral("5")});
-        }
-        const QString path = QStringLiteral("bench-100k-search.xrd");
-        QFile::remove(path);
-        QFile::copy(base, path);
+        const QString path =
+            bench::FreshCopyOfGeneratedDatabase(QStringLiteral("bench-100k-search.xrd"));
         {
             // Every hundredth branch's note gets the word, at its end.
             store::SqliteDatabase raw;
@@ -63,8 +42,6 @@ struct World
                                     "NodeDocumentAttributes || ' kingfisher' WHERE NodeType = "
                                     "'Branch' AND rowid % 620 = 0"));
         }
-        session = std::make_unique<shell::Session>(
-            shell::Ports{dialogs, status, editor, clock, random, shell::Paths::programFolder()});
         session->store.OpenOrCreateDatabase(path);
         outline::LoadStoredOutline(*session);
     }

@@ -5,10 +5,8 @@
 // Usage: store_bench [--benchmark_...]   (generates bench-100k.xrd in the current folder once
 // and works on a fresh copy of it in every run)
 
+#include "BenchWorld.h"
 #include "branches/Branches.h"
-#include "ports/DocumentNoteEditor.h"
-#include "ports/Paths.h"
-#include "ports/StderrDialogs.h"
 #include "session/Selection.h"
 #include "session/Session.h"
 #include "session/TreeStore.h"
@@ -25,32 +23,15 @@ using namespace quillmar;
 
 namespace {
 
-struct World
+struct World : bench::BenchSession
 {
-    shell::StderrDialogs dialogs;
-    shell::SilentStatusDisplay status;
-    content::DocumentNoteEditor editor;
-    shell::SystemClock clock;
-    shell::SeededRandom random{1};
-    std::unique_ptr<shell::Session> session;
     QString text;
 
     World()
     {
-        const QString base = QStringLiteral("bench-100k.xrd");
-        if (!QFileInfo::exists(base)) {
-            const QString cli =
-                QCoreApplication::applicationDirPath() + QStringLiteral("/quillmar-cli");
-            QProcess::execute(cli, {QStringLiteral("generate"), base, QStringLiteral("--branches"),
-                                    QStringLiteral("100000"), QStringLiteral("--seed"),
-                                    QStringLiteral("5")});
-        }
         // The commands measured change the file: every run starts from a fresh copy.
-        const QString path = QStringLiteral("bench-100k-run.xrd");
-        QFile::remove(path);
-        QFile::copy(base, path);
-        session = std::make_unique<shell::Session>(
-            shell::Ports{dialogs, status, editor, clock, random, shell::Paths::programFolder()});
+        const QString path =
+            bench::FreshCopyOfGeneratedDatabase(QStringLiteral("bench-100k-run.xrd"));
         session->store.OpenOrCreateDatabase(path);
         outline::ReadStoredTree(*session, &text);
         outline::LoadDatabaseBlob(*session, text);

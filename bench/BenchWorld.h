@@ -1,0 +1,45 @@
+#pragma once
+// What the database benchmarks share: the generated 100,000-branch database (made in the
+// current folder on first use) and a window-less session.
+
+#include "ports/DocumentNoteEditor.h"
+#include "ports/Paths.h"
+#include "ports/StderrDialogs.h"
+#include "session/Session.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <memory>
+
+namespace quillmar::bench {
+
+// A fresh copy of bench-100k.xrd (generated once, seed 5) under copyName.
+inline QString FreshCopyOfGeneratedDatabase(const QString& copyName)
+{
+    const QString base = QStringLiteral("bench-100k.xrd");
+    if (!QFileInfo::exists(base)) {
+        const QString cli =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/quillmar-cli");
+        QProcess::execute(cli, {QStringLiteral("generate"), base, QStringLiteral("--branches"),
+                                QStringLiteral("100000"), QStringLiteral("--seed"),
+                                QStringLiteral("5")});
+    }
+    QFile::remove(copyName);
+    QFile::copy(base, copyName);
+    return copyName;
+}
+
+struct BenchSession
+{
+    shell::StderrDialogs dialogs;
+    shell::SilentStatusDisplay status;
+    content::DocumentNoteEditor editor;
+    shell::SystemClock clock;
+    shell::SeededRandom random{1};
+    std::unique_ptr<shell::Session> session = std::make_unique<shell::Session>(
+        shell::Ports{dialogs, status, editor, clock, random, shell::Paths::programFolder()});
+};
+
+} // namespace quillmar::bench
