@@ -3,6 +3,8 @@
 
 #include "MainWindow.h"
 #include "OutlineView.h"
+#include "editor/NoteEditorWidget.h"
+#include "search/ReplaceDialog.h"
 #include "search/SearchCriteriaDialog.h"
 #include "session/Session.h"
 #include "store/Schema.h"
@@ -12,6 +14,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +40,9 @@ TEST(SearchWindow, CtrlFFindsStepsAndClears)
     gui::MainWindow& w = win.w;
     test::MessageAnswers answers{&w, {}, {}};
     answers.arm();
+    // A note typed into Roses, saved by the search that follows.
+    test::selectBranch(w, QStringLiteral("K2"));
+    QTest::keyClicks(w.noteEditor()->editor(), QStringLiteral("a colour"));
     // An apostrophe is refused while typing; Enter searches.
     test::whenModal<gui::SearchCriteriaDialog>(&w, [](gui::SearchCriteriaDialog* dialog) {
         QLineEdit* box = dialog->findChild<QComboBox*>(QStringLiteral("SearchValue"))->lineEdit();
@@ -106,6 +113,34 @@ TEST(SearchWindow, CtrlFFindsStepsAndClears)
     contents->showPopup();
     EXPECT_EQ(contents->currentText(), QStringLiteral("001 ... Garden ~ Roses"));
     contents->hidePopup();
+
+    // Global replace across the hits: the note changes, and the editor shows it.
+    test::whenModal<gui::ReplaceDialog>(&w, [](gui::ReplaceDialog* dialog) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("txtReplace"))
+            ->setText(QStringLiteral("colour"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("txtWith"))->setText(QStringLiteral("color"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdProceed")),
+                          Qt::LeftButton);
+    });
+    w.menuAction(QStringLiteral("mFileSearchReplace"))->trigger();
+    EXPECT_EQ(test::recordField(path, QStringLiteral("K2"), store::Field::NodeDocumentAttributes),
+              QStringLiteral("a color"));
+    EXPECT_EQ(w.noteEditor()->plainText(), QStringLiteral("a color"));
+    // Export: the question, the file, the closing message.
+    const QString out = dir.file(QStringLiteral("hits.txt"));
+    answers.captions = {QStringLiteral("Yes")};
+    answers.seen.clear();
+    test::whenModal<QFileDialog>(&w, [out](QFileDialog* dialog) {
+        dialog->selectFile(out);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    w.menuAction(QStringLiteral("mFileSRSave"))->trigger();
+    EXPECT_EQ(answers.seen,
+              (QStringList{QStringLiteral("Export Search Results To A Text File ... Are You Sure?"),
+                           QStringLiteral("Your Information Has Been Written To The Text File.")}));
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("Start of ... Roses\r\n  \r\n  \r\na color\r\n"));
 
     // The clear picture brings the full list back and goes.
     w.image(gui::Image::ClearResults)->trigger();

@@ -70,8 +70,17 @@ shell::Result GlobalReplace(shell::Session& session, const QString& find, const 
     if (!content::CheckEdits(session) || !session.store.DBIsOpen ||
         access::AccessDenied(session, access::Owner))
         return scope.refused();
-    if (!session.ContentsHoldHits || session.Contents.size() >= kMaxReplaceHits || find.isEmpty())
+    if (!session.ContentsHoldHits || find.isEmpty())
         return scope.done();
+    if (session.Contents.size() >= kMaxReplaceHits) {
+        // The results pane lists fewer hits; the user is told rather than left guessing.
+        session.messages.inform(QStringLiteral("HandShake"),
+                                QStringLiteral("Global Replace Across Search Results"),
+                                QStringLiteral("Global replace works on fewer than %1 search "
+                                               "results ... Please narrow your search.")
+                                    .arg(kMaxReplaceHits));
+        return scope.refused();
+    }
     NotesStore& st = session.store;
     for (const auto& entry : std::as_const(session.Contents)) {
         const outline::Node* node = session.outline.item(entry.index);

@@ -17,8 +17,8 @@ QString ReplaceInRichText(const QString& html, const QString& find, const QStrin
 // Global Replace Across Search Results (Owner): in every hit's note (plain and rich text),
 // description and address, find becomes with, case-sensitively; titles stay. Done with the
 // number of branches changed in *changed. With 200 hits or more nothing is replaced (the
-// results pane lists fewer); a missing record ends the command (records already changed stay
-// changed).
+// results pane lists fewer; the user is told); a missing record ends the command (records
+// already changed stay changed).
 shell::Result GlobalReplace(shell::Session& session, const QString& find, const QString& with,
                             int* changed = nullptr);
 // The window's command: the replace dialog, then GlobalReplace.

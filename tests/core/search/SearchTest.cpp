@@ -255,6 +255,13 @@ TEST_F(SearchFixture, GlobalReplaceAcrossTheHitsAndExportThem)
     EXPECT_TRUE(s.store.NodeRS.text(store::Field::NodeDocumentKeywords)
                     .contains(QStringLiteral("color:#ff0000;\">primrosas and daisies<")));
     EXPECT_EQ(s.outline.item(QStringLiteral("K2"))->text(), QStringLiteral("Roses"));
+    // With 200 hits or more nothing is replaced, and the user is told.
+    const auto hits = s.Contents;
+    s.Contents = QList<shell::Session::ContentsEntry>(200, hits.constFirst());
+    EXPECT_EQ(search::GlobalReplace(s, QStringLiteral("rosa"), QStringLiteral("x")).message,
+              QStringLiteral("Global replace works on fewer than 200 search results ... Please "
+                             "narrow your search."));
+    s.Contents = hits;
 
     // The hits, framed, in hit order, CR LF, UTF-8.
     ASSERT_TRUE(s.store.WriteNodeFields(
