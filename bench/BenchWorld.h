@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <benchmark/benchmark.h>
 #include <memory>
 
 namespace quillmar::bench {
@@ -41,5 +42,15 @@ struct BenchSession
     std::unique_ptr<shell::Session> session = std::make_unique<shell::Session>(
         shell::Ports{dialogs, status, editor, clock, random, shell::Paths::programFolder()});
 };
+
+// The benchmarks' main: a Qt application (for the program folder) around Google Benchmark.
+inline int RunBenchmarks(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}
 
 } // namespace quillmar::bench

@@ -118,9 +118,5 @@ BENCHMARK(BM_GlobalReplaceAcrossHits)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillmar::bench::RunBenchmarks(argc, argv);
 }

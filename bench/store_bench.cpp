@@ -225,9 +225,5 @@ BENCHMARK(BM_SelectLeaf)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillmar::bench::RunBenchmarks(argc, argv);
 }

@@ -26,7 +26,6 @@ class Args
 {
 public:
     QStringList positional;
-    bool ok() const { return error.isEmpty(); }
     QString errorText() const { return error; }
     bool has(const QString& option) const { return values.contains(option); }
     QString value(const QString& option) const { return values.value(option); }

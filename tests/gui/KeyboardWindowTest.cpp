@@ -214,7 +214,6 @@ TEST(KeyboardWindow, TheOutlineKeepsFocusShowsTheSelectedPictureAndIgnoresRightC
 TEST(KeyboardWindow, ALongNoteCanBeShortenedButNotLengthened)
 {
     test::TempDir dir;
-    test::TempDir config;
     const QString path = makeDatabase(dir);
     {
         store::SqliteDatabase db;
@@ -227,9 +226,8 @@ TEST(KeyboardWindow, ALongNoteCanBeShortenedButNotLengthened)
                         QStringLiteral("</p>"));
         ASSERT_TRUE(set.run());
     }
-    gui::MainWindow w(config.path());
-    w.show();
-    w.openDatabase(path);
+    test::OpenWindow win(path);
+    gui::MainWindow& w = win.w;
     w.tree()->setCurrentIndex(indexOf(w, QStringLiteral("K30000000")));
     QTextEdit* editor = w.noteEditor()->editor();
     const qsizetype before = editor->toPlainText().size();

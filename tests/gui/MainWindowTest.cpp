@@ -98,11 +98,9 @@ TEST(MainWindow, BuildsWithItsMenusAndToolbarTooltips)
 TEST(MainWindow, SelectingShowsTheNoteAndLeavingSavesTyping)
 {
     test::TempDir dir;
-    test::TempDir config;
     const QString path = makeDatabase(dir);
-    gui::MainWindow w(config.path());
-    w.show();
-    w.openDatabase(path);
+    test::OpenWindow win(path);
+    gui::MainWindow& w = win.w;
     shell::Session& s = w.session();
     ASSERT_EQ(s.outline.count(), 3);
     EXPECT_EQ(w.contentsBox()->count(), 3);
@@ -266,11 +264,9 @@ TEST(StartUp, FirstStartOpensTheTutorialAndShowsTheQuickGuide)
 TEST(BranchDialog, NewAndEditModesAndTheKeysOfTheOutline)
 {
     test::TempDir dir;
-    test::TempDir config;
     const QString path = makeDatabase(dir);
-    gui::MainWindow w(config.path());
-    w.show();
-    w.openDatabase(path);
+    test::OpenWindow win(path);
+    gui::MainWindow& w = win.w;
     shell::Session& s = w.session();
     auto* model = qobject_cast<gui::OutlineModel*>(w.tree()->model());
     w.tree()->setCurrentIndex(model->indexOf(s.outline.item(QStringLiteral("K20000000")))); // Alpha

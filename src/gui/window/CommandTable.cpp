@@ -99,15 +99,15 @@ void CommandTable::build(QMenuBar* bar, QToolBar* upper, QToolBar* lower)
         return std::pair(x.row, x.order) < std::pair(y.row, y.order);
     });
     for (size_t i : withImages) {
-        const ToolbarImage& spec = *commands[i].image;
-        QToolBar* toolbar = spec.row == 1 ? upper : lower;
-        QAction* a = toolbar->addAction(PictureList::icon(spec.picture), spec.tooltip);
-        a->setObjectName(QStringLiteral("Image1_%1").arg(int(spec.image)));
-        a->setToolTip(spec.tooltip);
-        a->setVisible(spec.visible);
-        imageActions[spec.image] = a;
+        const ToolbarImage& entry = *commands[i].image;
+        QToolBar* toolbar = entry.row == 1 ? upper : lower;
+        QAction* a = toolbar->addAction(PictureList::icon(entry.picture), entry.tooltip);
+        a->setObjectName(QStringLiteral("Image1_%1").arg(int(entry.image)));
+        a->setToolTip(entry.tooltip);
+        a->setVisible(entry.visible);
+        imageActions[entry.image] = a;
         commandOf[a] = i;
-        const Image image = spec.image;
+        const Image image = entry.image;
         connect(a, &QAction::triggered, this, [this, image] { click(image); });
         if (!commands[i].run)
             later.insert(a);
