@@ -19,6 +19,11 @@ CliSession::CliSession()
     session = std::make_unique<shell::Session>(ports);
 }
 
+CliSession::~CliSession()
+{
+    shell::Paths::CleanUpTempFiles();
+}
+
 bool OpenAndLoad(CliSession& cli, const QString& path)
 {
     shell::Session& session = *cli.session;

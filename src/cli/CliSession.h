@@ -19,6 +19,9 @@ namespace quillmar::cli {
 struct CliSession
 {
     CliSession();
+    ~CliSession(); // removes the temporary files this run made
+    CliSession(const CliSession&) = delete;
+    CliSession& operator=(const CliSession&) = delete;
     shell::StderrDialogs dialogs;
     shell::SilentStatusDisplay status;
     content::DocumentNoteEditor editor;

@@ -15,6 +15,7 @@ void AddGenerateVerbs(VerbList& verbs);
 void AddAccessVerbs(VerbList& verbs);
 void AddBranchVerbs(VerbList& verbs);
 void AddSearchVerbs(VerbList& verbs);
+void AddTransferVerbs(VerbList& verbs);
 
 class Args;
 struct CliSession;

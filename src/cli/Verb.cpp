@@ -84,13 +84,16 @@ VerbList AllVerbs()
     AddAccessVerbs(verbs);
     AddBranchVerbs(verbs);
     AddSearchVerbs(verbs);
+    AddTransferVerbs(verbs);
     // In the order --help has always listed them.
     static const QStringList order = {
-        QStringLiteral("create"),    QStringLiteral("tree"),     QStringLiteral("note"),
-        QStringLiteral("check"),     QStringLiteral("generate"), QStringLiteral("protect"),
-        QStringLiteral("unprotect"), QStringLiteral("add"),      QStringLiteral("rename"),
-        QStringLiteral("delete"),    QStringLiteral("sort"),     QStringLiteral("search"),
-        QStringLiteral("replace")};
+        QStringLiteral("create"),     QStringLiteral("tree"),     QStringLiteral("note"),
+        QStringLiteral("check"),      QStringLiteral("generate"), QStringLiteral("protect"),
+        QStringLiteral("unprotect"),  QStringLiteral("add"),      QStringLiteral("rename"),
+        QStringLiteral("delete"),     QStringLiteral("move"),     QStringLiteral("copy"),
+        QStringLiteral("sort"),       QStringLiteral("search"),   QStringLiteral("replace"),
+        QStringLiteral("export"),     QStringLiteral("import"),   QStringLiteral("export-cedrilla"),
+        QStringLiteral("export-text")};
     std::stable_sort(verbs.begin(), verbs.end(), [](const auto& a, const auto& b) {
         return order.indexOf(a->name()) < order.indexOf(b->name());
     });

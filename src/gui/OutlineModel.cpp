@@ -67,6 +67,14 @@ bool OutlineModel::hasChildren(const QModelIndex& parent) const
     return rowCount(parent) > 0;
 }
 
+Qt::ItemFlags OutlineModel::flags(const QModelIndex& index) const
+{
+    // Branches are dragged and dropped on by the outline view's own handling.
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return QAbstractItemModel::flags(index) | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+}
+
 QVariant OutlineModel::data(const QModelIndex& index, int role) const
 {
     const Node* node = nodeAt(index);

@@ -25,6 +25,7 @@ public:
     void setPictures(const std::vector<QIcon>& icons);
 
     QModelIndex indexOf(const outline::Node* node) const;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
     outline::Node* nodeAt(const QModelIndex& index) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;

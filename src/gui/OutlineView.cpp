@@ -3,8 +3,12 @@
 #include "OutlineModel.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
 
 namespace quillmar::gui {
 
@@ -14,6 +18,12 @@ OutlineView::OutlineView(QWidget* parent) : QTreeView(parent)
     setHeaderHidden(true);
     setUniformRowHeights(true); // large outlines scroll smoothly
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // Branches are dragged with the left button and dropped on another branch.
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDropIndicatorShown(false); // the target branch itself is marked
 }
 
 void OutlineView::setOutlineModel(OutlineModel* model)
@@ -94,6 +104,16 @@ void OutlineView::keyPressEvent(QKeyEvent* key)
     }
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
         return;
+    if ((m & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) ==
+        (Qt::ShiftModifier | Qt::ControlModifier)) {
+        static const int arrows[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right};
+        for (int direction = 0; direction < 4; ++direction) {
+            if (key->key() == arrows[direction]) {
+                Q_EMIT moveKey(direction);
+                return;
+            }
+        }
+    }
     QTreeView::keyPressEvent(key);
 }
 
@@ -111,8 +131,11 @@ void OutlineView::mousePressEvent(QMouseEvent* mouse)
     // the branch under the pointer on the press.
     if (mouse->button() == Qt::RightButton && rightClickSelects && !rightClickSelects())
         return;
-    Q_EMIT nodePressed(outlineModel ? outlineModel->nodeAt(indexAt(mouse->position().toPoint()))
-                                    : nullptr);
+    outline::Node* node =
+        outlineModel ? outlineModel->nodeAt(indexAt(mouse->position().toPoint())) : nullptr;
+    pressedKey = node ? node->key() : QString();
+    pressedIndex = indexAt(mouse->position().toPoint());
+    Q_EMIT nodePressed(node);
     QTreeView::mousePressEvent(mouse);
 }
 
@@ -126,6 +149,108 @@ void OutlineView::mouseReleaseEvent(QMouseEvent* mouse)
 {
     Q_EMIT released(mouse->button());
     QTreeView::mouseReleaseEvent(mouse);
+}
+
+QString OutlineView::branchMimeType()
+{
+    return QStringLiteral("application/x-quillmar-branch-key");
+}
+
+QMimeData* OutlineView::branchMimeData(const QString& key)
+{
+    auto* data = new QMimeData;
+    data->setData(branchMimeType(), key.toUtf8());
+    return data;
+}
+
+QString OutlineView::keyAt(const QPoint& position) const
+{
+    const outline::Node* node = outlineModel ? outlineModel->nodeAt(indexAt(position)) : nullptr;
+    return node ? node->key() : QString();
+}
+
+void OutlineView::startDrag(Qt::DropActions)
+{
+    // Only the left button drags, and only a branch.
+    if (pressedKey.isEmpty() || !(QApplication::mouseButtons() & Qt::LeftButton))
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(branchMimeData(pressedKey));
+    const QIcon icon = pressedIndex.data(Qt::DecorationRole).value<QIcon>();
+    if (!icon.isNull())
+        drag->setPixmap(icon.pixmap(QSize(16, 16)));
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    setDropHighlight(QModelIndex());
+}
+
+void OutlineView::setDropHighlight(const QModelIndex& index)
+{
+    if (dropHighlight == index)
+        return;
+    dropHighlight = index;
+    viewport()->update();
+}
+
+void OutlineView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!event->mimeData()->hasFormat(branchMimeType())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void OutlineView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!event->mimeData()->hasFormat(branchMimeType())) {
+        event->ignore();
+        return;
+    }
+    QTreeView::dragMoveEvent(event); // scrolls near the edges
+    const QPoint position = event->position().toPoint();
+    setDropHighlight(indexAt(position));
+    Q_EMIT branchDragged(QString::fromUtf8(event->mimeData()->data(branchMimeType())),
+                         keyAt(position));
+    // Whether it moves or copies is the program's switch, not the platform's modifiers.
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void OutlineView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    setDropHighlight(QModelIndex());
+    QTreeView::dragLeaveEvent(event);
+}
+
+void OutlineView::dropEvent(QDropEvent* event)
+{
+    setDropHighlight(QModelIndex());
+    if (!event->mimeData()->hasFormat(branchMimeType())) {
+        event->ignore();
+        return;
+    }
+    const QString dragged = QString::fromUtf8(event->mimeData()->data(branchMimeType()));
+    const QString target = keyAt(event->position().toPoint());
+    const Qt::KeyboardModifiers m = event->modifiers();
+    const int addOption = (m & Qt::ShiftModifier ? 1 : 0) + (m & Qt::ControlModifier ? 2 : 0);
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    // The drop asks the user: told once the platform's drag has ended.
+    QTimer::singleShot(0, this, [this, dragged, target, addOption] {
+        Q_EMIT branchDropped(dragged, target, addOption);
+    });
+}
+
+void OutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const
+{
+    if (dropHighlight.isValid() && index == dropHighlight) {
+        QColor marked = palette().color(QPalette::Highlight);
+        marked.setAlpha(90);
+        painter->fillRect(option.rect, marked);
+    }
+    QTreeView::drawRow(painter, option, index);
 }
 
 } // namespace quillmar::gui

@@ -88,7 +88,10 @@ AddResult Outline::add(const QString& relativeKey, Relationship relationship, co
             position = relative->kids.size();
         } else {
             parent = relative->parent_;
-            position = size_t(relative->row_) + (relationship == Relationship::Next ? 1 : 0);
+            if (relationship == Relationship::First)
+                position = 0;
+            else
+                position = size_t(relative->row_) + (relationship == Relationship::Next ? 1 : 0);
         }
     }
     if (image != 0 && (image < 1 || image > imageCount))

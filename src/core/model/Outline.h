@@ -76,6 +76,7 @@ public:
 
 // Relationship of a new node to its relative.
 enum class Relationship {
+    First = 0,    // the first among the relative's siblings
     Child = 4,    // appended after the relative's last child
     Next = 2,     // just after the relative
     Previous = 3, // just before the relative

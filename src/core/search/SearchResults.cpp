@@ -4,6 +4,7 @@
 #include "session/NoteText.h"
 #include "session/Selection.h"
 #include "session/Session.h"
+#include "session/TextBlocks.h"
 #include "store/Schema.h"
 
 #include <QFile>
@@ -20,8 +21,6 @@ using namespace quillmar::store;
 namespace {
 
 constexpr int kMaxReplaceHits = 200;
-
-const QString kCrLf = QStringLiteral("\r\n");
 
 } // namespace
 
@@ -147,22 +146,14 @@ shell::Result ExportSearchResults(shell::Session& session, const QString& path)
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         const shell::BusyPointer busy(session.status);
-        const QString blank = QStringLiteral("  ") + kCrLf;
         for (const auto& entry : std::as_const(session.Contents)) {
             outline::Node* node = session.outline.item(entry.index);
             if (!node)
                 continue;
             QString body;
-            if (content::GetNodeTextValue(session, node) != content::NotFoundText()) {
+            if (content::GetNodeTextValue(session, node) != content::NotFoundText())
                 body = session.store.NodeRS.text(Field::NodeDocumentAttributes);
-                body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-                body.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-                body.replace(QLatin1Char('\n'), kCrLf);
-            }
-            const QString block = QStringLiteral("Start of ... ") + node->text() + kCrLf + blank +
-                                  blank + body + kCrLf + blank + blank +
-                                  QStringLiteral("End of ... ") + node->text() + kCrLf + blank +
-                                  blank + blank + blank;
+            const QString block = content::TextBlock(node->text(), body, 2);
             file.write(block.toUtf8());
         }
         if (file.commit())

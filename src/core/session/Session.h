@@ -74,7 +74,15 @@ public:
     // Record changes that go with the next store, in its transaction: the records (key, title)
     // of new branches, the records of removed branches and the titles whose favorites entries
     // go with them. Dropped when the outline is reloaded.
-    QList<std::pair<QString, QString>> PendingNewRecords;
+    struct PendingRecord
+    {
+        QString key;
+        QString title;
+        // Fields of the record besides a new branch's (an imported branch's note); they replace
+        // the defaults of the same name.
+        store::NotesStore::FieldValues fields = {};
+    };
+    QList<PendingRecord> PendingNewRecords;
     QStringList PendingRecordDeletes;
     QStringList PendingFavoriteDeletes;
     int SaveTreeEveryN = 1;
@@ -153,6 +161,13 @@ public:
     bool MatchAll = false;
     int HitCount = 0;
     bool ContentsHoldHits = false;
+
+    // Branch transfer: the transfer file of the last copy (empty when it failed or was
+    // refused) or the file chosen for import; an import is under way; drag and drop copies
+    // (true) or moves branches (not saved: every start moves).
+    QString TransferFileName;
+    bool ImportingBranch = false;
+    bool DragCopies = false;
 
     // The database last asked for (kept as "Last Database" at the end).
     QString CurrentDBPath;

@@ -2,6 +2,8 @@
 // Loading the outline from the stored tree structure text and storing it back, with the
 // backup record and the stamp that tells other copies of the program about a new structure.
 
+#include "store/NotesStore.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -11,9 +13,6 @@ class Node;
 }
 namespace quillmar::shell {
 class Session;
-}
-namespace quillmar::store {
-class SqliteDatabase;
 }
 
 namespace quillmar::outline {
@@ -53,9 +52,10 @@ inline bool StoreTreeInDB(shell::Session& session)
     return StoreTree(session) == StoreResult::Stored;
 }
 
-// Writes a branch's record (type "Branch", the title, dates, empty fields) at once; false on an
-// engine failure (NodeRS says why).
-bool WriteBranchRecord(shell::Session& session, const QString& key, const QString& title);
+// Writes a branch's record (type "Branch", the title, dates, empty fields, then extra in place
+// of the defaults of the same name) at once; false on an engine failure (NodeRS says why).
+bool WriteBranchRecord(shell::Session& session, const QString& key, const QString& title,
+                       const store::NotesStore::FieldValues& extra = {});
 
 // Writes the record of a new branch: with the store the change makes, in its transaction,
 // when the change will be stored at once (an interruption never leaves one without the

@@ -163,7 +163,8 @@ WriteFailure writeStampIfCurrent(shell::Session& session, const QString& stampTe
 
 } // namespace
 
-bool WriteBranchRecord(shell::Session& session, const QString& key, const QString& title)
+bool WriteBranchRecord(shell::Session& session, const QString& key, const QString& title,
+                       const NotesStore::FieldValues& extra)
 {
     NotesStore& st = session.store;
     st.FindNodeRecord(key); // opens the cursor on the table
@@ -180,6 +181,14 @@ bool WriteBranchRecord(shell::Session& session, const QString& key, const QStrin
           Field::NodeReadPassword, Field::NodeDocumentDescription, Field::NodeDocumentAttributes,
           Field::NodeDocumentKeywords, Field::NodeDocumentURL})
         fields.append({f, QStringLiteral("")});
+    for (const auto& [name, value] : extra) {
+        auto same = std::find_if(fields.begin(), fields.end(),
+                                 [&name](const auto& field) { return field.first == name; });
+        if (same != fields.end())
+            same->second = value;
+        else
+            fields.append({name, value});
+    }
     // The caller tells of a failure (NodeRS says why).
     return st.AddRecord(st.NodeRS, key, fields, false);
 }
@@ -192,10 +201,10 @@ namespace {
 WriteFailure writeRecordChanges(shell::Session& session)
 {
     NotesStore& st = session.store;
-    for (const auto& [key, title] : std::as_const(session.PendingNewRecords)) {
-        if (!session.outline.item(key))
+    for (const auto& record : std::as_const(session.PendingNewRecords)) {
+        if (!session.outline.item(record.key))
             continue; // removed again before it was stored
-        if (!WriteBranchRecord(session, key, title))
+        if (!WriteBranchRecord(session, record.key, record.title, record.fields))
             return WriteFailure::Engine;
     }
     if (session.PendingRecordDeletes.isEmpty() && session.PendingFavoriteDeletes.isEmpty())

@@ -6,6 +6,7 @@
 #include "help/HelpUnit.h"
 #include "navigation/NavigationUnit.h"
 #include "search/SearchUnit.h"
+#include "transfer/TransferUnit.h"
 
 namespace quillmar::gui {
 
@@ -17,6 +18,7 @@ std::vector<std::unique_ptr<FeatureUnit>> MakeFeatureUnits(const WindowParts& pa
     units.push_back(std::make_unique<NavigationUnit>(parts));
     units.push_back(std::make_unique<EditorUnit>(parts));
     units.push_back(std::make_unique<SearchUnit>(parts));
+    units.push_back(std::make_unique<TransferUnit>(parts));
     units.push_back(std::make_unique<HelpUnit>(parts));
     return units;
 }

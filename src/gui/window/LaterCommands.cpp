@@ -20,19 +20,6 @@ void AddLaterCommands(CommandTable& table)
           QStringLiteral("Make A Copy Of The Current ") + P + QStringLiteral(" Database"));
     entry(QStringLiteral("mFileSpecialDB"), 30, QStringLiteral("mFileCompact"),
           QStringLiteral("Compact Current ") + P + QStringLiteral(" Database"));
-    // Transfer.
-    entry(QStringLiteral("mTree"), 60, QStringLiteral("mTreeImportBranch"),
-          QStringLiteral("Import A Branch From A 'Quillmar' Transfer File"));
-    entry(QStringLiteral("mTree"), 70, QStringLiteral("mTreeExportBranch"),
-          QStringLiteral("Export The Selected Branch To A 'Quillmar' Transfer File"));
-    entry(QStringLiteral("mTree"), 80, QStringLiteral("mTreeExportBranchCedrilla"),
-          QStringLiteral("Export The Selected Branch To An 'Cedrilla' Transfer File"));
-    entry(QStringLiteral("mTree"), 90, QStringLiteral("mTreeExportBranchText"),
-          QStringLiteral("Export The Selected Branch To A Text File"));
-    table.add({.image = ToolbarImage{Image::DragDropEffect, 2, 5, QStringLiteral("HandShake"),
-                                     QStringLiteral("Change The Effect of Drag/Drop On The Tree - "
-                                                    "Currently MOVES Branches")},
-               .refusedWhileResults = true});
     // Favorites and help.
     entry(QStringLiteral("mTree"), 110, QStringLiteral("mTreeAddToAccessList"),
           QStringLiteral("Add This Branch To The Favorites List"));

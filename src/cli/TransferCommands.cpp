@@ -1,0 +1,141 @@
+// export, import, move, copy, export-cedrilla and export-text: branches in and out of a
+// database and within it.
+
+#include "CliSession.h"
+#include "Commands.h"
+#include "Verb.h"
+
+#include "session/AddBranch.h"
+#include "transfer/Cedrilla.h"
+#include "transfer/MoveCopy.h"
+#include "transfer/TextExport.h"
+#include "transfer/Transfer.h"
+
+#include <functional>
+
+namespace quillmar::cli {
+
+namespace {
+
+Option atOption(const QString& what)
+{
+    return {QStringLiteral("at"), QStringLiteral("PATH"), what, true};
+}
+
+QList<Option> placementOptions(const QString& where)
+{
+    return {{QStringLiteral("below"), QString(), QStringLiteral("just below ") + where},
+            {QStringLiteral("above"), QString(), QStringLiteral("just above ") + where}};
+}
+
+int addOptionOf(const Args& a)
+{
+    return a.has(QStringLiteral("--below"))   ? editing::kAddBelow
+           : a.has(QStringLiteral("--above")) ? editing::kAddAbove
+                                              : editing::kAddInside;
+}
+
+// A command on the branch at --at: what it runs is given with the options it reads.
+class BranchVerb : public Verb
+{
+public:
+    using Runner = std::function<shell::Result(shell::Session&, const Args&)>;
+    BranchVerb(QString name, QString usage, QString summary, QList<Option> options, Runner run,
+               bool placed = false)
+        : verbName(std::move(name)), verbUsage(std::move(usage)), verbSummary(std::move(summary)),
+          verbOptions(std::move(options)), runner(std::move(run)), placed(placed)
+    {
+        verbOptions << PasswordFileOption();
+    }
+    QString name() const override { return verbName; }
+    QString usage() const override { return verbUsage; }
+    QString summary() const override { return verbSummary; }
+    QList<Option> options() const override { return verbOptions; }
+    int run(Args& a) override
+    {
+        if (placed && a.has(QStringLiteral("--below")) && a.has(QStringLiteral("--above")))
+            return usageError();
+        CliSession cli;
+        if (!OpenForCommand(cli, a))
+            return 1;
+        return OnBranch(cli, a.value(QStringLiteral("--at")),
+                        [&](shell::Session& s) { return runner(s, a); });
+    }
+
+private:
+    QString verbName, verbUsage, verbSummary;
+    QList<Option> verbOptions;
+    Runner runner;
+    bool placed;
+};
+
+// move and copy: the branch at --at to the branch at --to.
+shell::Result moveOrCopy(shell::Session& s, const Args& a, bool copy)
+{
+    const outline::Node* target = NodeAtPath(s, a.value(QStringLiteral("--to")));
+    if (!target)
+        return {shell::Outcome::Refused, {}};
+    transfer::MoveRequest request;
+    request.branchKey = s.currentNode->key();
+    request.targetKey = target->key();
+    request.addOption = addOptionOf(a);
+    request.copy = copy;
+    return transfer::MoveOrCopyBranch(s, request);
+}
+
+} // namespace
+
+void AddTransferVerbs(VerbList& verbs)
+{
+    const Option toFile{QStringLiteral("to"), QStringLiteral("OUT"),
+                        QStringLiteral("the file to write (replaced when it exists)"), true};
+    verbs.push_back(std::make_unique<BranchVerb>(
+        QStringLiteral("export"), QStringLiteral("FILE --at PATH --to OUT.xrt"),
+        QStringLiteral("write the branch at PATH to a transfer file"),
+        QList<Option>{atOption(QStringLiteral("the branch to export")), toFile},
+        [](shell::Session& s, const Args& a) {
+            return transfer::ExportBranch(s, a.value(QStringLiteral("--to")));
+        }));
+    verbs.push_back(std::make_unique<BranchVerb>(
+        QStringLiteral("import"), QStringLiteral("FILE --at PATH --from IN.xrt [--below|--above]"),
+        QStringLiteral("bring the branch of a transfer file in, inside the branch at PATH (or "
+                       "just below or above it), under new keys"),
+        QList<Option>{atOption(QStringLiteral("where the branch goes")),
+                      {QStringLiteral("from"), QStringLiteral("IN"),
+                       QStringLiteral("the transfer file to read"), true}} +
+            placementOptions(QStringLiteral("the branch at PATH")),
+        [](shell::Session& s, const Args& a) {
+            return transfer::ImportBranch(s, a.value(QStringLiteral("--from")), addOptionOf(a));
+        },
+        true));
+    const Option toBranch{QStringLiteral("to"), QStringLiteral("PATH"),
+                          QStringLiteral("the branch it goes inside (or below or above)"), true};
+    verbs.push_back(std::make_unique<BranchVerb>(
+        QStringLiteral("move"), QStringLiteral("FILE --at PATH --to PATH [--below|--above]"),
+        QStringLiteral("move the branch at PATH (its keys and notes stay)"),
+        QList<Option>{atOption(QStringLiteral("the branch to move")), toBranch} +
+            placementOptions(QStringLiteral("the branch at --to")),
+        [](shell::Session& s, const Args& a) { return moveOrCopy(s, a, false); }, true));
+    verbs.push_back(std::make_unique<BranchVerb>(
+        QStringLiteral("copy"), QStringLiteral("FILE --at PATH --to PATH [--below|--above]"),
+        QStringLiteral("copy the branch at PATH under new keys"),
+        QList<Option>{atOption(QStringLiteral("the branch to copy")), toBranch} +
+            placementOptions(QStringLiteral("the branch at --to")),
+        [](shell::Session& s, const Args& a) { return moveOrCopy(s, a, true); }, true));
+    verbs.push_back(std::make_unique<BranchVerb>(
+        QStringLiteral("export-cedrilla"), QStringLiteral("FILE --at PATH --to OUT.xtt"),
+        QStringLiteral("write the branch at PATH to a Cedrilla transfer file"),
+        QList<Option>{atOption(QStringLiteral("the branch to export")), toFile},
+        [](shell::Session& s, const Args& a) {
+            return transfer::ExportBranchCedrilla(s, a.value(QStringLiteral("--to")));
+        }));
+    verbs.push_back(std::make_unique<BranchVerb>(
+        QStringLiteral("export-text"), QStringLiteral("FILE --at PATH --to OUT.txt"),
+        QStringLiteral("write the notes of the branch at PATH to a text file"),
+        QList<Option>{atOption(QStringLiteral("the branch to export")), toFile},
+        [](shell::Session& s, const Args& a) {
+            return transfer::ExportBranchText(s, a.value(QStringLiteral("--to")));
+        }));
+}
+
+} // namespace quillmar::cli

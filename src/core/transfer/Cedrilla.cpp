@@ -1,0 +1,97 @@
+#include "Cedrilla.h"
+
+#include "Transfer.h"
+#include "ports/Paths.h"
+#include "session/NoteText.h"
+#include "session/Session.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace quillmar::transfer {
+
+namespace {
+
+const QString kCedrilla32 = QStringLiteral("Cedrilla32");
+
+// The rows of the branch: the rich text of each note, or its description when it has none.
+std::vector<CedrillaRow> cedrillaRows(shell::Session& session, const outline::BranchList& branch,
+                                      bool* ok)
+{
+    const std::vector<TransferRow> rows = BranchRows(session, branch, ok);
+    std::vector<CedrillaRow> out;
+    out.reserve(rows.size());
+    for (const TransferRow& row : rows)
+        out.push_back({row.parentKey, row.key, row.title, row.tag,
+                       row.keywords.isNull() ? row.description : row.keywords, row.image,
+                       row.sorted});
+    return out;
+}
+
+bool saveBranchInfoCedrilla(shell::Session& session, const outline::BranchList& branch,
+                            const QString& fileName)
+{
+    const shell::BusyPointer busy(session.status);
+    bool ok = false;
+    const std::vector<CedrillaRow> rows = cedrillaRows(session, branch, &ok);
+    if (!ok)
+        return false;
+    const QString error = WriteCedrillaFile(
+        QDir(session.store.templateFolder()).filePath(shell::Paths::cedrillaTemplateName()),
+        fileName, rows);
+    if (error.isEmpty())
+        return true;
+    session.messages.plain(QStringLiteral("The transfer file could not be written ... ") + error);
+    return false;
+}
+
+} // namespace
+
+shell::Result CopyBranchToCedrillaFile(shell::Session& session)
+{
+    return CopyCurrentBranch(session, saveBranchInfoCedrilla);
+}
+
+shell::Result ExportBranchCedrilla(shell::Session& session, const QString& path)
+{
+    const shell::CommandScope scope(session);
+    const shell::Result copied = CopyBranchToCedrillaFile(session);
+    if (!copied.done())
+        return copied;
+    return PlaceTransferFile(session, path, kCedrilla32) ? scope.done() : scope.failed();
+}
+
+void ExportBranchCedrillaCommand(shell::Session& session)
+{
+    if (!content::CheckEdits(session))
+        return;
+    if (!session.messages.ask(kCedrilla32,
+                              QStringLiteral("Exporting Information For Use By 'Cedrilla'"),
+                              QStringLiteral("This facility is for generating 'Transfer Files' for "
+                                             "use by Cedrilla ... Continue?"))) {
+        // The outline keeps the current branch selected (the window gives it the focus).
+        return;
+    }
+    if (!CopyBranchToCedrillaFile(session).done() || session.TransferFileName.isEmpty())
+        return;
+    shell::FileChoice choice;
+    choice.title = QStringLiteral("Specify The 'Cedrilla' Transfer File");
+    choice.filter = QStringLiteral("Cedrilla Transfer File (*.xtt)");
+    choice.defaultExtension = QStringLiteral("xtt");
+    choice.startFolder = ExportImportFolder(session);
+    const QString path = session.messages.dialogs().chooseSaveFile(choice);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo::exists(path) &&
+        !session.messages.ask(kCedrilla32, QStringLiteral("Exporting A Branch"),
+                              QStringLiteral("This File Already Exists ... Overwrite?")))
+        return;
+    if (!PlaceTransferFile(session, path, kCedrilla32))
+        return;
+    session.messages.inform(kCedrilla32, QStringLiteral("Exporting Information"),
+                            QStringLiteral("Your Information Has Been Written To The 'Cedrilla' "
+                                           "Transfer File."));
+    KeepExportImportFolder(session, path);
+}
+
+} // namespace quillmar::transfer

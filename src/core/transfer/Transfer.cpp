@@ -1,0 +1,481 @@
+#include "Transfer.h"
+
+#include "model/Keys.h"
+#include "model/TreeText.h"
+#include "ports/Paths.h"
+#include "ports/Product.h"
+#include "session/Access.h"
+#include "session/AddBranch.h"
+#include "session/ContentsList.h"
+#include "session/DatabaseLock.h"
+#include "session/NoteText.h"
+#include "session/RecordFields.h"
+#include "session/Selection.h"
+#include "session/Session.h"
+#include "session/TreeImages.h"
+#include "store/RecordDate.h"
+#include "store/Schema.h"
+#include "store/SettingsStore.h"
+#include "store/Sqlite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+
+namespace quillmar::transfer {
+
+using outline::Node;
+using namespace quillmar::store;
+
+namespace {
+
+const QString kHandShake = QStringLiteral("HandShake");
+const QString kExportDirSetting = QStringLiteral("Export Import Dir");
+
+QString templatePath(shell::Session& session, const QString& name)
+{
+    return QDir(session.store.templateFolder()).filePath(name);
+}
+
+QString parentKeyOf(const Node* node)
+{
+    if (node->key().startsWith(QLatin1Char('R')))
+        return QStringLiteral("Root");
+    return node->parent() ? node->parent()->key() : QString();
+}
+
+void nodeNotSelected(shell::Session& session)
+{
+    session.messages.plain(QStringLiteral("Node not selected!"));
+}
+
+// A title the structure text can hold: cut to its limit, and never empty (the key shows).
+QString storableTitle(const QString& title, const QString& key, int* cut)
+{
+    if (title.size() > outline::TreeText::kMaxTitleLength) {
+        ++*cut;
+        return title.left(outline::TreeText::kMaxTitleLength);
+    }
+    return title.isEmpty() ? key : title;
+}
+
+// A key of the outline's form that is free.
+QString freeKey(shell::Session& session)
+{
+    QString key;
+    do
+        key = QStringLiteral("K") + editing::newkey(session.random);
+    while (session.outline.item(key));
+    return key;
+}
+
+// The records of the loaded nodes with the file's values, written at once in one transaction;
+// false (why in *error) when they could not be.
+bool writeRecordsNow(shell::Session& session, const QList<shell::Session::PendingRecord>& records,
+                     QString* error)
+{
+    Transaction transaction(session.store.NotesDB);
+    bool ok = transaction.isActive();
+    for (const auto& record : records) {
+        if (!ok)
+            break;
+        ok = outline::WriteBranchRecord(session, record.key, record.title, record.fields);
+    }
+    ok = ok && transaction.commit();
+    if (!ok)
+        *error = session.store.NodeRS.errorText().isEmpty() ? session.store.NotesDB.errorText()
+                                                            : session.store.NodeRS.errorText();
+    return ok;
+}
+
+} // namespace
+
+std::vector<TransferRow> BranchRows(shell::Session& session, const outline::BranchList& branch,
+                                    bool* ok)
+{
+    const content::RecordFields records = content::ReadRecordFields(
+        session, branch.keys,
+        {Field::NodeDocumentDescription, Field::NodeType, Field::NodeDocumentURL,
+         Field::NodeDocumentAttributes, Field::NodeDocumentKeywords});
+    *ok = records.ok;
+    std::vector<TransferRow> rows;
+    if (!records.ok) {
+        session.store.ShowAccessFailure(records.error);
+        return rows;
+    }
+    rows.reserve(branch.nodes.size());
+    for (const Node* node : branch.nodes) {
+        TransferRow row;
+        row.parentKey = parentKeyOf(node);
+        row.key = node->key();
+        row.title = node->text();
+        row.tag = node->tag();
+        row.image = node->selectedImage();
+        row.sorted = node->sorted();
+        const auto found = records.byKey.constFind(node->key());
+        if (found == records.byKey.cend()) {
+            // Told; the row then carries no record's values rather than another's.
+            session.store.ShowMissingNodeRecord(node->text(), node->key());
+        } else {
+            const QStringList& values = *found;
+            row.description = values[0].isNull() ? QStringLiteral("") : values[0];
+            row.type = values[1];
+            row.url = values[2];
+            row.attributes = values[3];
+            row.keywords = values[4];
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+bool SaveBranchInfo(shell::Session& session, const outline::BranchList& branch,
+                    const QString& fileName)
+{
+    const shell::BusyPointer busy(session.status);
+    bool ok = false;
+    const std::vector<TransferRow> rows = BranchRows(session, branch, &ok);
+    if (!ok)
+        return false;
+    const QLocale english(QLocale::English);
+    const int total = int(rows.size());
+    const QString error =
+        WriteTransferFile(templatePath(session, shell::Paths::transferTemplateName()), fileName,
+                          rows, [&session, &english, total](int count) {
+                              // Often enough to show it moving, seldom enough to cost nothing.
+                              if (count % 250 == 0 || count == total)
+                                  session.status.setStatus(QStringLiteral("Saving Records ") +
+                                                           english.toString(count));
+                          });
+    session.status.setContentsNotice(QString(), shell::NoticeColour::Navy);
+    if (!error.isEmpty()) {
+        session.messages.plain(QStringLiteral("The transfer file could not be written ... ") +
+                               error);
+        return false;
+    }
+    return true;
+}
+
+Placement PlacementFor(shell::Session& session, int addOption)
+{
+    Placement at;
+    at.relativeKey = session.currentNode ? session.currentNode->key() : QString();
+    switch (addOption) {
+    case 0:
+        at.relationship = outline::Relationship::Child;
+        break;
+    case 1:
+        at.relationship = outline::Relationship::Next;
+        break;
+    case 2:
+        at.relationship = outline::Relationship::Previous;
+        break;
+    default:
+        at.relationship = outline::Relationship::First;
+        break;
+    }
+    return at;
+}
+
+Loaded LoadBranchData(shell::Session& session, const QString& datafilename, bool GenKeys,
+                      const Placement& placement, bool importing)
+{
+    Loaded loaded;
+    if (!session.store.DBIsOpen)
+        return loaded;
+    const shell::BusyPointer busy(session.status);
+    // The whole file is read before the outline changes: a file that cannot be read changes
+    // nothing.
+    const TransferRead file = ReadTransferFile(datafilename);
+    if (!file.error.isEmpty() || file.rows.empty()) {
+        loaded.error = file.error.isEmpty() ? QStringLiteral("The transfer file holds no branch.")
+                                            : file.error;
+        return loaded;
+    }
+    session.OutlineBusy = true;
+    outline::Outline& tree = session.outline;
+    const QString outsideParent = file.rows.front().parentKey;
+    QHash<QString, QString> newKeys; // old key → key in this outline
+    newKeys.reserve(qsizetype(file.rows.size()));
+    QList<shell::Session::PendingRecord> records;
+    QStringList addedKeys;
+    const QString now = RecordDate::format(RecordDate::dayNumber(session.clock.now()));
+    QString relative = placement.relativeKey;
+    outline::Relationship relationship = placement.relationship;
+    bool genKeys = GenKeys;
+    for (const TransferRow& row : file.rows) {
+        if (const auto parent = newKeys.constFind(row.parentKey); parent != newKeys.cend())
+            relative = *parent;
+        // A record whose parent was not read yet keeps the relative of the record before it.
+        if (row.parentKey == outsideParent)
+            relative = placement.relativeKey;
+        QString key = genKeys ? freeKey(session) : row.key;
+        if (key.startsWith(QLatin1Char('R')) || key.isEmpty() ||
+            key.size() > outline::TreeText::kMaxKeyLength)
+            key = freeKey(session);
+        const QString title = storableTitle(row.title, key, &loaded.cutTitles);
+        outline::AddResult added = tree.add(relative, relationship, key, title);
+        if (!added.node && added.error.startsWith(QLatin1String("Key is not unique"))) {
+            // From here on every node takes a new key (a copy of a branch still shown).
+            genKeys = true;
+            key = freeKey(session);
+            added = tree.add(relative, relationship, key, title);
+        }
+        if (!added.node) {
+            loaded.error = added.error;
+            break;
+        }
+        Node* node = added.node;
+        addedKeys << key;
+        if (!loaded.PastedTopNode) {
+            loaded.PastedTopNode = node;
+            relationship = outline::Relationship::Child;
+        }
+        tree.setTag(node, row.tag.size() <= 99999 ? row.tag : QString());
+        if (session.UserSelectableImages) {
+            tree.setImage(node, row.image);
+            tree.setSelectedImage(node, row.image);
+        } else {
+            tree.setImage(node, row.image);
+            tree.setSelectedImage(node, editing::kSelectedPicture);
+        }
+        tree.setSorted(node, row.sorted);
+        if (node->parent() && node->parent()->sorted())
+            tree.setSorted(node->parent(), true); // its place among sorted siblings
+        if (genKeys || importing)
+            records.append({key,
+                            row.title.left(outline::TreeText::kMaxTitleLength),
+                            {{Field::NodeType, row.type},
+                             {Field::NodeDocumentDescription, row.description},
+                             {Field::NodeDocumentURL, row.url},
+                             {Field::NodeDocumentAttributes, row.attributes},
+                             {Field::NodeDocumentKeywords, row.keywords},
+                             {Field::NodeCreateDateTime, now},
+                             {Field::NodeLastModDateTime, now}}});
+        newKeys.insert(row.key, key);
+    }
+    // The records go with the store the change makes (in its transaction) or, when it makes
+    // none now, at once.
+    if (loaded.error.isEmpty() && !records.isEmpty()) {
+        if (session.TreeChangeCount + 1 >= session.SaveTreeEveryN)
+            session.PendingNewRecords += records;
+        else
+            writeRecordsNow(session, records, &loaded.error);
+    }
+    if (!loaded.error.isEmpty()) {
+        // Nothing of a branch that could not be loaded whole stays behind (a row of a file out
+        // of order may have gone outside the top node).
+        for (auto key = addedKeys.crbegin(); key != addedKeys.crend(); ++key) {
+            if (Node* node = tree.item(*key))
+                tree.remove(node);
+        }
+        loaded.PastedTopNode = nullptr;
+    }
+    session.status.setStatus(QStringLiteral("Updating Outline (Tree) Structure"));
+    session.status.setContentsNotice(QString(), shell::NoticeColour::Navy);
+    session.OutlineBusy = false;
+    return loaded;
+}
+
+bool TransferAllowed(shell::Session& session)
+{
+    if (session.outline.count() == 0)
+        return false;
+    if (!session.store.DBIsOpen) {
+        session.messages.plain(QStringLiteral("Only allowed within 'Real' ") +
+                               shell::ProductName() + QStringLiteral(" Databases."));
+        return false;
+    }
+    return session.currentNode && !access::AccessDenied(session, access::Author);
+}
+
+shell::Result CopyBranchToTransferFile(shell::Session& session)
+{
+    return CopyCurrentBranch(session, SaveBranchInfo);
+}
+
+shell::Result CopyCurrentBranch(shell::Session& session, const BranchWriter& save)
+{
+    const shell::CommandScope scope(session);
+    if (!content::CheckEdits(session))
+        return scope.refused();
+    session.TransferFileName.clear();
+    if (!TransferAllowed(session))
+        return scope.refused();
+    content::StructureLock lock(session);
+    if (!lock)
+        return scope.refused();
+    const outline::BranchList branch = outline::BuildBranchList(session, session.currentNode);
+    QString name = shell::Paths::NewTempFileName();
+    if (name.isEmpty()) {
+        nodeNotSelected(session);
+        return scope.failed();
+    }
+    name = name.left(name.size() - 3) + QStringLiteral("xfr");
+    if (!save(session, branch, name))
+        return scope.failed();
+    session.TransferFileName = name;
+    return scope.done();
+}
+
+shell::Result PasteBranchFromTransferFile(shell::Session& session, int addOption, bool keepFile)
+{
+    const shell::CommandScope scope(session);
+    if (!content::CheckEdits(session) || !TransferAllowed(session))
+        return scope.refused();
+    Node* current = session.currentNode;
+    const bool atRoot = current == session.outline.item(1);
+    const QString heading =
+        QStringLiteral("Pasting ") + session.ItemWords + QStringLiteral(" To The Tree");
+    if (atRoot && addOption > 0) {
+        session.messages.ShowMessage(false, false, false, true, QString(), heading,
+                                     editing::RootRefusalText());
+        return scope.refused();
+    }
+    if (!session.ImportingBranch && !atRoot && current->parent() && current->parent()->sorted() &&
+        addOption != 0)
+        session.messages.ShowMessage(false, false, false, true, QString(), heading,
+                                     QStringLiteral("*** The ") + session.ItemWord +
+                                         QStringLiteral(" containing the target ") +
+                                         session.ItemWord + QStringLiteral(" is Sorted ... the ") +
+                                         session.ItemWord +
+                                         QStringLiteral(" will have to be placed accordingly."));
+    content::StructureLock lock(session);
+    if (!lock)
+        return scope.refused();
+    const Loaded loaded = LoadBranchData(session, session.TransferFileName, session.ImportingBranch,
+                                         PlacementFor(session, addOption), session.ImportingBranch);
+    if (!loaded.PastedTopNode) {
+        session.messages.plain(QStringLiteral("Error Loading ") + session.ItemWord +
+                               QStringLiteral(" ... ") + loaded.error);
+        nodeNotSelected(session);
+        return scope.failed();
+    }
+    const QString topKey = loaded.PastedTopNode->key();
+    if (!outline::CountTreeChange(session))
+        return scope.failed(); // the outline was reloaded as stored: nothing was added
+    lock.release();
+    Node* top = session.outline.item(topKey);
+    session.outline.setExpanded(top, true);
+    session.EditsPending = false;
+    search::LoadContentsList(session);
+    editing::NodeClick(session, top);
+    if (loaded.cutTitles > 0)
+        session.status.setContentsNotice(
+            QString::number(loaded.cutTitles) +
+                QStringLiteral(" title(s) longer than 999 characters were cut to fit."),
+            shell::NoticeColour::Red);
+    if (!session.ImportingBranch && !keepFile)
+        QFile::remove(session.TransferFileName);
+    return scope.done();
+}
+
+QString ExportImportFolder(shell::Session& session)
+{
+    const QString folder = session.setting(kExportDirSetting, QString());
+    return folder.isEmpty() ? QDir::currentPath() : folder;
+}
+
+void KeepExportImportFolder(shell::Session& session, const QString& chosenFile)
+{
+    if (session.settings)
+        session.settings->setMain(
+            kExportDirSetting, shell::Paths::FolderWithSlash(
+                                   QDir::toNativeSeparators(QFileInfo(chosenFile).absolutePath())));
+}
+
+bool PlaceTransferFile(shell::Session& session, const QString& path, const QString& image)
+{
+    const shell::BusyPointer busy(session.status);
+    QString why;
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        why = QStringLiteral("the file there cannot be replaced");
+    QFile source(session.TransferFileName);
+    if (why.isEmpty() && !source.copy(path))
+        why = source.errorString();
+    if (why.isEmpty())
+        return true;
+    session.messages.inform(image, QStringLiteral("Exporting A Branch"),
+                            QStringLiteral("The branch could not be written to ") + path +
+                                QStringLiteral(" ... ") + why);
+    return false;
+}
+
+shell::Result ExportBranch(shell::Session& session, const QString& path)
+{
+    const shell::CommandScope scope(session);
+    const shell::Result copied = CopyBranchToTransferFile(session);
+    if (!copied.done())
+        return copied;
+    return PlaceTransferFile(session, path, kHandShake) ? scope.done() : scope.failed();
+}
+
+shell::Result ImportBranch(shell::Session& session, const QString& path, int addOption)
+{
+    const shell::CommandScope scope(session);
+    if (!QFileInfo(path).isFile()) {
+        session.messages.inform(kHandShake, QStringLiteral("Importing Information"),
+                                QStringLiteral("The transfer file ") + path +
+                                    QStringLiteral(" does not exist."));
+        return scope.refused();
+    }
+    session.TransferFileName = path;
+    session.ImportingBranch = true;
+    const shell::Result result = PasteBranchFromTransferFile(session, addOption);
+    session.ImportingBranch = false;
+    return result;
+}
+
+void ExportBranchCommand(shell::Session& session)
+{
+    if (!content::CheckEdits(session) ||
+        !session.messages.ask(
+            kHandShake, QStringLiteral("Exporting Information"),
+            QStringLiteral("Exporting The Information Within This Branch ... Are You Sure?")))
+        return;
+    if (!CopyBranchToTransferFile(session).done() || session.TransferFileName.isEmpty())
+        return;
+    shell::FileChoice choice;
+    choice.title = QStringLiteral("Specify The 'Quillmar' Transfer File");
+    choice.filter = shell::ProductName() + QStringLiteral(" Transfer File (*.xrt)");
+    choice.defaultExtension = QStringLiteral("xrt");
+    choice.startFolder = ExportImportFolder(session);
+    const QString path = session.messages.dialogs().chooseSaveFile(choice);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo::exists(path) &&
+        !session.messages.ask(kHandShake, QStringLiteral("Exporting A Branch"),
+                              QStringLiteral("This File Already Exists ... Overwrite?")))
+        return;
+    if (!PlaceTransferFile(session, path, kHandShake))
+        return;
+    session.messages.inform(kHandShake, QStringLiteral("Exporting Information"),
+                            QStringLiteral("Your Information Has Been Written To The Transfer "
+                                           "File."));
+    KeepExportImportFolder(session, path);
+}
+
+void ImportBranchCommand(shell::Session& session, int addOption)
+{
+    if (!session.messages.ask(
+            kHandShake, QStringLiteral("Importing Information"),
+            QStringLiteral("Importing Information To Within This Branch ... Are You Sure?")) ||
+        !content::CheckEdits(session))
+        return;
+    shell::FileChoice choice;
+    choice.title = QStringLiteral("Please select an existing  '") + shell::ProductName() +
+                   QStringLiteral("' Transfer File");
+    choice.filter = shell::ProductName() + QStringLiteral(" Transfer File (*.xrt)");
+    choice.defaultExtension = QStringLiteral("xrt");
+    choice.startFolder = ExportImportFolder(session);
+    const QString path = session.messages.dialogs().chooseOpenFile(choice);
+    if (path.isEmpty())
+        return;
+    KeepExportImportFolder(session, path);
+    if (QFileInfo(path).isFile())
+        ImportBranch(session, path, addOption);
+}
+
+} // namespace quillmar::transfer

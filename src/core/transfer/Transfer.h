@@ -1,0 +1,89 @@
+#pragma once
+// Branch transfer files in the session: writing the current branch out (SaveBranchInfo),
+// reading a branch in (LoadBranchData), the copy and the paste that wrap them with the database
+// lock, and the export and import commands of the window and quillmar-cli.
+
+#include "TransferFile.h"
+#include "model/Outline.h"
+#include "session/Outcome.h"
+#include "session/TreeStore.h"
+
+#include <QString>
+#include <functional>
+
+namespace quillmar::shell {
+class Session;
+}
+
+namespace quillmar::transfer {
+
+// The rows of a branch walked in pre-order: the outline's values and its records' fields. A
+// missing record is told, and its row carries empty record fields. ok false: the records could
+// not be read (told).
+std::vector<TransferRow> BranchRows(shell::Session& session, const outline::BranchList& branch,
+                                    bool* ok);
+
+// Writes the branch into a new transfer file fileName, showing the progress in the status
+// line. False when it could not be written (the user was told why; no file is left).
+bool SaveBranchInfo(shell::Session& session, const outline::BranchList& branch,
+                    const QString& fileName);
+
+// Where a loaded branch's top node goes.
+struct Placement
+{
+    QString relativeKey;
+    outline::Relationship relationship = outline::Relationship::Child;
+};
+// From the current node by addOption: 0 inside (last child), 1 just below, 2 just above, any
+// other value first among the current node's siblings.
+Placement PlacementFor(shell::Session& session, int addOption);
+
+struct Loaded
+{
+    outline::Node* PastedTopNode = nullptr; // null when nothing was added
+    QString error;                          // why, when nothing was added
+    int cutTitles = 0;                      // titles cut to what the outline can store
+};
+
+// Adds the branch in datafilename at placement. GenKeys, or a key already in the outline,
+// gives the nodes new keys; then, and whenever importing, each node gets a record with the
+// file's values (written with the store the change makes, or at once in one transaction).
+// Without new keys the nodes come back under their keys and their records stay as they are.
+// On any failure nothing of the branch stays, in the outline or the records.
+Loaded LoadBranchData(shell::Session& session, const QString& datafilename, bool GenKeys,
+                      const Placement& placement, bool importing);
+
+// The current branch into a new temporary transfer file (under the lock); sets
+// TransferFileName, which stays empty when refused or failed.
+shell::Result CopyBranchToTransferFile(shell::Session& session);
+// The same with another writer (the Cedrilla file).
+using BranchWriter =
+    std::function<bool(shell::Session&, const outline::BranchList&, const QString& fileName)>;
+shell::Result CopyCurrentBranch(shell::Session& session, const BranchWriter& save);
+
+// The branch in TransferFileName at the current node, placed by addOption, under the lock and
+// by the save rule; the pasted branch becomes current. The file is deleted afterwards unless
+// importing (ImportingBranch) or keepFile.
+shell::Result PasteBranchFromTransferFile(shell::Session& session, int addOption,
+                                          bool keepFile = false);
+
+// quillmar-cli and the commands below: the current branch written to path (replaced when it
+// exists), and the branch in the transfer file path imported at the current node.
+shell::Result ExportBranch(shell::Session& session, const QString& path);
+shell::Result ImportBranch(shell::Session& session, const QString& path, int addOption);
+
+// The window's commands: their questions and file choosers, then the above.
+void ExportBranchCommand(shell::Session& session);
+void ImportBranchCommand(shell::Session& session, int addOption);
+
+// Shared with the Cedrilla export: the file dialog's start folder ("Export Import Dir"), and
+// keeping the folder of a chosen file there.
+QString ExportImportFolder(shell::Session& session);
+void KeepExportImportFolder(shell::Session& session, const QString& chosenFile);
+// Copies the transfer file of the last copy to path, replacing it; false (told under image)
+// when it cannot be written.
+bool PlaceTransferFile(shell::Session& session, const QString& path, const QString& image);
+// The refusals every transfer command starts with; true when it may go on.
+bool TransferAllowed(shell::Session& session);
+
+} // namespace quillmar::transfer

@@ -1,0 +1,165 @@
+#include "TransferFile.h"
+
+#include "store/Sqlite.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <memory>
+
+namespace quillmar::transfer {
+
+using namespace quillmar::store;
+
+namespace {
+
+// The transfer columns, in the order the statements below use them.
+const char* const kTransferColumns =
+    "ParentKeyValue, NodeKeyValue, NodeTitle, NodeTagValue, NodeDocumentDescription, NodeType, "
+    "NodeDocumentURL, NodeDocumentAttributes, NodeDocumentKeywords, NodeImageValue, "
+    "NodeSortValue";
+
+// A fresh copy of the template at path, writable; empty text when made.
+QString copyTemplate(const QString& templatePath, const QString& path)
+{
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        return QStringLiteral("The file ") + path + QStringLiteral(" could not be replaced.");
+    QFile source(templatePath);
+    if (!source.copy(path))
+        return QStringLiteral("The template ") + QFileInfo(templatePath).fileName() +
+               QStringLiteral(" could not be copied: ") + source.errorString();
+    // The template may be read-only where the program is installed; its copy must not be.
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner |
+                                    QFileDevice::ReadOwner);
+    return QString();
+}
+
+// Writes rows through insert (prepared on the file) in one transaction; bindRow binds one.
+template <typename Row, typename Bind>
+QString writeRows(const QString& templatePath, const QString& path, const QString& insertSql,
+                  const std::vector<Row>& rows, Bind bindRow, const RowProgress& progress)
+{
+    QString error = copyTemplate(templatePath, path);
+    if (!error.isEmpty())
+        return error;
+    {
+        SqliteDatabase file;
+        bool written = false;
+        if (file.open(path, SqliteDatabase::Mode::ReadWrite)) {
+            Transaction transaction(file);
+            Statement insert(file, insertSql);
+            written = transaction.isActive() && insert.isValid();
+            int count = 0;
+            for (const Row& row : rows) {
+                if (!written)
+                    break;
+                bindRow(insert, row);
+                written = insert.run();
+                insert.reset();
+                if (written && progress)
+                    progress(++count);
+            }
+            written = written && transaction.commit();
+        }
+        if (!written)
+            error = file.errorText();
+    }
+    if (!error.isEmpty())
+        QFile::remove(path); // never a half-written file under the name
+    return error;
+}
+
+} // namespace
+
+QString WriteTransferFile(const QString& templatePath, const QString& path,
+                          const std::vector<TransferRow>& rows, const RowProgress& progress)
+{
+    const QString sql = QStringLiteral("INSERT INTO DocumentsTreeNodes (") +
+                        QLatin1String(kTransferColumns) +
+                        QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    return writeRows(
+        templatePath, path, sql, rows,
+        [](Statement& insert, const TransferRow& row) {
+            insert.bind(1, row.parentKey);
+            insert.bind(2, row.key);
+            insert.bind(3, row.title);
+            insert.bind(4, row.tag);
+            insert.bind(5, row.description);
+            insert.bind(6, row.type);
+            insert.bind(7, row.url);
+            insert.bind(8, row.attributes);
+            insert.bind(9, row.keywords);
+            insert.bind(10, static_cast<long long>(row.image));
+            insert.bind(11, row.sorted ? -1LL : 0LL);
+        },
+        progress);
+}
+
+QString WriteCedrillaFile(const QString& templatePath, const QString& path,
+                          const std::vector<CedrillaRow>& rows)
+{
+    const QString sql = QStringLiteral(
+        "INSERT INTO Cedrilla32XTPro (ParentKeyValue, NodeKeyValue, NodeTitle, NodeTagValue, "
+        "NodeTextRTFValue, NodeImageValue, NodeSortValue) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    return writeRows(templatePath, path, sql, rows,
+                     [](Statement& insert, const CedrillaRow& row) {
+                         insert.bind(1, row.parentKey);
+                         insert.bind(2, row.key);
+                         insert.bind(3, row.title);
+                         insert.bind(4, row.tag);
+                         insert.bind(5, row.richText);
+                         insert.bind(6, static_cast<long long>(row.image));
+                         insert.bind(7, row.sorted ? -1LL : 0LL);
+                     },
+                     {});
+}
+
+TransferRead ReadTransferFile(const QString& path)
+{
+    TransferRead result;
+    if (!QFileInfo(path).isFile()) {
+        result.error = QStringLiteral("The file ") + path + QStringLiteral(" does not exist.");
+        return result;
+    }
+    SqliteDatabase file;
+    if (!file.open(path, SqliteDatabase::Mode::ReadOnly)) {
+        result.error = file.errorText();
+        return result;
+    }
+    // The file comes from outside: its schema may not run functions of its own choosing.
+    file.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
+    const QString select = QStringLiteral("SELECT ") + QLatin1String(kTransferColumns) +
+                           QStringLiteral(" FROM DocumentsTreeNodes");
+    // Rows come back in the order they were written.
+    std::unique_ptr<Statement> rows =
+        std::make_unique<Statement>(file, select + QStringLiteral(" ORDER BY rowid"));
+    if (!rows->isValid())
+        rows = std::make_unique<Statement>(file, select); // a table without row ids
+    if (!rows->isValid()) {
+        result.error = file.errorText();
+        return result;
+    }
+    Statement::Step step = Statement::Step::Error;
+    while ((step = rows->step()) == Statement::Step::Row) {
+        TransferRow row;
+        row.parentKey = rows->text(0);
+        row.key = rows->text(1);
+        row.title = rows->text(2);
+        row.tag = rows->text(3);
+        row.description = rows->text(4);
+        row.type = rows->text(5);
+        row.url = rows->text(6);
+        row.attributes = rows->text(7);
+        row.keywords = rows->text(8);
+        row.image = int(std::clamp(rows->integer(9), -1LL, 32767LL));
+        row.sorted = rows->integer(10) != 0;
+        result.rows.push_back(std::move(row));
+    }
+    if (step != Statement::Step::Done) {
+        result.error = file.errorText();
+        result.rows.clear();
+    }
+    return result;
+}
+
+} // namespace quillmar::transfer
