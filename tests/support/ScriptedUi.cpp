@@ -9,6 +9,8 @@ void ScriptedDialogs::queueAnswer(const QString& answer, const QString& inputTex
 
 shell::MessageReply ScriptedDialogs::showMessage(const shell::MessageRequest& request)
 {
+    if (onMessage)
+        onMessage(request);
     shell::MessageReply reply;
     if (!answers.empty()) {
         reply = answers.front();

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 
 namespace quillmar::test {
 
@@ -87,6 +88,9 @@ public:
     QList<shell::PasswordsDialogData> passwordsShown;
     bool newDatabaseSortedDefault = false;
     QStringList promptedFor;
+
+    // Called as each message dialog opens, before it is answered (to change the world meanwhile).
+    std::function<void(const shell::MessageRequest&)> onMessage;
 
     QList<ShownMessage> messages;
     QStringList plainMessages;

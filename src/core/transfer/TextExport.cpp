@@ -24,8 +24,10 @@ const QString kHeading = QStringLiteral("Exporting Information");
 QString informationFields(shell::Session& session)
 {
     const QString between = QStringLiteral("\r\n  \r\n");
-    return session.InfoDescription + between + session.InfoURL + between +
-           session.editor.plainText() + between;
+    QString plainText;
+    if (content::GetNodeTextValue(session, session.currentNode) != content::NotFoundText())
+        plainText = session.store.NodeRS.text(store::Field::NodeDocumentAttributes);
+    return session.InfoDescription + between + session.InfoURL + between + plainText + between;
 }
 
 } // namespace
