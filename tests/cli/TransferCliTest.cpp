@@ -1,0 +1,99 @@
+// The transfer commands of quillmar-cli on real files, and two processes moving and adding in
+// one file at once.
+
+#include "support/CliRunner.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace quillmar::test;
+
+namespace {
+
+QString makeDatabase(const TempDir& dir, const QString& name, const QString& root)
+{
+    const QString db = dir.file(name);
+    cli({"create", db, "--title", root, "--unsorted"});
+    cli({"add", db, "--at", root, "--title", "Ideas"});
+    cli({"add", db, "--at", root + " ~ Ideas", "--title", "Sub"});
+    cli({"add", db, "--at", root, "--title", "Plans"});
+    cli({"note", db, "--at", root + " ~ Ideas ~ Sub", "--set-text", "deep thought"});
+    return db;
+}
+
+} // namespace
+
+TEST(TransferCli, CommandsCarryBranchesAndRefuseWithExitOne)
+{
+    TempDir dir;
+    const QString a = makeDatabase(dir, "a.xrd", "Home");
+    const QString b = makeDatabase(dir, "b.xrd", "Desk");
+    const QString xrt = dir.file("ideas.xrt");
+    ASSERT_EQ(cli({"export", a, "--at", "Home ~ Ideas", "--to", xrt}).code, 0);
+    ASSERT_EQ(cli({"import", b, "--at", "Desk ~ Plans", "--from", xrt, "--above"}).code, 0);
+    ASSERT_EQ(cli({"move", a, "--at", "Home ~ Ideas", "--to", "Home ~ Plans"}).code, 0);
+    ASSERT_EQ(cli({"copy", a, "--at", "Home ~ Plans ~ Ideas", "--to", "Home"}).code, 0);
+    EXPECT_EQ(cli({"tree", a}).out, "Home\n  Plans\n    Ideas\n      Sub\n  Ideas\n    Sub\n");
+    EXPECT_EQ(cli({"tree", b}).out, "Desk\n  Ideas\n    Sub\n  Ideas\n    Sub\n  Plans\n");
+    EXPECT_EQ(cli({"note", b, "--at", "Desk ~ Ideas ~ Sub"}).out, "deep thought\n");
+    EXPECT_EQ(cli({"check", a}).code, 0);
+    EXPECT_EQ(cli({"check", b}).code, 0);
+    const QString txt = dir.file("sub.txt");
+    ASSERT_EQ(cli({"export-text", a, "--at", "Home ~ Ideas", "--to", txt}).code, 0);
+    QFile text(txt);
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(text.readAll().contains("Start of ... Sub\r\n  \r\n  \r\ndeep thought\r\n"));
+    ASSERT_EQ(cli({"export-cedrilla", a, "--at", "Home", "--to", dir.file("a.xtt")}).code, 0);
+
+    struct Refusal
+    {
+        QStringList args;
+        const char* says;
+    } refusals[] = {
+        {{"move", a, "--at", "Home ~ Plans", "--to", "Home ~ Plans ~ Ideas"}, "within itself"},
+        {{"move", a, "--at", "Home", "--to", "Home ~ Plans"}, "'Root' of the tree"},
+        {{"copy", a, "--at", "Home ~ Plans", "--to", "Home", "--below"}, "'Root' of the tree"},
+        {{"import", a, "--at", "Home", "--from", dir.file("none.xrt")}, "does not exist"},
+        {{"import", a, "--at", "Home", "--from", txt}, "Error Loading Branch"},
+        {{"export", a, "--at", "Home ~ Nowhere", "--to", xrt}, "No branch has the path"},
+        {{"move", a, "--at", "Home ~ Plans", "--to", "Home ~ Nowhere"}, "No branch has the path"},
+    };
+    const QString before = cli({"tree", a, "--keys"}).out;
+    for (const Refusal& r : refusals) {
+        const CliRun run = cli(r.args);
+        EXPECT_EQ(run.code, 1) << r.args.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String(r.says))) << run.err.toStdString();
+    }
+    EXPECT_EQ(cli({"tree", a, "--keys"}).out, before);
+    EXPECT_EQ(cli({"import", a, "--at", "Home", "--from", xrt, "--below", "--above"}).code, 2);
+}
+
+TEST(TransferCli, ProcessesMovingAndAddingAtOnceLoseNothing)
+{
+    TempDir dir;
+    const QString db = makeDatabase(dir, "shared.xrd", "Shared");
+    for (int round = 0; round < 6; ++round) {
+        // One process moves Ideas into Plans and back out while another adds branches.
+        QProcess mover, adder;
+        if (round % 2 == 0)
+            start(mover, "quillmar-cli",
+                  {"move", db, "--at", "Shared ~ Ideas", "--to", "Shared ~ Plans"});
+        else
+            start(mover, "quillmar-cli",
+                  {"move", db, "--at", "Shared ~ Plans ~ Ideas", "--to", "Shared"});
+        start(adder, "quillmar-cli",
+              {"add", db, "--at", "Shared", "--title", QStringLiteral("Added %1").arg(round)});
+        const CliRun moved = finish(mover), added = finish(adder);
+        EXPECT_EQ(moved.code, 0) << moved.err.toStdString();
+        EXPECT_EQ(added.code, 0) << added.err.toStdString();
+    }
+    const CliRun check = cli({"check", db});
+    EXPECT_EQ(check.code, 0) << check.out.toStdString() << check.err.toStdString();
+    const QString tree = cli({"tree", db}).out;
+    EXPECT_EQ(tree.count("Ideas\n"), 1) << tree.toStdString();
+    EXPECT_EQ(tree.count("Sub\n"), 1);
+    for (int round = 0; round < 6; ++round)
+        EXPECT_EQ(tree.count(QStringLiteral("Added %1\n").arg(round)), 1) << tree.toStdString();
+    EXPECT_EQ(cli({"note", db, "--at", "Shared ~ Ideas ~ Sub"}).out, "deep thought\n");
+}

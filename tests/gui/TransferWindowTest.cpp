@@ -1,0 +1,135 @@
+// Moving branches in the window: a drag from one branch to another with the confirmation,
+// the move/copy switch, and the keyboard moves.
+
+#include "MainWindow.h"
+#include "OutlineModel.h"
+#include "OutlineView.h"
+#include "session/Session.h"
+#include "support/SessionFixture.h"
+#include "support/WindowTestKit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QMimeData>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace quillmar;
+
+namespace {
+
+// Home with Garden (holding Apples) and Shed.
+QString makeDatabase(const test::TempDir& dir)
+{
+    return test::makeDatabase(
+        dir, QStringLiteral("home.xrd"), QStringLiteral("Home"),
+        {{{}, QStringLiteral("K20000000"), QStringLiteral("Garden")},
+         {QStringLiteral("K20000000"), QStringLiteral("K21000000"), QStringLiteral("Apples")},
+         {{}, QStringLiteral("K30000000"), QStringLiteral("Shed")}});
+}
+
+QPoint centreOf(gui::MainWindow& w, const QString& key)
+{
+    auto* model = qobject_cast<gui::OutlineModel*>(w.tree()->model());
+    return w.tree()->visualRect(model->indexOf(w.session().outline.item(key))).center();
+}
+
+QStringList childKeys(const outline::Node* node)
+{
+    QStringList keys;
+    for (const auto* c : node->childList())
+        keys << c->key();
+    return keys;
+}
+
+} // namespace
+
+TEST(TransferWindow, DraggingABranchMovesItAfterTheConfirmation)
+{
+    test::TempDir dir;
+    const QString path = makeDatabase(dir);
+    test::OpenWindow window(path);
+    gui::MainWindow& w = window.w;
+    shell::Session& s = window.s;
+    w.tree()->expandAll();
+    QWidget* viewport = w.tree()->viewport();
+    const QPoint shed = centreOf(w, QStringLiteral("K30000000"));
+    std::unique_ptr<QMimeData> data(gui::OutlineView::branchMimeData(QStringLiteral("K21000000")));
+
+    QDragEnterEvent enter(shed, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent over(shed, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &over);
+    EXPECT_TRUE(over.isAccepted());
+    EXPECT_EQ(w.tree()->dropTarget().data().toString(), QStringLiteral("Shed"));
+    EXPECT_EQ(w.findChild<QComboBox*>(QStringLiteral("Contents"))->currentText(),
+              QStringLiteral("Apples ---> Shed"));
+
+    test::MessageAnswers answers{&w, {QStringLiteral("Yes")}, {}};
+    answers.arm();
+    // Shift held at the drop: just below the target.
+    QDropEvent drop(shed, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(viewport, &drop);
+    EXPECT_FALSE(w.tree()->dropTarget().isValid());
+    QTRY_COMPARE(s.currentNode ? s.currentNode->key() : QString(), QStringLiteral("K21000000"));
+    // Home is sorted: the branch takes its alphabetical place, with the notice.
+    ASSERT_EQ(answers.seen.size(), 2);
+    EXPECT_EQ(answers.seen[0], QStringLiteral("You are about to Move 'Apples' ... Just Below ... "
+                                              "'Shed' ... Continue?"));
+    EXPECT_TRUE(answers.seen[1].startsWith(QStringLiteral("*** The Branch containing the target")));
+    EXPECT_EQ(childKeys(s.outline.item(1)),
+              (QStringList{QStringLiteral("K21000000"), QStringLiteral("K20000000"),
+                           QStringLiteral("K30000000")}));
+    EXPECT_EQ(s.outline.item(QStringLiteral("K20000000"))->children(), 0);
+    test::SessionParts other;
+    ASSERT_TRUE(test::openAndLoad(*other.session, path));
+    EXPECT_EQ(other.session->outline.item(QStringLiteral("K21000000"))->parent(),
+              other.session->outline.item(1));
+
+    // The switch (toolbar image 0): its question, then drops copy.
+    QAction* image = w.image(gui::Image::DragDropEffect);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->toolTip(), QStringLiteral("Change The Effect of Drag/Drop On The Tree - "
+                                               "Currently MOVES Branches"));
+    answers.captions = {QStringLiteral("Yes")};
+    image->trigger();
+    EXPECT_TRUE(s.DragCopies);
+    EXPECT_EQ(image->toolTip(), QStringLiteral("Change The Effect of Drag/Drop On The Tree - "
+                                               "Currently COPIES Branches"));
+    EXPECT_EQ(answers.seen.last(), QStringLiteral("Drag And Drop Currently Results in 'MOVING' "
+                                                  "Branches ... Change to 'COPYING' Branches ?"));
+}
+
+TEST(TransferWindow, CtrlShiftArrowsMoveTheBranchOnTheOutline)
+{
+    test::TempDir dir;
+    const QString path = makeDatabase(dir);
+    test::OpenWindow window(path);
+    gui::MainWindow& w = window.w;
+    shell::Session& s = window.s;
+    // Unsorted branches keep the places the keys give them.
+    s.outline.setSorted(s.outline.item(1), false);
+    s.outline.setSorted(s.outline.item(QStringLiteral("K20000000")), false);
+    test::MessageAnswers answers{&w, {}, {}};
+    answers.arm();
+    test::selectBranch(w, QStringLiteral("K30000000"));
+    w.tree()->setFocus();
+    const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::ShiftModifier;
+    QTest::keyClick(w.tree(), Qt::Key_Up, both);
+    EXPECT_EQ(childKeys(s.outline.item(1)),
+              (QStringList{QStringLiteral("K30000000"), QStringLiteral("K20000000")}));
+    QTest::keyClick(w.tree(), Qt::Key_Down, both);
+    QTest::keyClick(w.tree(), Qt::Key_Right, both); // into Garden, after Apples
+    EXPECT_EQ(childKeys(s.outline.item(QStringLiteral("K20000000"))),
+              (QStringList{QStringLiteral("K21000000"), QStringLiteral("K30000000")}));
+    EXPECT_EQ(s.currentNode, s.outline.item(QStringLiteral("K30000000")));
+    EXPECT_TRUE(w.tree()->hasFocus());
+    // The menu entries do the same.
+    w.menuAction(QStringLiteral("mTreeMoveOut"))->trigger();
+    EXPECT_EQ(childKeys(s.outline.item(1)),
+              (QStringList{QStringLiteral("K20000000"), QStringLiteral("K30000000")}));
+    EXPECT_EQ(s.TreeChangeCount, 0);
+    EXPECT_TRUE(answers.seen.isEmpty()); // no question for a keyboard move
+}
