@@ -67,19 +67,20 @@ Placement placeOf(Node* node)
 shell::Result MoveOrCopyBranch(shell::Session& session, const MoveRequest& request)
 {
     const shell::CommandScope scope(session);
-    if (!content::CheckEdits(session) || !TransferAllowed(session))
+    if (!content::CheckEdits(session))
         return scope.refused();
     outline::Outline& tree = session.outline;
     Node* branch = tree.item(request.branchKey);
     Node* target = tree.item(request.targetKey);
-    if (!branch || !target || branch == target)
+    if (branch)
+        session.currentNode = branch; // the copy acts on the current branch
+    if (!TransferAllowed(session) || !branch || !target || branch == target)
         return scope.refused();
     const QString why = refusal(session, branch, target, request.addOption);
     if (!why.isEmpty()) {
         session.messages.inform(kMoving, heading(request.copy), why);
         return scope.refused();
     }
-    session.currentNode = branch;
     const shell::Result copied = CopyBranchToTransferFile(session);
     if (!copied.done())
         return copied; // a stale outline was refreshed: nothing moves
