@@ -61,14 +61,16 @@ QString storableTitle(const QString& title, const QString& key, int* cut)
     return title.isEmpty() ? key : title;
 }
 
-// A key of the outline's form that is free.
+// A key of the outline's form that is free; empty when draw after draw is taken (a random
+// source that repeats itself).
 QString freeKey(shell::Session& session)
 {
-    QString key;
-    do
-        key = QStringLiteral("K") + editing::newkey(session.random);
-    while (session.outline.item(key));
-    return key;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const QString key = QStringLiteral("K") + editing::newkey(session.random);
+        if (!session.outline.item(key))
+            return key;
+    }
+    return QString();
 }
 
 // The records of the loaded nodes with the file's values, written at once in one transaction;
@@ -212,16 +214,21 @@ Loaded LoadBranchData(shell::Session& session, const QString& datafilename, bool
         if (row.parentKey == outsideParent)
             relative = placement.relativeKey;
         QString key = genKeys ? freeKey(session) : row.key;
-        if (key.startsWith(QLatin1Char('R')) || key.isEmpty() ||
-            key.size() > outline::TreeText::kMaxKeyLength)
+        if (!genKeys && (key.startsWith(QLatin1Char('R')) || key.isEmpty() ||
+                         key.size() > outline::TreeText::kMaxKeyLength))
             key = freeKey(session);
+        if (key.isEmpty()) {
+            loaded.error = QStringLiteral("No free key could be drawn for a new branch.");
+            break;
+        }
         const QString title = storableTitle(row.title, key, &loaded.cutTitles);
         outline::AddResult added = tree.add(relative, relationship, key, title);
         if (!added.node && added.error.startsWith(QLatin1String("Key is not unique"))) {
             // From here on every node takes a new key (a copy of a branch still shown).
             genKeys = true;
             key = freeKey(session);
-            added = tree.add(relative, relationship, key, title);
+            if (!key.isEmpty())
+                added = tree.add(relative, relationship, key, title);
         }
         if (!added.node) {
             loaded.error = added.error;

@@ -4,6 +4,7 @@
 #include "session/Selection.h"
 #include "session/TreeStore.h"
 #include "store/Schema.h"
+#include "store/SettingsStore.h"
 #include "store/Sqlite.h"
 #include "support/SessionFixture.h"
 #include "transfer/Cedrilla.h"
@@ -11,6 +12,7 @@
 #include "transfer/TextExport.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -38,11 +40,12 @@ struct TransferFixture : test::SeededFixture
                                              {Field::NodeReadPassword, "secret"}}));
         parts.dialogs.clear();
     }
-    static void useManyKeys(test::SessionParts& p)
+    // Distinct keys for many branches; another computer draws from another range.
+    static void useManyKeys(test::SessionParts& p, int range = 0)
     {
         p.random.values.clear();
-        for (int i = 1; i < 20000; ++i)
-            p.random.values.push_back(i / 20000.0);
+        for (int i = 1; i < 10000; ++i)
+            p.random.values.push_back((range * 10000 + i) / 20000.0);
     }
     outline::Node* at(const QString& path) { return s.outline.itemByFullPath(path); }
     QString key(const QString& path) { return at(path) ? at(path)->key() : QString(); }
@@ -90,7 +93,7 @@ TEST_F(TransferFixture, ExportThenImportIntoAnotherDatabaseCarriesTheBranch)
     EXPECT_EQ(read.rows[2].title, QStringLiteral("Sub 2"));
 
     test::SessionParts other;
-    useManyKeys(other);
+    useManyKeys(other, 1);
     shell::Session& o = *other.session;
     ASSERT_TRUE(test::seed(o, dir.file(QStringLiteral("other.xrd")), QStringLiteral("Desk")));
     for (int copy = 0; copy < 2; ++copy) { // importing twice gives two independent copies
@@ -472,4 +475,137 @@ TEST_F(TransferFixture, TextExportLayoutByteForByte)
     ASSERT_EQ(parts.dialogs.messages.size(), 1);
     EXPECT_TRUE(parts.dialogs.messages[0].request.message.startsWith(
         QStringLiteral("The branch could not be written to x.txt")));
+}
+
+TEST_F(TransferFixture, ExportAndImportCommandsAskChooseAndKeepTheFolder)
+{
+    test::TempDir config;
+    shell::SettingsStore settings(config.path());
+    s.settings = &settings;
+    const QString file = dir.file(QStringLiteral("out.xrt"));
+    select(QStringLiteral("Home ~ Ideas"));
+    parts.dialogs.queueFile(file);
+    transfer::ExportBranchCommand(s);
+    ASSERT_TRUE(QFile::exists(file));
+    ASSERT_EQ(parts.dialogs.fileChoices.size(), 1);
+    EXPECT_EQ(parts.dialogs.fileChoices[0].title,
+              QStringLiteral("Specify The 'Quillmar' Transfer File"));
+    EXPECT_EQ(parts.dialogs.fileChoices[0].filter,
+              QStringLiteral("Quillmar Transfer File (*.xrt)"));
+    QStringList said;
+    for (const auto& m : parts.dialogs.messages)
+        said << m.request.title + QStringLiteral(": ") + m.request.message;
+    EXPECT_EQ(said, (QStringList{QStringLiteral("Exporting Information: Exporting The Information "
+                                                "Within This Branch ... Are You Sure?"),
+                                 QStringLiteral("Exporting Information: Your Information Has Been "
+                                                "Written To The Transfer File.")}));
+    EXPECT_EQ(settings.main(QStringLiteral("Export Import Dir")), dir.path() + QLatin1Char('/'));
+
+    // The file exists: the overwrite question, and No leaves it as it is.
+    parts.dialogs.clear();
+    QFile::resize(file, 0);
+    parts.dialogs.queueFile(file);
+    parts.dialogs.queueAnswer(QStringLiteral("Yes"));
+    parts.dialogs.queueAnswer(QStringLiteral("No"));
+    transfer::ExportBranchCommand(s);
+    EXPECT_EQ(parts.dialogs.messages.last().request.message,
+              QStringLiteral("This File Already Exists ... Overwrite?"));
+    EXPECT_EQ(QFileInfo(file).size(), 0);
+
+    // Import: the question, the chooser at the kept folder, the branch inside the current one.
+    parts.dialogs.clear();
+    select(QStringLiteral("Home ~ Plans"));
+    transfer::ExportBranchCommand(s); // nothing queued for the chooser: cancelled
+    ASSERT_TRUE(transfer::ExportBranch(s, file).done());
+    parts.dialogs.clear();
+    parts.dialogs.queueFile(file);
+    transfer::ImportBranchCommand(s, 0);
+    EXPECT_EQ(parts.dialogs.fileChoices[0].title,
+              QStringLiteral("Please select an existing  'Quillmar' Transfer File"));
+    EXPECT_EQ(parts.dialogs.fileChoices[0].startFolder, dir.path() + QLatin1Char('/'));
+    EXPECT_EQ(parts.dialogs.messages[0].request.message,
+              QStringLiteral("Importing Information To Within This Branch ... Are You Sure?"));
+    EXPECT_EQ(children(QStringLiteral("Home ~ Plans")), QStringList{QStringLiteral("Plans")});
+    s.settings = nullptr;
+}
+
+// A branch whose record is missing: told, and its row and its text carry nothing of another
+// branch's record.
+TEST_F(TransferFixture, MissingRecordGivesEmptyFieldsNeverAnotherBranchs)
+{
+    const QString sub2 = key(QStringLiteral("Home ~ Ideas ~ Sub 2"));
+    store::Statement remove(
+        s.store.NotesDB, QStringLiteral("DELETE FROM DocumentsTreeNodes WHERE NodeKeyValue = ?"));
+    remove.bind(1, sub2);
+    ASSERT_TRUE(remove.run());
+    select(QStringLiteral("Home ~ Ideas"));
+    const QString file = dir.file(QStringLiteral("ideas.xrt"));
+    parts.dialogs.clear();
+    ASSERT_TRUE(transfer::ExportBranch(s, file).done());
+    const auto missing = [&] {
+        return parts.dialogs.allTexts().filter(QStringLiteral("Record for key: ") + sub2).size();
+    };
+    EXPECT_EQ(missing(), 1);
+    const transfer::TransferRead read = transfer::ReadTransferFile(file);
+    ASSERT_EQ(read.rows.size(), 3u);
+    EXPECT_EQ(read.rows[2].key, sub2);
+    EXPECT_EQ(read.rows[2].attributes, QString());
+    EXPECT_EQ(read.rows[2].description, QString());
+
+    const QString txt = dir.file(QStringLiteral("ideas.txt"));
+    ASSERT_TRUE(transfer::ExportBranchText(s, txt).done());
+    EXPECT_EQ(missing(), 2);
+    QFile f(txt);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().endsWith("Start of ... Sub 2\r\n  \r\n  \r\n\r\n  \r\nEnd of ... "
+                                     "Sub 2\r\n  \r\n  \r\n  \r\n  \r\n"));
+}
+
+// Another computer stored a newer outline: the move's copy step finds it stale, the outline
+// is reloaded and nothing moves; repeated on the fresh outline, the move is made.
+TEST_F(TransferFixture, MoveOnAStaleOutlineMovesNothingUntilRepeated)
+{
+    test::SessionParts other(&parts.clock); // one time for both computers
+    useManyKeys(other, 1);
+    shell::Session& o = *other.session;
+    ASSERT_TRUE(test::openAndLoad(o, path));
+    editing::NodeClick(o, o.outline.itemByFullPath(QStringLiteral("Home")));
+    parts.clock.advanceSeconds(2);
+    ASSERT_TRUE(branches::AddBranch(o, {QStringLiteral("Shed"), 0}).done())
+        << other.dialogs.allTexts().join('\n').toStdString();
+
+    const QString ideas = key(QStringLiteral("Home ~ Ideas"));
+    const transfer::MoveRequest move{ideas, key(QStringLiteral("Home ~ Plans")), 0, false};
+    EXPECT_EQ(transfer::MoveOrCopyBranch(s, move).outcome, shell::Outcome::Stale);
+    EXPECT_NE(at(QStringLiteral("Home ~ Shed")), nullptr); // the fresh outline
+    EXPECT_EQ(key(QStringLiteral("Home ~ Ideas")), ideas);
+    ASSERT_TRUE(transfer::MoveOrCopyBranch(s, move).done());
+    ASSERT_TRUE(test::openAndLoad(o, path));
+    EXPECT_NE(o.outline.itemByFullPath(QStringLiteral("Home ~ Plans ~ Ideas ~ Sub 1")), nullptr);
+    EXPECT_NE(o.outline.itemByFullPath(QStringLiteral("Home ~ Shed")), nullptr);
+}
+
+// A load that fails after some branches were added takes them out again, records and all.
+TEST_F(TransferFixture, LoadThatFailsHalfWayLeavesNoHalfBranch)
+{
+    const QString file = dir.file(QStringLiteral("ideas.xrt"));
+    select(QStringLiteral("Home ~ Ideas"));
+    ASSERT_TRUE(transfer::ExportBranch(s, file).done());
+    select(QStringLiteral("Home ~ Plans"));
+    // Three free keys, then the same one over and over: the second copy runs out after one.
+    parts.random.values = {0.11, 0.12, 0.13, 0.14};
+    ASSERT_TRUE(transfer::ImportBranch(s, file, 0).done());
+    const int branches = s.outline.count();
+    const int recordsBefore = records();
+    const QString treeBefore = test::storedTree(s);
+    parts.dialogs.clear();
+    select(QStringLiteral("Home ~ Plans"));
+    EXPECT_EQ(transfer::ImportBranch(s, file, 0).outcome, shell::Outcome::Failed);
+    EXPECT_EQ(parts.dialogs.plainMessages.value(0),
+              QStringLiteral("Error Loading Branch ... No free key could be drawn for a new "
+                             "branch."));
+    EXPECT_EQ(s.outline.count(), branches);
+    EXPECT_EQ(children(QStringLiteral("Home ~ Plans")), QStringList{QStringLiteral("Ideas")});
+    EXPECT_EQ(records(), recordsBefore);
+    EXPECT_EQ(test::storedTree(s), treeBefore);
 }
