@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <sys/resource.h>
 
 namespace quillmar::bench {
 
@@ -42,6 +43,14 @@ struct BenchSession
     std::unique_ptr<shell::Session> session = std::make_unique<shell::Session>(
         shell::Ports{dialogs, status, editor, clock, random, shell::Paths::programFolder()});
 };
+
+// The process's peak resident size so far, as the counter peak_MB.
+inline void ReportPeakMemory(benchmark::State& state)
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
+}
 
 // The benchmarks' main: a Qt application (for the program folder) around Google Benchmark.
 inline int RunBenchmarks(int argc, char** argv)

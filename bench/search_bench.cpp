@@ -16,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 using namespace quillmar;
 
@@ -53,13 +52,6 @@ World& world()
     return w;
 }
 
-void reportPeakMemory(benchmark::State& state)
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
-}
-
 void BM_SearchWholeOutline(benchmark::State& state)
 {
     shell::Session& s = *world().session;
@@ -70,7 +62,7 @@ void BM_SearchWholeOutline(benchmark::State& state)
         search::SearchDatabase(s, {kWord, false, false});
     }
     state.counters["hits"] = s.HitCount;
-    reportPeakMemory(state);
+    bench::ReportPeakMemory(state);
 }
 BENCHMARK(BM_SearchWholeOutline)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -15,7 +15,6 @@
 
 #include <QFile>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 using namespace quillmar;
 
@@ -66,11 +65,9 @@ World& world()
     return w;
 }
 
-void reportPeakMemory(benchmark::State& state)
+void reportFigures(benchmark::State& state)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
+    bench::ReportPeakMemory(state);
     state.counters["branch_size"] = world().branchSize;
 }
 
@@ -84,7 +81,7 @@ void ExportBranch(benchmark::State& state)
         if (!transfer::ExportBranch(*w.session, kExported).done())
             state.SkipWithError("export failed");
     }
-    reportPeakMemory(state);
+    reportFigures(state);
 }
 BENCHMARK(ExportBranch)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -100,7 +97,7 @@ void ImportBranch(benchmark::State& state)
         if (!transfer::ImportBranch(*w.session, kExported, 0).done())
             state.SkipWithError("import failed");
     }
-    reportPeakMemory(state);
+    reportFigures(state);
 }
 BENCHMARK(ImportBranch)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -114,7 +111,7 @@ void MoveBranch(benchmark::State& state)
             state.SkipWithError("move failed");
         away = !away;
     }
-    reportPeakMemory(state);
+    reportFigures(state);
 }
 BENCHMARK(MoveBranch)->Unit(benchmark::kMillisecond)->Iterations(6);
 
@@ -125,7 +122,7 @@ void CopyBranch(benchmark::State& state)
         if (!transfer::MoveOrCopyBranch(*w.session, {w.branchKey, w.targetKey, 0, true}).done())
             state.SkipWithError("copy failed");
     }
-    reportPeakMemory(state);
+    reportFigures(state);
 }
 BENCHMARK(CopyBranch)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -137,7 +134,7 @@ void TextExportOfTheWholeOutline(benchmark::State& state)
         if (!transfer::ExportBranchText(*w.session, QStringLiteral("bench-whole.txt")).done())
             state.SkipWithError("text export failed");
     }
-    reportPeakMemory(state);
+    reportFigures(state);
 }
 BENCHMARK(TextExportOfTheWholeOutline)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -175,18 +175,9 @@ void ExportSearchResultsCommand(shell::Session& session)
         return;
     if (!content::CheckEdits(session))
         return;
-    shell::FileChoice choice;
-    choice.title = QStringLiteral("Export Search Results");
-    choice.filter = QStringLiteral("ASCII Text Files (*.Txt)");
-    choice.defaultExtension = QStringLiteral("Txt");
-    const QString path = session.messages.dialogs().chooseSaveFile(choice);
+    const QString path = content::ChooseTextFile(session, QStringLiteral("Export Search Results"),
+                                                 QStringLiteral("Exporting Search Results"));
     if (path.isEmpty())
-        return;
-    if (QFileInfo::exists(path) &&
-        !session.messages.ask(
-            QStringLiteral("HandShake"), QStringLiteral("Exporting Search Results"),
-            QStringLiteral("The file you specified already exist and will be replaced ... "
-                           "Continue?")))
         return;
     if (!path.right(3).toUpper().endsWith(QLatin1String("TXT")))
         return;

@@ -6,7 +6,6 @@
 #include "session/Session.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace quillmar::transfer {
 
@@ -78,20 +77,9 @@ void ExportBranchCedrillaCommand(shell::Session& session)
     choice.title = QStringLiteral("Specify The 'Cedrilla' Transfer File");
     choice.filter = QStringLiteral("Cedrilla Transfer File (*.xtt)");
     choice.defaultExtension = QStringLiteral("xtt");
-    choice.startFolder = ExportImportFolder(session);
-    const QString path = session.messages.dialogs().chooseSaveFile(choice);
-    if (path.isEmpty())
-        return;
-    if (QFileInfo::exists(path) &&
-        !session.messages.ask(kCedrilla32, QStringLiteral("Exporting A Branch"),
-                              QStringLiteral("This File Already Exists ... Overwrite?")))
-        return;
-    if (!PlaceTransferFile(session, path, kCedrilla32))
-        return;
-    session.messages.inform(kCedrilla32, QStringLiteral("Exporting Information"),
-                            QStringLiteral("Your Information Has Been Written To The 'Cedrilla' "
-                                           "Transfer File."));
-    KeepExportImportFolder(session, path);
+    PlaceExportCommand(session, choice, kCedrilla32,
+                       QStringLiteral("Your Information Has Been Written To The 'Cedrilla' "
+                                      "Transfer File."));
 }
 
 } // namespace quillmar::transfer

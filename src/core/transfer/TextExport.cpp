@@ -86,17 +86,10 @@ void ExportBranchTextCommand(shell::Session& session)
         return;
     if (!content::CheckEdits(session))
         return;
-    shell::FileChoice choice;
-    choice.title = QStringLiteral("Save '") + session.currentNode->text() + QStringLiteral("'");
-    choice.filter = QStringLiteral("ASCII Text Files (*.Txt)");
-    choice.defaultExtension = QStringLiteral("Txt");
-    const QString path = session.messages.dialogs().chooseSaveFile(choice);
+    const QString path = content::ChooseTextFile(
+        session, QStringLiteral("Save '") + session.currentNode->text() + QStringLiteral("'"),
+        kHeading);
     if (path.isEmpty())
-        return;
-    if (QFileInfo::exists(path) &&
-        !session.messages.ask(kHandShake, kHeading,
-                              QStringLiteral("The file you specified already exist and will be "
-                                             "replaced ... Continue?")))
         return;
     if (ExportBranchText(session, path).done())
         session.messages.inform(kHandShake, kHeading,

@@ -448,19 +448,24 @@ void ExportBranchCommand(shell::Session& session)
     choice.title = QStringLiteral("Specify The 'Quillmar' Transfer File");
     choice.filter = shell::ProductName() + QStringLiteral(" Transfer File (*.xrt)");
     choice.defaultExtension = QStringLiteral("xrt");
+    PlaceExportCommand(session, choice, kHandShake,
+                       QStringLiteral("Your Information Has Been Written To The Transfer File."));
+}
+
+void PlaceExportCommand(shell::Session& session, shell::FileChoice choice, const QString& image,
+                        const QString& doneMessage)
+{
     choice.startFolder = ExportImportFolder(session);
     const QString path = session.messages.dialogs().chooseSaveFile(choice);
     if (path.isEmpty())
         return;
     if (QFileInfo::exists(path) &&
-        !session.messages.ask(kHandShake, QStringLiteral("Exporting A Branch"),
+        !session.messages.ask(image, QStringLiteral("Exporting A Branch"),
                               QStringLiteral("This File Already Exists ... Overwrite?")))
         return;
-    if (!PlaceTransferFile(session, path, kHandShake))
+    if (!PlaceTransferFile(session, path, image))
         return;
-    session.messages.inform(kHandShake, QStringLiteral("Exporting Information"),
-                            QStringLiteral("Your Information Has Been Written To The Transfer "
-                                           "File."));
+    session.messages.inform(image, QStringLiteral("Exporting Information"), doneMessage);
     KeepExportImportFolder(session, path);
 }
 

@@ -5,6 +5,7 @@
 
 #include "TransferFile.h"
 #include "model/Outline.h"
+#include "ports/Dialogs.h"
 #include "session/Outcome.h"
 #include "session/TreeStore.h"
 
@@ -80,6 +81,11 @@ void ImportBranchCommand(shell::Session& session, int addOption);
 // keeping the folder of a chosen file there.
 QString ExportImportFolder(shell::Session& session);
 void KeepExportImportFolder(shell::Session& session, const QString& chosenFile);
+// The end of an export command, once TransferFileName holds the branch: the file chooser at the
+// kept folder, the overwrite question, the copy to the chosen file, doneMessage (under image)
+// and the folder kept.
+void PlaceExportCommand(shell::Session& session, shell::FileChoice choice, const QString& image,
+                        const QString& doneMessage);
 // Copies the transfer file of the last copy to path, replacing it; false (told under image)
 // when it cannot be written.
 bool PlaceTransferFile(shell::Session& session, const QString& path, const QString& image);
