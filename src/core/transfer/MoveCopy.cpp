@@ -111,6 +111,9 @@ shell::Result MoveOrCopyBranch(shell::Session& session, const MoveRequest& reque
                                     QStringLiteral("'") + back.PastedTopNode->text() +
                                         QStringLiteral("' could not be moved ... it is back where "
                                                        "it was."));
+        } else {
+            // The stored outline still has it where it was.
+            outline::RefreshTreeNow(session);
         }
     }
     QFile::remove(file);

@@ -248,9 +248,8 @@ Loaded LoadBranchData(shell::Session& session, const QString& datafilename, bool
             tree.setImage(node, row.image);
             tree.setSelectedImage(node, editing::kSelectedPicture);
         }
+        // Under a sorted parent the outline gave the node its alphabetical place already.
         tree.setSorted(node, row.sorted);
-        if (node->parent() && node->parent()->sorted())
-            tree.setSorted(node->parent(), true); // its place among sorted siblings
         if (genKeys || importing)
             records.append({key,
                             row.title.left(outline::TreeText::kMaxTitleLength),
