@@ -16,6 +16,7 @@ void AddAccessVerbs(VerbList& verbs);
 void AddBranchVerbs(VerbList& verbs);
 void AddSearchVerbs(VerbList& verbs);
 void AddTransferVerbs(VerbList& verbs);
+void AddFavoritesVerbs(VerbList& verbs);
 
 class Args;
 struct CliSession;

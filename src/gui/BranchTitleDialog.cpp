@@ -1,16 +1,22 @@
 #include "BranchTitleDialog.h"
 
 #include "session/AddBranch.h"
+#include "session/Documents.h"
 
 #include "NewDatabaseDialog.h"
 #include "model/TreeText.h"
 #include "ports/Product.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
@@ -72,6 +78,37 @@ BranchTitleDialog::BranchTitleDialog(const shell::BranchTitleRequest& request,
     if (image >= 1 && size_t(image) <= icons.size())
         SelectedImage->setPixmap(icons[size_t(image - 1)].pixmap(32, 32));
 
+    // The linked document: what the favorites' tray menu and "Open Linked Document" open.
+    auto* document = new QGroupBox(QStringLiteral("Linked document"), this);
+    document->setObjectName(QStringLiteral("fmeLinkedDocument"));
+    auto* form = new QGridLayout(document);
+    txtDocumentLocation = new QLineEdit(request.documentLocation, document);
+    txtDocumentLocation->setObjectName(QStringLiteral("txtDocumentLocation"));
+    txtDocumentLocation->setPlaceholderText(QStringLiteral("A folder, or a web address"));
+    auto* locationLabel = new QLabel(QStringLiteral("&Location ..."), document);
+    locationLabel->setBuddy(txtDocumentLocation);
+    txtDocumentDescription = new QLineEdit(request.documentDescription, document);
+    txtDocumentDescription->setObjectName(QStringLiteral("txtDocumentDescription"));
+    txtDocumentDescription->setPlaceholderText(
+        QStringLiteral("The file's name, or \"Document Folder\""));
+    auto* descriptionLabel = new QLabel(QStringLiteral("&Document ..."), document);
+    descriptionLabel->setBuddy(txtDocumentDescription);
+    auto* browseButton = new QToolButton(document);
+    browseButton->setObjectName(QStringLiteral("cmdBrowse"));
+    browseButton->setText(QStringLiteral("&Browse..."));
+    browseButton->setPopupMode(QToolButton::InstantPopup);
+    auto* browseMenu = new QMenu(browseButton);
+    browseMenu->addAction(QStringLiteral("A &File ..."), this, [this] { browse(false); });
+    browseMenu->addAction(QStringLiteral("A F&older ..."), this, [this] { browse(true); });
+    browseButton->setMenu(browseMenu);
+    form->addWidget(locationLabel, 0, 0);
+    form->addWidget(txtDocumentLocation, 0, 1);
+    form->addWidget(browseButton, 0, 2);
+    form->addWidget(descriptionLabel, 1, 0);
+    form->addWidget(txtDocumentDescription, 1, 1, 1, 2);
+    document->setVisible(edit && request.offerDocument);
+    layout->addWidget(document);
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
@@ -113,6 +150,27 @@ void BranchTitleDialog::choosePicture(int index)
     SelectedImage->setPixmap(icons[size_t(index - 1)].pixmap(32, 32));
 }
 
+void BranchTitleDialog::browse(bool folder)
+{
+    const QString start = txtDocumentLocation->text();
+    if (folder) {
+        const QString chosen =
+            QFileDialog::getExistingDirectory(this, QStringLiteral("The Linked Folder"), start);
+        if (chosen.isEmpty())
+            return;
+        txtDocumentLocation->setText(QDir::toNativeSeparators(chosen));
+        txtDocumentDescription->setText(content::DocumentFolderWord());
+        return;
+    }
+    const QString chosen =
+        QFileDialog::getOpenFileName(this, QStringLiteral("The Linked Document"), start);
+    if (chosen.isEmpty())
+        return;
+    const QFileInfo file(chosen);
+    txtDocumentLocation->setText(QDir::toNativeSeparators(file.absolutePath()));
+    txtDocumentDescription->setText(file.fileName());
+}
+
 void BranchTitleDialog::accept()
 {
     if (const QString refusal = editing::TitleRefusal(txtSiteTitle->text()); !refusal.isEmpty()) {
@@ -122,6 +180,8 @@ void BranchTitleDialog::accept()
     }
     result.title = txtSiteTitle->text();
     result.image = image;
+    result.documentLocation = txtDocumentLocation->text().trimmed();
+    result.documentDescription = txtDocumentDescription->text().trimmed();
     QDialog::accept();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The Branch Properties dialog: the title of a new or renamed branch and, when the database
-// lets the user choose pictures, the branch's picture from the icon toolbar.
+// The Branch Properties dialog: the title of a new or renamed branch, when the database lets
+// the user choose pictures the branch's picture from the icon toolbar, and when editing (Author
+// and above) the document the branch refers to.
 
 #include "ports/Dialogs.h"
 
@@ -28,10 +29,13 @@ private:
     void textEdited(const QString& text);
     void accept() override;
     void choosePicture(int index);
+    void browse(bool folder);
 
     QLineEdit* txtSiteTitle = nullptr;
     QLabel* SelectedImage = nullptr;
     QWidget* IconToolbar = nullptr;
+    QLineEdit* txtDocumentLocation = nullptr;
+    QLineEdit* txtDocumentDescription = nullptr;
     std::vector<QIcon> icons;
     shell::BranchTitleAnswer result;
     int image = 0;

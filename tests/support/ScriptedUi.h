@@ -3,6 +3,7 @@
 // so a test asserts the exact texts the user sees.
 
 #include "ports/Clock.h"
+#include "ports/Desktop.h"
 #include "ports/Dialogs.h"
 #include "ports/StatusDisplay.h"
 
@@ -65,7 +66,7 @@ public:
     }
     void queueBranchTitle(const QString& title, int image = 0)
     {
-        branchAnswers.push_back({title, image});
+        branchAnswers.push_back({title, image, {}, {}});
     }
     std::deque<shell::BranchTitleAnswer> branchAnswers;
     QList<shell::BranchTitleRequest> branchRequests;
@@ -139,6 +140,29 @@ public:
     bool panelShown = false;
     bool busy = false;
     int eventRuns = 0;
+};
+
+// A desktop that records what it was asked to open and answers as told.
+class RecordingDesktop : public shell::Desktop
+{
+public:
+    bool open(const QString& target) override
+    {
+        opened << target;
+        return opens && !target.trimmed().isEmpty();
+    }
+    bool openAsText(const QString& target) override
+    {
+        openedAsText << target;
+        return opensAsText;
+    }
+    void setClipboardText(const QString& text) override { clipboard = text; }
+
+    bool opens = true;
+    bool opensAsText = true;
+    QStringList opened;
+    QStringList openedAsText;
+    QString clipboard;
 };
 
 // A clock that moves only when told to; sleeping advances it.

@@ -3,6 +3,7 @@
 #include "session/Access.h"
 #include "session/ContentsList.h"
 #include "session/DatabaseLock.h"
+#include "session/Documents.h"
 #include "session/NoteText.h"
 #include "session/Selection.h"
 #include "session/Session.h"
@@ -51,7 +52,8 @@ bool writeTitle(shell::Session& session, const QString& key, const QString& titl
 
 const QString kTitleHeading = QStringLiteral("Note Titles");
 
-// The Branch Properties dialog; an empty title: cancelled.
+// The Branch Properties dialog; an empty title: cancelled. Editing offers the linked document
+// to Authors and above.
 shell::BranchTitleAnswer askTitle(shell::Session& session, shell::BranchTitleRequest::Mode mode,
                                   const QString& title, int image)
 {
@@ -61,6 +63,12 @@ shell::BranchTitleAnswer askTitle(shell::Session& session, shell::BranchTitleReq
     request.image = image;
     request.selectableImages = session.UserSelectableImages;
     request.pictureCount = session.outline.imageListCount();
+    if (mode == shell::BranchTitleRequest::Mode::Edit && session.AccessLevel >= access::Author &&
+        session.currentNode && session.store.FindNodeRecord(session.currentNode->key())) {
+        request.offerDocument = true;
+        request.documentLocation = session.store.NodeRS.text(Field::NodeDocumentURL);
+        request.documentDescription = session.store.NodeRS.text(Field::NodeDocumentDescription);
+    }
     return session.messages.dialogs().runBranchTitleDialog(request);
 }
 
@@ -99,8 +107,10 @@ shell::Result renameCurrentNode(shell::Session& session, const shell::CommandSco
     }
     // The favorites entry of the old title follows the branch.
     NotesStore& st = session.store;
-    if (st.FindRecordByKeywordsAndTitle(FavoritesMarker(), oldTitle))
+    if (st.FindRecordByKeywordsAndTitle(FavoritesMarker(), oldTitle)) {
         st.WriteCurrent(st.ListRS, {{Field::NodeTitle, title}});
+        session.notify([](shell::SessionObserver& o) { o.favoritesChanged(); });
+    }
     lock.release();
     search::LoadContentsList(session);
     NodeClick(session, node);
@@ -148,6 +158,7 @@ shell::Result deleteCurrentNode(shell::Session& session, const shell::CommandSco
     session.EditsPending = false;
     NodeClick(session, parent);
     search::LoadContentsList(session);
+    session.notify([](shell::SessionObserver& o) { o.favoritesChanged(); });
     const QString done = QStringLiteral("  ** ... Branch Deleted From Outline (Tree).");
     session.status.setContentsNotice(done, shell::NoticeColour::Navy);
     session.status.setStatus(done);
@@ -214,7 +225,17 @@ void RenameCommand(shell::Session& session)
                                                      node->text(), node->selectedImage());
     if (answer.title.isEmpty())
         return;
-    RenameBranch(session, answer.title, answer.image);
+    const bool wasOffered = session.AccessLevel >= access::Author;
+    const QString key = node->key();
+    if (!RenameBranch(session, answer.title, answer.image).done() || !wasOffered)
+        return;
+    // The branch may have been re-sorted; its key still finds it.
+    Node* renamed = session.outline.item(key);
+    if (!renamed || !session.store.FindNodeRecord(key))
+        return;
+    if (session.store.NodeRS.text(Field::NodeDocumentURL) != answer.documentLocation ||
+        session.store.NodeRS.text(Field::NodeDocumentDescription) != answer.documentDescription)
+        SetLinkedDocument(session, answer.documentLocation, answer.documentDescription);
 }
 
 shell::Result RenameBranch(shell::Session& session, const QString& title, int picture)
@@ -253,6 +274,61 @@ shell::Result DeleteBranch(shell::Session& session, bool ask, const QString& roo
         return scope.refused();
     }
     return deleteCurrentNode(session, scope, ask);
+}
+
+shell::Result SetLinkedDocument(shell::Session& session, const QString& location,
+                                const QString& description)
+{
+    const shell::CommandScope scope(session);
+    if (!content::CheckEdits(session) || !commandAllowed(session) ||
+        access::AccessDenied(session, access::Author))
+        return scope.refused();
+    if (session.store.ReadOnly) {
+        session.store.ShowReadOnly();
+        return scope.refused();
+    }
+    Node* node = session.currentNode;
+    const QString stamp = RecordDate::format(RecordDate::dayNumber(session.clock.now()));
+    if (!session.store.WriteNodeFields(node->key(),
+                                       {{Field::NodeDocumentURL, location.trimmed()},
+                                        {Field::NodeDocumentDescription, description.trimmed()},
+                                        {Field::NodeLastModDateTime, stamp}}))
+        return scope.failed();
+    // The information values follow the record.
+    (void)NodeClick(session, node);
+    session.status.setStatus(location.trimmed().isEmpty() && description.trimmed().isEmpty()
+                                 ? QStringLiteral("  ** The branch refers to no document now.")
+                                 : QStringLiteral("  ** The branch's linked document was set."));
+    return scope.done();
+}
+
+bool HasLinkedDocument(shell::Session& session)
+{
+    return session.currentNode && session.store.DBIsOpen &&
+           session.store.FindNodeRecord(session.currentNode->key()) &&
+           (!session.store.NodeRS.text(Field::NodeDocumentURL).isEmpty() ||
+            !session.store.NodeRS.text(Field::NodeDocumentDescription).isEmpty());
+}
+
+void OpenLinkedDocument(shell::Session& session)
+{
+    if (!content::CheckEdits(session) || !session.currentNode || !session.store.DBIsOpen)
+        return;
+    Node* node = session.currentNode;
+    NotesStore& st = session.store;
+    if (!st.FindNodeRecord(node->key())) {
+        st.ShowMissingNodeRecord(node->text(), node->key());
+        return;
+    }
+    const QString location = st.NodeRS.text(Field::NodeDocumentURL);
+    const QString description = st.NodeRS.text(Field::NodeDocumentDescription);
+    if (location.isEmpty() && description.isEmpty()) {
+        session.messages.inform(QStringLiteral("HandShake"), QStringLiteral("Accessing A "),
+                                QStringLiteral("This branch refers to no document. Its "
+                                               "properties (F2) set one."));
+        return;
+    }
+    content::OpenDocumentReference(session, location, description, QString(), node->text());
 }
 
 void ChangeSortStatus(shell::Session& session)

@@ -24,6 +24,15 @@ shell::Result RenameBranch(shell::Session& session, const QString& title, int pi
 shell::Result
 DeleteBranch(shell::Session& session, bool ask,
              const QString& rootHeading = QStringLiteral("Deleting Part Of The Tree"));
+// Sets the document the current branch refers to (Author): its location (a folder or web
+// address) and description (the file's name, or "Document Folder"); both empty clears it.
+shell::Result SetLinkedDocument(shell::Session& session, const QString& location,
+                                const QString& description);
+// Opens the document the current branch refers to, by the document-reference rule.
+void OpenLinkedDocument(shell::Session& session);
+// The current branch refers to a document (a location or a description).
+bool HasLinkedDocument(shell::Session& session);
+
 // Sets the sort status of the current node and, wholeBranch, of every branch below it
 // (Author).
 shell::Result SetSortStatus(shell::Session& session, bool sorted, bool wholeBranch);

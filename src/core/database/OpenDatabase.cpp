@@ -126,8 +126,7 @@ OpenResult loadRoad(shell::Session& session, const QString& path, const QString&
         session.status.setStatus(QStringLiteral(" ... Access To Database Has Been Denied!"));
         session.status.setContentsNotice(QStringLiteral(" ... Access To Database Has Been Denied!"),
                                          shell::NoticeColour::Red);
-        session.InfoDescription.clear();
-        session.InfoURL.clear();
+        session.ClearFileInfo();
         session.status.processEvents();
         CloseCurrentDatabase(session);
         session.status.hideBigPanel();
@@ -223,8 +222,7 @@ void DBCLOSECLEANUP(shell::Session& session)
     session.notify([](shell::SessionObserver& o) { o.searchChanged(); });
     session.EditsPending = false;
     session.NoteLoaded = false;
-    session.InfoDescription.clear();
-    session.InfoURL.clear();
+    session.ClearFileInfo();
     session.editor.setRichText(QString());
     session.editor.setDocumentTitle(QString());
     session.status.setContentsNotice(ClosedStateText(), shell::NoticeColour::Navy);

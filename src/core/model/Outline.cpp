@@ -149,6 +149,15 @@ Node* Outline::itemByFullPath(const QString& path) const
     return nullptr;
 }
 
+Node* Outline::itemByTitle(const QString& text) const
+{
+    for (const auto& node : byIndex) {
+        if (node->text() == text)
+            return node.get();
+    }
+    return nullptr;
+}
+
 void Outline::clear()
 {
     if (bulkDepth == 0) {

@@ -147,6 +147,8 @@ public:
 
     // The first node (in index order) whose full path is path; nullptr when none.
     Node* itemByFullPath(const QString& path) const;
+    // The first node (in index order) whose text is text; nullptr when none.
+    Node* itemByTitle(const QString& text) const;
 
     // Top-level nodes in order.
     const std::vector<Node*>& topLevel() const { return roots; }

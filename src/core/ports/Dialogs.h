@@ -95,12 +95,19 @@ struct BranchTitleRequest
     int image = 0;                 // the picture shown first
     bool selectableImages = false; // the icon choice is offered
     int pictureCount = 0;
+    // Edit: the document the branch refers to is offered for editing (its location, a folder
+    // or web address, and its description, a file name or "Document Folder").
+    bool offerDocument = false;
+    QString documentLocation;
+    QString documentDescription;
 };
 
 struct BranchTitleAnswer
 {
     QString title; // empty: cancelled
     int image = 0; // below 1: none chosen
+    QString documentLocation;
+    QString documentDescription;
 };
 
 struct FileChoice

@@ -83,7 +83,7 @@ bool passesDuplicateChecks(shell::Session& session, Node* current, const QString
         const QString description = rs.text(Field::NodeDocumentDescription);
         if (!rs.isNull(Field::NodeDocumentURL) && !url.isEmpty() && !description.isEmpty() &&
             description + QLatin1Char('\\') + url ==
-                session.InfoDescription + QLatin1Char('\\') + session.InfoURL) {
+                session.FileInfo[0] + QLatin1Char('\\') + session.FileInfo[1]) {
             session.messages.inform(image, heading,
                                     QStringLiteral("You already have an entry with the title '") +
                                         url + QStringLiteral("'.") + QStringLiteral("\n\n") +

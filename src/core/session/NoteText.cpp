@@ -206,16 +206,20 @@ void SetNodeInformation(shell::Session& session)
     NotesStore& st = session.store;
     const outline::Node* node = session.currentNode;
     session.status.setContentsNotice(QString(), shell::NoticeColour::Navy);
+    // The information values; a Null field gives an empty text. An outline of one branch shows
+    // its title as the description (or nothing without a location).
+    std::array<QString, 9>& info = session.FileInfo;
     const bool hasDescription = !st.NodeRS.isNull(Field::NodeDocumentDescription);
     if (!hasDescription) {
-        session.InfoDescription.clear();
-    } else if (session.outline.count() == 1) {
-        session.InfoDescription =
-            st.NodeRS.isNull(Field::NodeDocumentURL) || !node ? QString() : node->text();
+        info[0].clear();
+    } else if (session.outline.count() < 2) {
+        info[0] = st.NodeRS.isNull(Field::NodeDocumentURL) || !node ? QString() : node->text();
     } else {
-        session.InfoDescription = st.NodeRS.text(Field::NodeDocumentDescription);
+        info[0] = st.NodeRS.text(Field::NodeDocumentDescription);
     }
-    session.InfoURL = st.NodeRS.text(Field::NodeDocumentURL);
+    info[1] = st.NodeRS.text(Field::NodeDocumentURL);
+    info[2] = st.NodeRS.text(Field::NodeDocumentAttributes);
+    info[3].clear();
     session.editor.setRichText(st.NodeRS.text(Field::NodeDocumentKeywords));
     // What this copy shows, to tell at the save whether another copy saved meanwhile.
     session.LoadedNoteKey = node ? node->key() : QString();

@@ -46,6 +46,9 @@ bool NodeClick(shell::Session& session, Node* node)
     const bool leaf = node->children() == 0;
     session.ExpandCommandsEnabled = !leaf;
     session.SortCommandEnabled = !leaf && session.AccessLevel > access::Reader;
+    // The favorites menu offers to add the branch, or to remove it when its title is listed.
+    session.CurrentIsFavorite =
+        session.store.FindRecordByKeywordsAndTitle(store::FavoritesMarker(), node->text());
     session.editor.refresh();
     session.status.normalPointer();
     session.notify([node](shell::SessionObserver& o) { o.nodeClicked(node); });

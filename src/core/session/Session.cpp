@@ -30,6 +30,12 @@ void Session::notify(const std::function<void(SessionObserver&)>& tell)
         tell(*o);
 }
 
+void Session::ClearFileInfo()
+{
+    for (int i = 0; i < 4; ++i)
+        FileInfo[size_t(i)].clear();
+}
+
 QString Session::setting(const QString& name, const QString& fallback) const
 {
     return settings ? settings->main(name, fallback) : fallback;

@@ -5,6 +5,7 @@
 #include "Access.h"
 #include "model/Outline.h"
 #include "ports/Clock.h"
+#include "ports/Desktop.h"
 #include "ports/Messages.h"
 #include "ports/NoteEditor.h"
 #include "ports/StatusDisplay.h"
@@ -12,11 +13,25 @@
 
 #include <QStringList>
 #include <QTimer>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace quillmar::shell {
+
+inline std::array<QString, 9> InitialFileInfo()
+{
+    return {QString(),
+            QString(),
+            QString(),
+            QString(),
+            QStringLiteral("Last Accessed"),
+            QStringLiteral("Size In Bytes"),
+            QStringLiteral("Type"),
+            QStringLiteral("Comment"),
+            QStringLiteral("Keywords")};
+}
 
 // What a Session tells its listeners, after the change.
 class SessionObserver
@@ -34,6 +49,8 @@ public:
     virtual void picturesChanged() {}
     // Search results appeared or went.
     virtual void searchChanged() {}
+    // The favorites list may have changed (added, removed, renamed, deleted, another database).
+    virtual void favoritesChanged() {}
 };
 
 struct Ports
@@ -58,6 +75,8 @@ public:
     content::NoteEditor& editor;
     Clock& clock;
     RandomSource& random;
+    // Where documents, folders and web pages open (tests put a double here); not owned.
+    Desktop* desktop = &SystemDesktop();
 
     // Store.
     store::NotesStore store;
@@ -114,9 +133,12 @@ public:
     QString LoadedNoteKey;
     QString LoadedNoteStamp;
     QString LoadedNoteText;
-    // The information values of the current branch.
-    QString InfoDescription;
-    QString InfoURL;
+    // The nine information values of the current branch: 0 description, 1 location (folder
+    // or web address), 2 the note's plain text, 3 free text, 4 to 8 spare slots that keep their
+    // initial texts.
+    std::array<QString, 9> FileInfo = InitialFileInfo();
+    // Empties values 0 to 3 (no branch shown, or access denied).
+    void ClearFileInfo();
 
     // Database lock.
     double LockStamp = 0;
@@ -152,6 +174,8 @@ public:
     bool SortCommandEnabled = false;
     bool ExpandCommandsEnabled = false;
     bool SortCheckMark = false;
+    // A favorite has the current branch's title.
+    bool CurrentIsFavorite = false;
 
     // Search: the criteria as entered, their values (lstSearchStrings: upper case, trimmed),
     // the rule (All Must Match), the hits showing, and whether the contents list holds them.

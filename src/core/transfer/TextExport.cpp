@@ -27,7 +27,8 @@ QString informationFields(shell::Session& session)
     QString plainText;
     if (content::GetNodeTextValue(session, session.currentNode) != content::NotFoundText())
         plainText = session.store.NodeRS.text(store::Field::NodeDocumentAttributes);
-    return session.InfoDescription + between + session.InfoURL + between + plainText + between;
+    return session.FileInfo[0] + between + session.FileInfo[1] + between + plainText + between +
+           session.FileInfo[3];
 }
 
 } // namespace

@@ -51,6 +51,18 @@ void BranchesUnit::addCommands(CommandTable& table)
                    },
                .run = [this] { branches::RenameCommand(session()); }});
     table.add({.menu = QStringLiteral("mTree"),
+               .order = 35,
+               .name = QStringLiteral("mTreeOpenDocument"),
+               .caption = QStringLiteral("&Open Linked Document"),
+               .enabled =
+                   [this] {
+                       // The information values of the branch shown: a location or a document.
+                       return session().currentNode && session().store.DBIsOpen &&
+                              (!session().FileInfo[0].isEmpty() ||
+                               !session().FileInfo[1].isEmpty());
+                   },
+               .run = [this] { branches::OpenLinkedDocument(session()); }});
+    table.add({.menu = QStringLiteral("mTree"),
                .order = 40,
                .name = QStringLiteral("mTreeDelete"),
                .caption = QStringLiteral("Delete The Selected Branch"),

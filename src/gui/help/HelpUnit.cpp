@@ -1,12 +1,15 @@
 #include "HelpUnit.h"
 
+#include "AboutDialog.h"
 #include "QuickGuideDialog.h"
+#include "favorites/Favorites.h"
 #include "ports/Product.h"
+#include "session/Documents.h"
 #include "session/NoteText.h"
 #include "window/CommandTable.h"
 
+#include <QDir>
 #include <QMainWindow>
-#include <QMessageBox>
 
 namespace quillmar::gui {
 
@@ -18,10 +21,29 @@ void HelpUnit::addCommands(CommandTable& table)
                .caption = QStringLiteral("&About"),
                .run = [this] { showAbout(); }});
     table.add({.menu = QStringLiteral("mHelp"),
+               .order = 20,
+               .name = QStringLiteral("mHelpIntro"),
+               .caption = QStringLiteral("&Introduction To Using Quillmar"),
+               .run = [this] {
+                   (void)content::CheckEdits(session());
+                   content::LaunchDocument(
+                       session(), QStringLiteral("Help Intro"),
+                       QDir::toNativeSeparators(QDir(session().store.templateFolder())
+                                                    .filePath(QStringLiteral("Help Intro.html"))));
+               }});
+    table.add({.menu = QStringLiteral("mHelp"),
                .order = 30,
                .name = QStringLiteral("mHelpCaseStudy"),
                .caption = QStringLiteral("&Show Quick Guide"),
                .run = [this] { showQuickGuide(); }});
+    table.add({.menu = QStringLiteral("mHelp"),
+               .order = 40,
+               .name = QStringLiteral("mHelpZephiAccessList"),
+               .caption = QStringLiteral("Learn More About Building A &Quillmar Favorites List"),
+               .run = [this] {
+                   (void)content::CheckEdits(session());
+                   favorites::OpenFavoritesHelp(session());
+               }});
 }
 
 void HelpUnit::showQuickGuide()
@@ -33,10 +55,8 @@ void HelpUnit::showQuickGuide()
 
 void HelpUnit::showAbout()
 {
-    QMessageBox::about(
-        parts.window,
-        QStringLiteral("About ") + shell::ProgramTitle().section(QLatin1Char('v'), 0, 0).trimmed(),
-        shell::ProgramTitle() + QStringLiteral("\n\nAn outliner for notes that save themselves."));
+    AboutDialog about(session(), parts.window);
+    about.exec();
 }
 
 } // namespace quillmar::gui

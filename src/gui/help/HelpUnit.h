@@ -1,5 +1,5 @@
 #pragma once
-// The Help menu: About and the Quick Guide.
+// The Help menu: About, the introduction, the Quick Guide and the favorites help.
 
 #include "window/FeatureUnit.h"
 

@@ -112,6 +112,7 @@ void CommandTable::build(QMenuBar* bar, QToolBar* upper, QToolBar* lower)
         if (!commands[i].run)
             later.insert(a);
     }
+    Q_EMIT built();
 }
 
 QAction* CommandTable::action(const QString& name) const
@@ -147,6 +148,8 @@ void CommandTable::refresh()
         a->setEnabled(on);
         if (c.checkable && c.checked)
             a->setChecked(c.checked());
+        if (c.visible && !isImage)
+            a->setVisible(c.visible());
         if (c.text && !isImage)
             a->setText(c.text());
     }

@@ -66,6 +66,7 @@ struct Command
     std::function<bool()> enabled{}; // empty: always
     std::function<bool()> checked{}; // checkable entries
     std::function<QString()> text{}; // a caption that follows the state; empty: caption
+    std::function<bool()> visible{}; // a menu entry shown by the state; empty: menuVisible
     std::function<void()> run{};     // empty: a command of a later version (shown, disabled)
 };
 
@@ -103,6 +104,10 @@ public:
 
     // Runs a command as its toolbar image does.
     void click(Image image);
+
+Q_SIGNALS:
+    // The menus and toolbars exist now (units reach their menus from here on).
+    void built();
 
 private:
     struct Entry

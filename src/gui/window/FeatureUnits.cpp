@@ -3,6 +3,7 @@
 #include "branches/BranchesUnit.h"
 #include "database/DatabaseUnit.h"
 #include "editor/EditorUnit.h"
+#include "favorites/FavoritesUnit.h"
 #include "help/HelpUnit.h"
 #include "navigation/NavigationUnit.h"
 #include "search/SearchUnit.h"
@@ -19,6 +20,7 @@ std::vector<std::unique_ptr<FeatureUnit>> MakeFeatureUnits(const WindowParts& pa
     units.push_back(std::make_unique<EditorUnit>(parts));
     units.push_back(std::make_unique<SearchUnit>(parts));
     units.push_back(std::make_unique<TransferUnit>(parts));
+    units.push_back(std::make_unique<FavoritesUnit>(parts));
     units.push_back(std::make_unique<HelpUnit>(parts));
     return units;
 }

@@ -20,18 +20,6 @@ void AddLaterCommands(CommandTable& table)
           QStringLiteral("Make A Copy Of The Current ") + P + QStringLiteral(" Database"));
     entry(QStringLiteral("mFileSpecialDB"), 30, QStringLiteral("mFileCompact"),
           QStringLiteral("Compact Current ") + P + QStringLiteral(" Database"));
-    // Favorites and help.
-    entry(QStringLiteral("mTree"), 110, QStringLiteral("mTreeAddToAccessList"),
-          QStringLiteral("Add This Branch To The Favorites List"));
-    table.add({.menu = QStringLiteral("mTree"),
-               .order = 120,
-               .name = QStringLiteral("mTreeRemoveFromAccessList"),
-               .caption = QStringLiteral("Remove This Branch From The Favorites List"),
-               .menuVisible = false});
-    entry(QStringLiteral("mHelp"), 20, QStringLiteral("mHelpIntro"),
-          QStringLiteral("&Introduction To Using Quillmar"));
-    entry(QStringLiteral("mHelp"), 40, QStringLiteral("mHelpZephiAccessList"),
-          QStringLiteral("Learn More About Building A &Quillmar Favorites List"));
 }
 
 } // namespace quillmar::gui

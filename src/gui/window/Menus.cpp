@@ -27,7 +27,8 @@ void AddMenus(CommandTable& t)
               QStringLiteral("Branch View"));
     t.addMenu(QString(), 30, QStringLiteral("mEditor"), QStringLiteral("&Editor"));
     t.addMenu(QString(), 40, QStringLiteral("mHelp"), QStringLiteral("&Help"));
-    t.addMenu(QString(), 50, QStringLiteral("mZephiAccessList"),
+    // The favorites drop-down list, filled as it opens.
+    t.addMenu(QString(), 50, QStringLiteral("mZephiAccessListListNew"),
               QStringLiteral("&Quillmar Favorites"));
 }
 
@@ -35,7 +36,6 @@ void FinishMenus(CommandTable& t, bool latestViewShown)
 {
     t.menu(QStringLiteral("mFilePrintSR"))->menuAction()->setVisible(false);
     t.action(QStringLiteral("HoldSR"))->setVisible(false);
-    t.menu(QStringLiteral("mZephiAccessList"))->setEnabled(false);
     t.action(QStringLiteral("LatestTreeViewHold"))->setVisible(latestViewShown);
 }
 
