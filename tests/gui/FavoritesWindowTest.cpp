@@ -18,17 +18,6 @@ using namespace quillmar;
 
 namespace {
 
-// Home with Garden (holding Apples, holding Seeds) and Shed.
-QString makeDatabase(const test::TempDir& dir)
-{
-    return test::makeDatabase(
-        dir, QStringLiteral("home.xrd"), QStringLiteral("Home"),
-        {{{}, QStringLiteral("K20000000"), QStringLiteral("Garden")},
-         {QStringLiteral("K20000000"), QStringLiteral("K21000000"), QStringLiteral("Apples")},
-         {QStringLiteral("K21000000"), QStringLiteral("K21100000"), QStringLiteral("Seeds")},
-         {{}, QStringLiteral("K30000000"), QStringLiteral("Shed")}});
-}
-
 QStringList texts(const QMenu* menu)
 {
     QStringList t;
@@ -43,7 +32,7 @@ QStringList texts(const QMenu* menu)
 TEST(FavoritesWindow, ChoosingAFavoriteSelectsItsBranchInAClosedPart)
 {
     test::TempDir dir;
-    const QString path = makeDatabase(dir);
+    const QString path = test::HomeDatabase(dir);
     test::OpenWindow window(path);
     gui::MainWindow& w = window.w;
     shell::Session& s = window.s;

@@ -36,17 +36,6 @@ using test::whenModal;
 
 namespace {
 
-// Home with Garden (holding Apples, holding Seeds) and Shed, with automatic pictures.
-QString makeDatabase(const test::TempDir& dir, const QString& name = QStringLiteral("home.xrd"))
-{
-    return test::makeDatabase(
-        dir, name, QStringLiteral("Home"),
-        {{{}, QStringLiteral("K20000000"), QStringLiteral("Garden")},
-         {QStringLiteral("K20000000"), QStringLiteral("K21000000"), QStringLiteral("Apples")},
-         {QStringLiteral("K21000000"), QStringLiteral("K21100000"), QStringLiteral("Seeds")},
-         {{}, QStringLiteral("K30000000"), QStringLiteral("Shed")}});
-}
-
 QModelIndex indexOf(gui::MainWindow& w, const QString& key)
 {
     auto* model = qobject_cast<gui::OutlineModel*>(w.tree()->model());
@@ -58,7 +47,7 @@ QModelIndex indexOf(gui::MainWindow& w, const QString& key)
 TEST(KeyboardWindow, OpenThenCancelKeepsTheDatabaseAndTheClosedStateKeepsOpenAndCreate)
 {
     test::TempDir dir;
-    const QString path = makeDatabase(dir);
+    const QString path = test::HomeDatabase(dir);
     test::OpenWindow window(path);
     gui::MainWindow& w = window.w;
     shell::Session& s = window.s;
@@ -99,7 +88,7 @@ TEST(KeyboardWindow, SortStatusAndExpansionFollowTheOutline)
 {
     test::TempDir dir;
     test::TempDir config;
-    const QString path = makeDatabase(dir);
+    const QString path = test::HomeDatabase(dir);
     {
         gui::MainWindow w(config.path());
         w.show();
@@ -135,8 +124,8 @@ TEST(KeyboardWindow, TabsOpenFromTheKeyboardAndTheLayoutAndLastDatabaseAreKept)
 {
     test::TempDir dir;
     test::TempDir config;
-    const QString first = makeDatabase(dir, QStringLiteral("first.xrd"));
-    const QString second = makeDatabase(dir, QStringLiteral("second.xrd"));
+    const QString first = test::HomeDatabase(dir, QStringLiteral("first.xrd"));
+    const QString second = test::HomeDatabase(dir, QStringLiteral("second.xrd"));
     {
         shell::SettingsStore st(config.path());
         st.setMain(QStringLiteral("SplitterLeft"), QStringLiteral("222"));
@@ -173,7 +162,7 @@ TEST(KeyboardWindow, TabsOpenFromTheKeyboardAndTheLayoutAndLastDatabaseAreKept)
 TEST(KeyboardWindow, TheOutlineKeepsFocusShowsTheSelectedPictureAndIgnoresRightClicksWhenProtected)
 {
     test::TempDir dir;
-    const QString path = makeDatabase(dir);
+    const QString path = test::HomeDatabase(dir);
     test::OpenWindow window(path);
     gui::MainWindow& w = window.w;
     shell::Session& s = window.s;
@@ -214,7 +203,7 @@ TEST(KeyboardWindow, TheOutlineKeepsFocusShowsTheSelectedPictureAndIgnoresRightC
 TEST(KeyboardWindow, ALongNoteCanBeShortenedButNotLengthened)
 {
     test::TempDir dir;
-    const QString path = makeDatabase(dir);
+    const QString path = test::HomeDatabase(dir);
     {
         store::SqliteDatabase db;
         ASSERT_TRUE(db.open(path, store::SqliteDatabase::Mode::ReadWrite));
@@ -244,7 +233,7 @@ TEST(KeyboardWindow, CreatingOverAnExistingFileAsksOnce)
 {
     test::TempDir dir;
     test::TempDir config;
-    const QString path = makeDatabase(dir);
+    const QString path = test::HomeDatabase(dir);
     gui::MainWindow w(config.path());
     w.show();
     QStringList questions;

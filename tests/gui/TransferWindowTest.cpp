@@ -19,16 +19,6 @@ using namespace quillmar;
 
 namespace {
 
-// Home with Garden (holding Apples) and Shed.
-QString makeDatabase(const test::TempDir& dir)
-{
-    return test::makeDatabase(
-        dir, QStringLiteral("home.xrd"), QStringLiteral("Home"),
-        {{{}, QStringLiteral("K20000000"), QStringLiteral("Garden")},
-         {QStringLiteral("K20000000"), QStringLiteral("K21000000"), QStringLiteral("Apples")},
-         {{}, QStringLiteral("K30000000"), QStringLiteral("Shed")}});
-}
-
 QPoint centreOf(gui::MainWindow& w, const QString& key)
 {
     auto* model = qobject_cast<gui::OutlineModel*>(w.tree()->model());
@@ -48,7 +38,7 @@ QStringList childKeys(const outline::Node* node)
 TEST(TransferWindow, DraggingABranchMovesItAfterTheConfirmation)
 {
     test::TempDir dir;
-    const QString path = makeDatabase(dir);
+    const QString path = test::HomeDatabase(dir);
     test::OpenWindow window(path);
     gui::MainWindow& w = window.w;
     shell::Session& s = window.s;
@@ -105,7 +95,7 @@ TEST(TransferWindow, DraggingABranchMovesItAfterTheConfirmation)
 TEST(TransferWindow, CtrlShiftArrowsMoveTheBranchOnTheOutline)
 {
     test::TempDir dir;
-    const QString path = makeDatabase(dir);
+    const QString path = test::HomeDatabase(dir);
     test::OpenWindow window(path);
     gui::MainWindow& w = window.w;
     shell::Session& s = window.s;

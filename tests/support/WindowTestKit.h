@@ -9,6 +9,7 @@
 #include "session/Session.h"
 #include "store/RecordSet.h"
 #include "store/Schema.h"
+#include "support/SessionFixture.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -38,6 +39,18 @@ struct OpenWindow
             w.openDatabase(path);
     }
 };
+
+// Home with Garden (holding Apples, holding Seeds) and Shed, with automatic pictures; keys
+// K20000000, K21000000, K21100000 and K30000000.
+inline QString HomeDatabase(const TempDir& dir, const QString& name = QStringLiteral("home.xrd"))
+{
+    return makeDatabase(
+        dir, name, QStringLiteral("Home"),
+        {{{}, QStringLiteral("K20000000"), QStringLiteral("Garden")},
+         {QStringLiteral("K20000000"), QStringLiteral("K21000000"), QStringLiteral("Apples")},
+         {QStringLiteral("K21000000"), QStringLiteral("K21100000"), QStringLiteral("Seeds")},
+         {{}, QStringLiteral("K30000000"), QStringLiteral("Shed")}});
+}
 
 // A field of a record, read from the file by a connection of its own.
 inline QString recordField(const QString& path, const QString& key, const QString& field)
