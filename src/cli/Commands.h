@@ -17,6 +17,7 @@ void AddBranchVerbs(VerbList& verbs);
 void AddSearchVerbs(VerbList& verbs);
 void AddTransferVerbs(VerbList& verbs);
 void AddFavoritesVerbs(VerbList& verbs);
+void AddMaintenanceVerbs(VerbList& verbs);
 
 class Args;
 struct CliSession;

@@ -86,6 +86,7 @@ VerbList AllVerbs()
     AddSearchVerbs(verbs);
     AddTransferVerbs(verbs);
     AddFavoritesVerbs(verbs);
+    AddMaintenanceVerbs(verbs);
     // In the order --help has always listed them.
     static const QStringList order = {
         QStringLiteral("create"),      QStringLiteral("tree"),

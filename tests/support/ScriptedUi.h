@@ -130,7 +130,14 @@ public:
     void hideBigPanel() override { panelShown = false; }
     void busyPointer() override { busy = true; }
     void normalPointer() override { busy = false; }
-    void processEvents() override { ++eventRuns; }
+    void processEvents() override
+    {
+        ++eventRuns;
+        if (onProcessEvents)
+            onProcessEvents();
+    }
+    // Called where the program lets pending events run (to change the world meanwhile).
+    std::function<void()> onProcessEvents;
 
     QStringList statuses;
     QStringList notices;

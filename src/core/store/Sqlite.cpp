@@ -1,5 +1,7 @@
 #include "Sqlite.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <sqlite3.h>
 
 namespace quillmar::store {
@@ -12,6 +14,55 @@ int BusyTimeoutMs()
         return ok && value >= 0 ? value : 5000;
     }();
     return timeout;
+}
+
+bool SqliteDatabase::backupTo(const QString& path, QString* why)
+{
+    if (!db) {
+        *why = QStringLiteral("no database is open");
+        return false;
+    }
+    // Written beside the target under another name, then put in its place: a failure never
+    // leaves a half copy under the name.
+    const QString partial = path + QStringLiteral(".part");
+    QFile::remove(partial);
+    bool ok = false;
+    {
+        SqliteDatabase target;
+        if (!target.open(partial, Mode::Create)) {
+            *why = target.errorText();
+        } else if (sqlite3_backup* backup =
+                       sqlite3_backup_init(target.handle(), "main", db, "main")) {
+            int rc = SQLITE_OK;
+            int waits = 0;
+            do {
+                rc = sqlite3_backup_step(backup, -1);
+                // Another connection is writing: its write comes first, as long as the busy
+                // timeout allows.
+                if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++waits * 50 <= BusyTimeoutMs())
+                    sqlite3_sleep(50);
+                else if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+                    break;
+            } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+            sqlite3_backup_finish(backup);
+            ok = rc == SQLITE_DONE;
+            if (!ok)
+                *why = QString::fromUtf8(sqlite3_errstr(rc));
+        } else {
+            *why = QString::fromUtf8(sqlite3_errmsg(target.handle()));
+        }
+    }
+    if (ok && QFileInfo::exists(path) && !QFile::remove(path)) {
+        ok = false;
+        *why = QStringLiteral("the file there cannot be replaced");
+    }
+    if (ok && !QFile::rename(partial, path)) {
+        ok = false;
+        *why = QStringLiteral("the copy could not be put in its place");
+    }
+    if (!ok)
+        QFile::remove(partial);
+    return ok;
 }
 
 bool SqliteDatabase::lastErrorWasBusy() const

@@ -49,6 +49,11 @@ public:
     bool inTransaction() const;
     int changes() const;
 
+    // Writes a consistent snapshot of this database into a new file at path (SQLite's online
+    // backup: other connections may go on writing meanwhile). A file at path is replaced only
+    // once the snapshot is complete. False with *why set when it could not be made.
+    bool backupTo(const QString& path, QString* why);
+
     // A prepared statement kept for reuse until close(); the caller resets it after use.
     sqlite3_stmt* cachedStatement(const QString& sql);
 

@@ -5,6 +5,7 @@
 #include "editor/EditorUnit.h"
 #include "favorites/FavoritesUnit.h"
 #include "help/HelpUnit.h"
+#include "maintenance/MaintenanceUnit.h"
 #include "navigation/NavigationUnit.h"
 #include "search/SearchUnit.h"
 #include "transfer/TransferUnit.h"
@@ -21,6 +22,7 @@ std::vector<std::unique_ptr<FeatureUnit>> MakeFeatureUnits(const WindowParts& pa
     units.push_back(std::make_unique<SearchUnit>(parts));
     units.push_back(std::make_unique<TransferUnit>(parts));
     units.push_back(std::make_unique<FavoritesUnit>(parts));
+    units.push_back(std::make_unique<MaintenanceUnit>(parts));
     units.push_back(std::make_unique<HelpUnit>(parts));
     return units;
 }
