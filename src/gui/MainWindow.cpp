@@ -22,7 +22,6 @@
 #include "startup/Startup.h"
 #include "store/SettingsStore.h"
 #include "window/FeatureUnits.h"
-#include "window/LaterCommands.h"
 #include "window/Menus.h"
 
 #include <QApplication>
@@ -135,7 +134,6 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWi
     AddMenus(*table);
     for (const auto& unit : units)
         unit->addCommands(*table);
-    AddLaterCommands(*table);
     table->build(menuBar(), ToolBar, ToolBar2);
     FinishMenus(*table, sessionPtr->LatestViewMenuShown);
     editor->applySettings();

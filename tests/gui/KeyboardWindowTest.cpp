@@ -18,12 +18,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTest>
@@ -261,4 +264,34 @@ TEST(KeyboardWindow, CreatingOverAnExistingFileAsksOnce)
     test::SessionParts other;
     ASSERT_TRUE(test::openAndLoad(*other.session, path));
     EXPECT_EQ(other.session->outline.count(), 5); // untouched
+}
+
+TEST(KeyboardWindow, PreferencesApplyStoresTheChoices)
+{
+    test::TempDir dir;
+    const QString path = test::HomeDatabase(dir);
+    test::OpenWindow window(path);
+    gui::MainWindow& w = window.w;
+    bool shown = false;
+    test::whenModal<QDialog>(&w, [&shown](QDialog* d) {
+        shown = d->objectName() == QLatin1String("Prefs");
+        d->findChild<QRadioButton*>(QStringLiteral("NODB"))->setChecked(true);
+        d->findChild<QCheckBox*>(QStringLiteral("chkPositionOnRoot"))->setChecked(true);
+        d->findChild<QRadioButton*>(QStringLiteral("optSpellCheck2"))->setChecked(true);
+        d->findChild<QLineEdit*>(QStringLiteral("MaxDBs"))->setText(QStringLiteral("5"));
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("ApplyButton")),
+                          Qt::LeftButton);
+    });
+    w.menuAction(QStringLiteral("mFilePrefs"))->trigger();
+    EXPECT_TRUE(shown);
+    shell::SettingsStore settings(window.config.path());
+    EXPECT_EQ(settings.main(QStringLiteral("Skip Startup Database")), QStringLiteral("Yes"));
+    EXPECT_EQ(settings.main(QStringLiteral("Position On Root")), QStringLiteral("Yes"));
+    EXPECT_EQ(settings.main(QStringLiteral("optSpellCheck0")), QStringLiteral("0"));
+    EXPECT_EQ(settings.main(QStringLiteral("optSpellCheck2")), QStringLiteral("-1"));
+    EXPECT_EQ(settings.value(QStringLiteral("Databases"), QStringLiteral("~Maximum Databases")),
+              QStringLiteral("5"));
+    // The spelling choice applies at once: image 3 tells spelling on demand.
+    EXPECT_TRUE(
+        w.image(gui::Image::SpellcheckMode)->toolTip().contains(QStringLiteral("On Demand")));
 }

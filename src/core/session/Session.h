@@ -51,6 +51,8 @@ public:
     virtual void searchChanged() {}
     // The favorites list may have changed (added, removed, renamed, deleted, another database).
     virtual void favoritesChanged() {}
+    // The user's settings were confirmed (Preferences): settings read at start apply again.
+    virtual void settingsChanged() {}
 };
 
 struct Ports

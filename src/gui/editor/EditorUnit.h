@@ -18,6 +18,7 @@ public:
 
     // Reads the editor's settings (font, spelling mode, idle save) and applies them.
     void applySettings();
+    void settingsChanged() override { applySettings(); }
     // The idle save's interval in milliseconds (0: off).
     int idleSaveInterval() const { return idleSaveMs; }
 

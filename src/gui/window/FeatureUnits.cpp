@@ -7,6 +7,7 @@
 #include "help/HelpUnit.h"
 #include "maintenance/MaintenanceUnit.h"
 #include "navigation/NavigationUnit.h"
+#include "preferences/PreferencesUnit.h"
 #include "search/SearchUnit.h"
 #include "transfer/TransferUnit.h"
 
@@ -23,6 +24,7 @@ std::vector<std::unique_ptr<FeatureUnit>> MakeFeatureUnits(const WindowParts& pa
     units.push_back(std::make_unique<TransferUnit>(parts));
     units.push_back(std::make_unique<FavoritesUnit>(parts));
     units.push_back(std::make_unique<MaintenanceUnit>(parts));
+    units.push_back(std::make_unique<PreferencesUnit>(parts));
     units.push_back(std::make_unique<HelpUnit>(parts));
     return units;
 }

@@ -1,0 +1,52 @@
+#pragma once
+// The Preferences dialog's values: loaded from the settings, and written back by Apply in its
+// fixed order. The dialog only collects them.
+
+#include "session/Outcome.h"
+
+#include <QString>
+
+namespace quillmar::shell {
+class Session;
+class SettingsStore;
+} // namespace quillmar::shell
+
+namespace quillmar::preferences {
+
+struct PreferencesForm
+{
+    // Unchanged: no option selected (the "?" choice deselects "Previous"); the stored path stays.
+    enum class Startup { Chosen, Previous, None, Unchanged };
+    Startup startup = Startup::Previous;
+    QString chosenDatabase; // DBChoiceMade
+    bool positionOnRoot = false;
+    QString maxDatabases;     // MaxDBs, as typed
+    bool treeRefresh = false; // the hidden multi-user box: keeps what was loaded
+    bool spellWhileTyping = true;
+    bool spellOnCommand = false;
+    bool printPreview = true;
+};
+
+// The reserved values of the maximum-tabs box: the first is never saved as the maximum, the
+// second is saved and marks "SpecialDBAccess", the third (on leaving the box, Owner only) puts
+// the control record's keys field on the clipboard.
+QString ReservedNotSaved();
+QString ReservedMarked();
+QString ReservedClipboard();
+
+PreferencesForm LoadPreferences(shell::SettingsStore& settings);
+
+// Apply, in the dialog's order. The caller shows or hides Get Latest View Of Tree
+// (session.LatestViewMenuShown is set) and re-applies the editor's settings.
+void ApplyPreferences(shell::Session& session, shell::SettingsStore& settings,
+                      const PreferencesForm& form);
+
+// The maximum box was left holding text: the third reserved value copies the control record's
+// keys field to the clipboard (Owner; the record is made when missing). True when it did.
+bool MaxDatabasesLeft(shell::Session& session, const QString& text);
+
+// The "?" chooser of the start-up database; empty when cancelled or missing. Keeps the folder
+// as "File Open Dir".
+QString ChooseStartupDatabase(shell::Session& session, shell::SettingsStore& settings);
+
+} // namespace quillmar::preferences

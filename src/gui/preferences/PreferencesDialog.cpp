@@ -1,0 +1,170 @@
+#include "PreferencesDialog.h"
+
+#include "ports/Product.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace quillmar::gui {
+
+using preferences::PreferencesForm;
+
+PreferencesDialog::PreferencesDialog(const PreferencesForm& form, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Prefs"));
+    setWindowTitle(QStringLiteral("User Preferences for ") + shell::ProductName());
+    if (parent)
+        setWindowIcon(parent->windowIcon());
+    auto* layout = new QVBoxLayout(this);
+
+    auto* startup = new QGroupBox(QStringLiteral("Program Startup (Database)"), this);
+    auto* s = new QGridLayout(startup);
+    s->addWidget(new QLabel(QStringLiteral("Database To Open On Program Startup ..."), startup), 0,
+                 0, 1, 3);
+    DBChoiceOption =
+        new QRadioButton(QStringLiteral("A Quillmar Database of your &choice ..."), startup);
+    DBChoiceOption->setObjectName(QStringLiteral("DBChoiceOption"));
+    DBChoiceMade = new QLineEdit(form.chosenDatabase, startup);
+    DBChoiceMade->setObjectName(QStringLiteral("DBChoiceMade"));
+    auto* DBChoice = new QPushButton(QStringLiteral("?"), startup);
+    DBChoice->setObjectName(QStringLiteral("DBChoice"));
+    DBChoice->setToolTip(QStringLiteral("Please select the existing Database"));
+    OpenPrev = new QRadioButton(QStringLiteral("&Last Database Closed On Previous Use"), startup);
+    OpenPrev->setObjectName(QStringLiteral("OpenPrev"));
+    NODB = new QRadioButton(QStringLiteral("Do &Not Open a Database on Startup"), startup);
+    NODB->setObjectName(QStringLiteral("NODB"));
+    chkPositionOnRoot =
+        new QCheckBox(QStringLiteral("&Position On Root Of The Tree On Database Open"), startup);
+    chkPositionOnRoot->setObjectName(QStringLiteral("chkPositionOnRoot"));
+    s->addWidget(DBChoiceOption, 1, 0);
+    s->addWidget(DBChoiceMade, 1, 1);
+    s->addWidget(DBChoice, 1, 2);
+    s->addWidget(OpenPrev, 2, 0, 1, 3);
+    s->addWidget(NODB, 3, 0, 1, 3);
+    s->addWidget(chkPositionOnRoot, 4, 0, 1, 3);
+    layout->addWidget(startup);
+
+    auto* tabs = new QGroupBox(QStringLiteral("Database Open Tabs"), this);
+    auto* t = new QHBoxLayout(tabs);
+    auto* maxLabel =
+        new QLabel(QStringLiteral("&Maximum Number Of Database Tabs To Be Allowed ..."), tabs);
+    MaxDBs = new QLineEdit(form.maxDatabases, tabs);
+    MaxDBs->setObjectName(QStringLiteral("MaxDBs"));
+    maxLabel->setBuddy(MaxDBs);
+    MaxDBs->installEventFilter(this);
+    t->addWidget(maxLabel);
+    t->addWidget(MaxDBs);
+    layout->addWidget(tabs);
+
+    // Kept as loaded: the multi-user box is not shown.
+    auto* refresh = new QGroupBox(QStringLiteral("Tree Refresh"), this);
+    chkTreeRefresh = new QCheckBox(QStringLiteral("Add to Tree Menu (MultiUser Usage)"), refresh);
+    chkTreeRefresh->setObjectName(QStringLiteral("chkTreeRefresh"));
+    chkTreeRefresh->setChecked(form.treeRefresh);
+    refresh->setVisible(false);
+
+    auto* spelling =
+        new QGroupBox(QStringLiteral("Program Startup (Spell Checking Options)"), this);
+    auto* sp = new QVBoxLayout(spelling);
+    optSpellCheck0 = new QRadioButton(QStringLiteral("Spell Check During &Typing"), spelling);
+    optSpellCheck0->setObjectName(QStringLiteral("optSpellCheck0"));
+    optSpellCheck2 = new QRadioButton(QStringLiteral("Spell Check Only On &Command"), spelling);
+    optSpellCheck2->setObjectName(QStringLiteral("optSpellCheck2"));
+    sp->addWidget(optSpellCheck0);
+    sp->addWidget(optSpellCheck2);
+    layout->addWidget(spelling);
+
+    auto* printing = new QGroupBox(QStringLiteral("Print Direct Or Print Preview Behavior"), this);
+    auto* pr = new QVBoxLayout(printing);
+    chkPrintPreview =
+        new QCheckBox(QStringLiteral("&Invoke Print Preview Before Actual Printing"), printing);
+    chkPrintPreview->setObjectName(QStringLiteral("chkPrintPreview"));
+    pr->addWidget(chkPrintPreview);
+    layout->addWidget(printing);
+
+    auto* save = new QGroupBox(QStringLiteral("Save Your Changes"), this);
+    auto* buttons = new QHBoxLayout(save);
+    auto* apply = new QPushButton(QStringLiteral("&Apply Settings"), save);
+    apply->setObjectName(QStringLiteral("ApplyButton"));
+    apply->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), save);
+    cancel->setObjectName(QStringLiteral("Command1"));
+    buttons->addWidget(apply);
+    buttons->addWidget(cancel);
+    layout->addWidget(save);
+
+    // Load.
+    DBChoiceOption->setChecked(form.startup == PreferencesForm::Startup::Chosen);
+    OpenPrev->setChecked(form.startup == PreferencesForm::Startup::Previous);
+    NODB->setChecked(form.startup == PreferencesForm::Startup::None);
+    chkPositionOnRoot->setChecked(form.positionOnRoot);
+    // The two spelling options are loaded each from its own setting.
+    optSpellCheck0->setAutoExclusive(false);
+    optSpellCheck2->setAutoExclusive(false);
+    optSpellCheck0->setChecked(form.spellWhileTyping);
+    optSpellCheck2->setChecked(form.spellOnCommand);
+    connect(optSpellCheck0, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            optSpellCheck2->setChecked(false);
+    });
+    connect(optSpellCheck2, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            optSpellCheck0->setChecked(false);
+    });
+    chkPrintPreview->setChecked(form.printPreview);
+    // Choosing "last" or "none" empties the chosen path.
+    connect(OpenPrev, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            DBChoiceMade->clear();
+    });
+    connect(NODB, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            DBChoiceMade->clear();
+    });
+    connect(DBChoice, &QPushButton::clicked, this, [this] {
+        const QString chosen = chooseDatabase ? chooseDatabase() : QString();
+        if (chosen.isEmpty())
+            return;
+        DBChoiceMade->setText(chosen);
+        // "Last" is deselected; which option applies stays the user's choice.
+        OpenPrev->setAutoExclusive(false);
+        OpenPrev->setChecked(false);
+        OpenPrev->setAutoExclusive(true);
+    });
+    connect(apply, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool PreferencesDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == MaxDBs && event->type() == QEvent::FocusOut && maxLeft)
+        maxLeft(MaxDBs->text());
+    return QDialog::eventFilter(watched, event);
+}
+
+PreferencesForm PreferencesDialog::form() const
+{
+    PreferencesForm f;
+    f.startup = DBChoiceOption->isChecked() ? PreferencesForm::Startup::Chosen
+                : NODB->isChecked()         ? PreferencesForm::Startup::None
+                : OpenPrev->isChecked()     ? PreferencesForm::Startup::Previous
+                                            : PreferencesForm::Startup::Unchanged;
+    f.chosenDatabase = DBChoiceMade->text();
+    f.positionOnRoot = chkPositionOnRoot->isChecked();
+    f.maxDatabases = MaxDBs->text();
+    f.treeRefresh = chkTreeRefresh->isChecked();
+    f.spellWhileTyping = optSpellCheck0->isChecked();
+    f.spellOnCommand = optSpellCheck2->isChecked();
+    f.printPreview = chkPrintPreview->isChecked();
+    return f;
+}
+
+} // namespace quillmar::gui
