@@ -77,7 +77,13 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWi
                                    .filePath(QStringLiteral("QuillmarCustomDictionary.CUD"));
     editorWidget = new NoteEditorWidget(dictionary, Splitter);
     Splitter->addWidget(editorWidget);
+    editorWidget->setMinimumWidth(logicalDpiX() * 4500 / 1440);
     Splitter->setStretchFactor(1, 1);
+    // Every move of the splitter keeps the two widths.
+    connect(Splitter, &QSplitter::splitterMoved, this, [this] {
+        settings->setMain(QStringLiteral("TreeWidth"), QString::number(Tree->width()));
+        settings->setMain(QStringLiteral("EditorWidth"), QString::number(editorWidget->width()));
+    });
     Splitter->setSizes({300, 600});
 
     QtStatusDisplay::Widgets w;
@@ -184,7 +190,9 @@ void MainWindow::buildCentre()
     Splitter->setObjectName(QStringLiteral("Splitter"));
     Splitter->setChildrenCollapsible(false);
     Tree = new OutlineView(Splitter);
-    Tree->setMinimumWidth(67); // 1000 twips
+    // The outline keeps at least 1000 twips, the note at least 4500, at this screen's density.
+    const auto twips = [this](int value) { return value * logicalDpiX() / 1440; };
+    Tree->setMinimumWidth(twips(1000));
     Tree->setContextMenuPolicy(Qt::CustomContextMenu);
     Splitter->addWidget(Tree);
     layout->addWidget(Splitter, 1);

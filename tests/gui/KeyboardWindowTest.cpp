@@ -291,6 +291,16 @@ TEST(KeyboardWindow, PreferencesApplyStoresTheChoices)
     EXPECT_EQ(settings.main(QStringLiteral("optSpellCheck2")), QStringLiteral("-1"));
     EXPECT_EQ(settings.value(QStringLiteral("Databases"), QStringLiteral("~Maximum Databases")),
               QStringLiteral("5"));
+    // The splitter keeps both panes at their least widths and every move is kept.
+    auto* splitter = w.findChild<QSplitter*>(QStringLiteral("Splitter"));
+    EXPECT_EQ(w.tree()->minimumWidth(), w.logicalDpiX() * 1000 / 1440);
+    EXPECT_EQ(splitter->widget(1)->minimumWidth(), w.logicalDpiX() * 4500 / 1440);
+    splitter->setSizes({150, 700});
+    Q_EMIT splitter->splitterMoved(150, 1);
+    shell::SettingsStore moved(window.config.path());
+    EXPECT_EQ(moved.main(QStringLiteral("TreeWidth")), QString::number(w.tree()->width()));
+    EXPECT_EQ(moved.main(QStringLiteral("EditorWidth")),
+              QString::number(splitter->widget(1)->width()));
     // The spelling choice applies at once: image 3 tells spelling on demand.
     EXPECT_TRUE(
         w.image(gui::Image::SpellcheckMode)->toolTip().contains(QStringLiteral("On Demand")));
