@@ -302,14 +302,6 @@ shell::Result SetLinkedDocument(shell::Session& session, const QString& location
     return scope.done();
 }
 
-bool HasLinkedDocument(shell::Session& session)
-{
-    return session.currentNode && session.store.DBIsOpen &&
-           session.store.FindNodeRecord(session.currentNode->key()) &&
-           (!session.store.NodeRS.text(Field::NodeDocumentURL).isEmpty() ||
-            !session.store.NodeRS.text(Field::NodeDocumentDescription).isEmpty());
-}
-
 void OpenLinkedDocument(shell::Session& session)
 {
     if (!content::CheckEdits(session) || !session.currentNode || !session.store.DBIsOpen)

@@ -30,8 +30,6 @@ shell::Result SetLinkedDocument(shell::Session& session, const QString& location
                                 const QString& description);
 // Opens the document the current branch refers to, by the document-reference rule.
 void OpenLinkedDocument(shell::Session& session);
-// The current branch refers to a document (a location or a description).
-bool HasLinkedDocument(shell::Session& session);
 
 // Sets the sort status of the current node and, wholeBranch, of every branch below it
 // (Author).
