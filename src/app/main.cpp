@@ -60,9 +60,7 @@ int main(int argc, char** argv)
         QDir(shell::Paths::userDataFolder()).filePath(QStringLiteral("quillmar.lock")));
     {
         shell::SettingsStore settings;
-        if (settings.main(QStringLiteral("Multiple Sessions"), QStringLiteral("No")) ==
-                QLatin1String("No") &&
-            !instance.tryLock(0)) {
+        if (!settings.isOn(shell::Setting::MultipleSessions) && !instance.tryLock(0)) {
             shell::MessageRequest r;
             r.ok = true;
             r.image = QStringLiteral("HandShake");

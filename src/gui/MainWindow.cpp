@@ -81,8 +81,8 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWi
     Splitter->setStretchFactor(1, 1);
     // Every move of the splitter keeps the two widths.
     connect(Splitter, &QSplitter::splitterMoved, this, [this] {
-        settings->setMain(QStringLiteral("TreeWidth"), QString::number(Tree->width()));
-        settings->setMain(QStringLiteral("EditorWidth"), QString::number(editorWidget->width()));
+        settings->set(shell::Setting::TreeWidth, QString::number(Tree->width()));
+        settings->set(shell::Setting::EditorWidth, QString::number(editorWidget->width()));
     });
     Splitter->setSizes({300, 600});
 
@@ -120,7 +120,7 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWi
     // Another copy's long write: the window waits a few busy timeouts before telling the user.
     sessionPtr->store.BusyRetries = 2;
     // Every run starts without a custom tree image folder.
-    settings->setMain(QStringLiteral("Tree Images Directory"), QString());
+    settings->set(shell::Setting::TreeImagesDirectory, QString());
 
     contentsModel = new ContentsModel(*sessionPtr, this);
     Contents->setModel(contentsModel);
@@ -253,10 +253,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     // The database really open in this run (a start-up database that was missing is not).
     if (!s.store.OpenDBPath.isEmpty())
-        settings->setMain(QStringLiteral("Last Database"), s.CurrentDBPath);
-    settings->setMain(QStringLiteral("TreeWidth"), QString::number(Tree->width()));
-    settings->setMain(QStringLiteral("SplitterLeft"), QString::number(Tree->width()));
-    settings->setMain(QStringLiteral("TreeDragDropEnabled"), QStringLiteral("-1"));
+        settings->set(shell::Setting::LastDatabase, s.CurrentDBPath);
+    settings->set(shell::Setting::TreeWidth, QString::number(Tree->width()));
+    settings->set(shell::Setting::SplitterLeft, QString::number(Tree->width()));
+    settings->setOn(shell::Setting::TreeDragDropEnabled, true);
     shell::Paths::CleanUpTempFiles();
     event->accept();
     // Every other window of the program closes with this one.
@@ -295,37 +295,33 @@ void MainWindow::startUp(const QString& commandLine, startup::StartupLog* log)
                                QString()); // the tabs of the known databases all the same
     table->refresh();
     QTimer::singleShot(500, this, &MainWindow::DelayedProgramPreparation);
-    if (settings->main(QStringLiteral("Show Quick Guide"), QStringLiteral("Yes")) ==
-        QLatin1String("Yes"))
+    if (settings->isOn(shell::Setting::ShowQuickGuide))
         showQuickGuide();
 }
 
 void MainWindow::DelayedProgramPreparation()
 {
     shell::Session& s = *sessionPtr;
-    s.SaveTreeEveryN = std::clamp(
-        settings->main(QStringLiteral("SaveTreeStructureEveryNTimes"), QStringLiteral("1")).toInt(),
-        1, 20);
-    s.LatestViewMenuShown = settings->main(QStringLiteral("Refresh Tree View"),
-                                           QStringLiteral("No")) == QLatin1String("Yes");
+    s.SaveTreeEveryN = std::clamp(settings->get(shell::Setting::SaveTreeEveryN).toInt(), 1, 20);
+    s.LatestViewMenuShown = settings->isOn(shell::Setting::RefreshTreeView);
     if (QAction* hold = menuAction(QStringLiteral("LatestTreeViewHold")))
         hold->setVisible(s.LatestViewMenuShown);
     if (QAction* latest = menuAction(QStringLiteral("mGetLatestViewOfTree")))
         latest->setVisible(s.LatestViewMenuShown);
-    settings->main(QStringLiteral("AutoAccessAfterSearch"), QStringLiteral("No"));
+    settings->get(shell::Setting::AutoAccessAfterSearch);
     // Read for their defaults (search and printing come with their own settings).
-    settings->main(QStringLiteral("PrinterOrientation"), QStringLiteral("1"));
-    settings->main(QStringLiteral("PrinterCopies"), QStringLiteral("1"));
+    settings->get(shell::Setting::PrinterOrientation);
+    settings->get(shell::Setting::PrinterCopies);
 }
 
 void MainWindow::restorePlacement()
 {
     shell::SettingsStore& st = *settings;
-    const QString state = st.main(QStringLiteral("ScreenState"), QStringLiteral("0"));
-    const QString left = st.main(QStringLiteral("ScreenLeft"), QStringLiteral("0"));
-    const QString top = st.main(QStringLiteral("ScreenTop"), QStringLiteral("0"));
-    const QString width = st.main(QStringLiteral("ScreenWidth"), QString::number(this->width()));
-    const QString height = st.main(QStringLiteral("ScreenHeight"), QString::number(this->height()));
+    const QString state = st.get(shell::Setting::ScreenState);
+    const QString left = st.get(shell::Setting::ScreenLeft);
+    const QString top = st.get(shell::Setting::ScreenTop);
+    const QString width = st.get(shell::Setting::ScreenWidth, QString::number(this->width()));
+    const QString height = st.get(shell::Setting::ScreenHeight, QString::number(this->height()));
     if (state == QLatin1String("0")) {
         if (width != QLatin1String("0") && height != QLatin1String("0"))
             resize(std::max(640, width.toInt()), std::max(400, height.toInt()));
@@ -342,7 +338,7 @@ void MainWindow::restorePlacement()
         setWindowState(Qt::WindowMaximized);
     }
     // The outline's width as the user left it.
-    const int treeWidth = st.main(QStringLiteral("SplitterLeft"), QString()).toInt();
+    const int treeWidth = st.get(shell::Setting::SplitterLeft).toInt();
     if (treeWidth > 0) {
         const int total = std::max(Splitter->width(), this->width());
         Splitter->setSizes({treeWidth, std::max(100, total - treeWidth)});
@@ -355,12 +351,11 @@ void MainWindow::savePlacement()
         return; // a minimised window keeps the placement saved before
     shell::SettingsStore& st = *settings;
     const QRect normal = isMaximized() ? normalGeometry() : geometry();
-    st.setMain(QStringLiteral("ScreenLeft"), QString::number(normal.x()));
-    st.setMain(QStringLiteral("ScreenTop"), QString::number(normal.y()));
-    st.setMain(QStringLiteral("ScreenWidth"), QString::number(normal.width()));
-    st.setMain(QStringLiteral("ScreenHeight"), QString::number(normal.height()));
-    st.setMain(QStringLiteral("ScreenState"),
-               isMaximized() ? QStringLiteral("2") : QStringLiteral("0"));
+    st.set(shell::Setting::ScreenLeft, QString::number(normal.x()));
+    st.set(shell::Setting::ScreenTop, QString::number(normal.y()));
+    st.set(shell::Setting::ScreenWidth, QString::number(normal.width()));
+    st.set(shell::Setting::ScreenHeight, QString::number(normal.height()));
+    st.set(shell::Setting::ScreenState, isMaximized() ? QStringLiteral("2") : QStringLiteral("0"));
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)

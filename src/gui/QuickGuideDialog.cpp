@@ -33,12 +33,11 @@ QuickGuideDialog::QuickGuideDialog(shell::SettingsStore& settings, QWidget* pare
     auto* layout = new QVBoxLayout(this);
     chkShowOnStartup = new QCheckBox(QStringLiteral("Show On Program Startup"), this);
     chkShowOnStartup->setObjectName(QStringLiteral("chkShowOnStartup"));
-    chkShowOnStartup->setChecked(settings.main(QStringLiteral("Show Quick Guide"),
-                                               QStringLiteral("Yes")) == QLatin1String("Yes"));
+    chkShowOnStartup->setChecked(settings.isOn(shell::Setting::ShowQuickGuide));
     layout->addWidget(chkShowOnStartup);
     txtQuickGuide = new QPlainTextEdit(this);
     txtQuickGuide->setObjectName(QStringLiteral("txtQuickGuide"));
-    const QString saved = settings.main(QStringLiteral("Quick Guide"));
+    const QString saved = settings.get(shell::Setting::QuickGuide);
     txtQuickGuide->setPlainText(saved.isEmpty() ? builtInText() : saved);
     layout->addWidget(txtQuickGuide, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
@@ -49,9 +48,8 @@ QuickGuideDialog::QuickGuideDialog(shell::SettingsStore& settings, QWidget* pare
 
 void QuickGuideDialog::done(int result)
 {
-    settings.setMain(QStringLiteral("Show Quick Guide"),
-                     chkShowOnStartup->isChecked() ? QStringLiteral("Yes") : QStringLiteral("No"));
-    settings.setMain(QStringLiteral("Quick Guide"), txtQuickGuide->toPlainText());
+    settings.setOn(shell::Setting::ShowQuickGuide, chkShowOnStartup->isChecked());
+    settings.set(shell::Setting::QuickGuide, txtQuickGuide->toPlainText());
     QDialog::done(result);
 }
 

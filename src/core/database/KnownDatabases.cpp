@@ -15,8 +15,8 @@ using namespace quillmar::store;
 
 namespace {
 
-const QString kSection = QStringLiteral("Databases");
-const QString kMaximum = QStringLiteral("~Maximum Databases");
+const QString kSection = QString::fromLatin1(shell::Setting::MaximumDatabases.section);
+const QString kMaximum = QString::fromLatin1(shell::Setting::MaximumDatabases.name);
 constexpr int kStampLength = 11;
 
 QString pathOf(const QString& name)

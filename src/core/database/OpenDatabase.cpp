@@ -30,12 +30,6 @@ QString folderOf(const QString& file)
     return QFileInfo(file).absolutePath() + QLatin1Char('/');
 }
 
-void setSetting(shell::Session& session, const QString& name, const QString& value)
-{
-    if (session.settings)
-        session.settings->setMain(name, value);
-}
-
 OpenResult closedState(shell::Session& session)
 {
     DBCLOSECLEANUP(session);
@@ -61,10 +55,8 @@ bool isTutorial(const QString& path)
 OpenResult seedRoad(shell::Session& session, const QString& path,
                     const std::optional<NewDatabase>& creating)
 {
-    const NewDatabase root = creating.value_or(
-        NewDatabase{QFileInfo(path).completeBaseName(),
-                    session.setting(QStringLiteral("Root Sorted"), QStringLiteral("Yes")) ==
-                        QLatin1String("Yes")});
+    const NewDatabase root = creating.value_or(NewDatabase{
+        QFileInfo(path).completeBaseName(), session.settingOn(shell::Setting::RootSorted)});
     if (!SeedNewDatabase(session, path, root.description, root.rootSorted)) {
         session.status.hideBigPanel();
         return OpenResult::NotOpened;
@@ -158,8 +150,7 @@ OpenResult loadRoad(shell::Session& session, const QString& path, const QString&
     if (!session.Passwords.isProtected()) {
         if (outline::Node* kept = tree.item(session.StoredPositionKey))
             current = kept;
-        if (session.setting(QStringLiteral("Position On Root"), QStringLiteral("No")) ==
-            QLatin1String("Yes"))
+        if (session.settingOn(shell::Setting::PositionOnRoot))
             current = tree.item(1);
     }
     if (!startupNodePath.isEmpty()) {
@@ -261,11 +252,11 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const OpenRequest& reque
                        QStringLiteral(" Database");
         choice.filter = shell::ProductName() + QStringLiteral(" Database (*.xrd)");
         choice.defaultExtension = QStringLiteral("xrd");
-        choice.startFolder = session.setting(QStringLiteral("File Open Dir"), QDir::currentPath());
+        choice.startFolder = session.setting(shell::Setting::FileOpenDir, QDir::currentPath());
         chosen = session.messages.dialogs().chooseOpenFile(choice);
         if (chosen.isEmpty() || !QFileInfo::exists(chosen))
             return st.DBIsOpen ? OpenResult::NotOpened : closedState(session);
-        setSetting(session, QStringLiteral("File Open Dir"), folderOf(chosen));
+        session.setSetting(shell::Setting::FileOpenDir, folderOf(chosen));
     }
     session.status.showBigPanel(QStringLiteral("Opening Database ..."), kOpeningPicture);
 
@@ -319,7 +310,7 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const OpenRequest& reque
     }
 
     DBCLOSECLEANUP(session);
-    setSetting(session, QStringLiteral("Tree Images Directory"), QString());
+    session.setSetting(shell::Setting::TreeImagesDirectory, QString());
     closeFile(session);
     if (none)
         return closedState(session);
@@ -367,8 +358,7 @@ OpenResult CreateNewDatabase(shell::Session& session)
         return OpenResult::NotOpened;
     if (session.outline.count() > 0)
         CloseCurrentDatabase(session);
-    const bool sortedDefault = session.setting(QStringLiteral("Root Sorted"),
-                                               QStringLiteral("Yes")) == QLatin1String("Yes");
+    const bool sortedDefault = session.settingOn(shell::Setting::RootSorted);
     const shell::NewDatabaseAnswer answer =
         session.messages.dialogs().runNewDatabaseDialog(sortedDefault);
     // The dialog's answer is left where every dialog leaves it.
@@ -376,14 +366,14 @@ OpenResult CreateNewDatabase(shell::Session& session)
         answer.description.isEmpty() ? QStringLiteral("Cancel") : answer.description;
     if (answer.description.isEmpty())
         return OpenResult::Closed;
-    setSetting(session, QStringLiteral("Root Sorted"),
-               answer.sorted ? QStringLiteral("Yes") : QStringLiteral("No"));
+    if (session.settings)
+        session.settings->setOn(shell::Setting::RootSorted, answer.sorted);
 
     shell::FileChoice choice;
     choice.title = QStringLiteral("Please Specify the Name and the Location for your new Database");
     choice.filter = shell::ProductName() + QStringLiteral(" Database (*.xrd)");
     choice.defaultExtension = QStringLiteral("xrd");
-    choice.startFolder = session.setting(QStringLiteral("File Open Dir"), QDir::currentPath());
+    choice.startFolder = session.setting(shell::Setting::FileOpenDir, QDir::currentPath());
     choice.fileName = answer.description;
     QString file = session.messages.dialogs().chooseSaveFile(choice);
     if (file.isEmpty())
@@ -409,7 +399,7 @@ OpenResult CreateNewDatabase(shell::Session& session)
             return OpenResult::NotOpened;
         }
     }
-    setSetting(session, QStringLiteral("File Open Dir"), folderOf(file));
+    session.setSetting(shell::Setting::FileOpenDir, folderOf(file));
     session.CurrentDBPath = file;
     session.AccessLevel = access::Unprotected;
     OpenRequest request;

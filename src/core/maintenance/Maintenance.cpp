@@ -265,7 +265,7 @@ void MakeCopyCommand(shell::Session& session)
                    QStringLiteral(" (Copy) Database");
     choice.filter = shell::ProductName() + QStringLiteral(" Database (*.xrd)");
     choice.defaultExtension = QStringLiteral("xrd");
-    const QString folder = session.setting(QStringLiteral("File Open Dir"), QString());
+    const QString folder = session.setting(shell::Setting::FileOpenDir);
     choice.startFolder = folder.isEmpty() ? QDir::currentPath() : folder;
     const QString path = session.messages.dialogs().chooseSaveFile(choice);
     if (path.isEmpty())

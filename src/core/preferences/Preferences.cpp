@@ -14,19 +14,6 @@ namespace quillmar::preferences {
 
 using namespace quillmar::store;
 
-namespace {
-QString yesNo(bool on)
-{
-    return on ? QStringLiteral("Yes") : QStringLiteral("No");
-}
-QString minusOne(bool on)
-{
-    return on ? QStringLiteral("-1") : QStringLiteral("0");
-}
-const QString kDatabases = QStringLiteral("Databases");
-const QString kMaximum = QStringLiteral("~Maximum Databases");
-} // namespace
-
 QString ReservedNotSaved()
 {
     return QStringLiteral("~~~");
@@ -42,52 +29,48 @@ QString ReservedClipboard()
 
 PreferencesForm LoadPreferences(shell::SettingsStore& st)
 {
+    using namespace shell::Setting;
     PreferencesForm form;
-    form.chosenDatabase = st.main(QStringLiteral("Startup Database"), QString());
+    form.chosenDatabase = st.get(StartupDatabase);
     if (!form.chosenDatabase.isEmpty())
         form.startup = PreferencesForm::Startup::Chosen;
-    if (st.main(QStringLiteral("Skip Startup Database"), QStringLiteral("No")) ==
-        QLatin1String("Yes"))
+    if (st.isOn(SkipStartupDatabase))
         form.startup = PreferencesForm::Startup::None;
-    form.positionOnRoot =
-        st.main(QStringLiteral("Position On Root"), QStringLiteral("No")) == QLatin1String("Yes");
-    form.maxDatabases = st.value(kDatabases, kMaximum, QString());
-    form.treeRefresh =
-        st.main(QStringLiteral("Refresh Tree View"), QStringLiteral("No")) == QLatin1String("Yes");
-    form.printPreview =
-        st.main(QStringLiteral("ShowPrintPreview"), QStringLiteral("Yes")) == QLatin1String("Yes");
-    form.spellWhileTyping =
-        st.main(QStringLiteral("optSpellCheck0"), QStringLiteral("-1")).toInt() != 0;
-    form.spellOnCommand =
-        st.main(QStringLiteral("optSpellCheck2"), QStringLiteral("0")).toInt() != 0;
+    form.positionOnRoot = st.isOn(PositionOnRoot);
+    form.maxDatabases = st.get(MaximumDatabases);
+    form.treeRefresh = st.isOn(RefreshTreeView);
+    form.printPreview = st.isOn(ShowPrintPreview);
+    form.spellWhileTyping = st.isOn(SpellCheckWhileTyping);
+    form.spellOnCommand = st.isOn(SpellCheckOnCommand);
     return form;
 }
 
 void ApplyPreferences(shell::Session& session, shell::SettingsStore& st,
                       const PreferencesForm& form)
 {
+    using namespace shell::Setting;
     using Startup = PreferencesForm::Startup;
     // Unchanged writes no path; only the skip flag below.
     if (form.startup == Startup::Previous)
-        st.setMain(QStringLiteral("Startup Database"), QString());
+        st.set(StartupDatabase, QString());
     if (form.startup == Startup::Chosen)
-        st.setMain(QStringLiteral("Startup Database"), form.chosenDatabase);
-    st.setMain(QStringLiteral("Skip Startup Database"), yesNo(form.startup == Startup::None));
-    st.setMain(QStringLiteral("PromptSave"), QStringLiteral("No"));
-    st.setMain(QStringLiteral("Position On Root"), yesNo(form.positionOnRoot));
+        st.set(StartupDatabase, form.chosenDatabase);
+    st.setOn(SkipStartupDatabase, form.startup == Startup::None);
+    st.setOn(PromptSave, false);
+    st.setOn(PositionOnRoot, form.positionOnRoot);
     if (form.maxDatabases != ReservedNotSaved()) {
-        st.setValue(kDatabases, kMaximum, form.maxDatabases);
+        st.set(MaximumDatabases, form.maxDatabases);
         if (form.maxDatabases == ReservedMarked())
-            st.setMain(QStringLiteral("SpecialDBAccess"), QStringLiteral("Halvorn"));
+            st.set(SpecialDBAccess, QStringLiteral("Halvorn"));
     }
-    st.setMain(QStringLiteral("Refresh Tree View"), yesNo(form.treeRefresh));
+    st.setOn(RefreshTreeView, form.treeRefresh);
     session.LatestViewMenuShown = form.treeRefresh;
-    st.setMain(QStringLiteral("ShowPrintPreview"), yesNo(form.printPreview));
-    st.setMain(QStringLiteral("Multiple Sessions"), QStringLiteral("No"));
-    st.setMain(QStringLiteral("Show Welcome"), QStringLiteral("No"));
-    st.setMain(QStringLiteral("Access Linear Choice"), QStringLiteral("No"));
-    st.setMain(QStringLiteral("optSpellCheck0"), minusOne(form.spellWhileTyping));
-    st.setMain(QStringLiteral("optSpellCheck2"), minusOne(form.spellOnCommand));
+    st.setOn(ShowPrintPreview, form.printPreview);
+    st.setOn(MultipleSessions, false);
+    st.setOn(ShowWelcome, false);
+    st.setOn(AccessLinearChoice, false);
+    st.setOn(SpellCheckWhileTyping, form.spellWhileTyping);
+    st.setOn(SpellCheckOnCommand, form.spellOnCommand);
 }
 
 bool MaxDatabasesLeft(shell::Session& session, const QString& text)
@@ -113,14 +96,13 @@ QString ChooseStartupDatabase(shell::Session& session, shell::SettingsStore& st)
     choice.title = QStringLiteral("Please select the existing Database");
     choice.filter = shell::ProductName() + QStringLiteral(" Database (*.xrd)");
     choice.defaultExtension = QStringLiteral("xrd");
-    const QString folder = st.main(QStringLiteral("File Open Dir"), QString());
+    const QString folder = st.get(shell::Setting::FileOpenDir);
     choice.startFolder = folder.isEmpty() ? QDir::currentPath() : folder;
     const QString path = session.messages.dialogs().chooseOpenFile(choice);
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return QString();
-    st.setMain(
-        QStringLiteral("File Open Dir"),
-        shell::Paths::FolderWithSlash(QDir::toNativeSeparators(QFileInfo(path).absolutePath())));
+    st.set(shell::Setting::FileOpenDir,
+           shell::Paths::FolderWithSlash(QDir::toNativeSeparators(QFileInfo(path).absolutePath())));
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 

@@ -36,9 +36,28 @@ void Session::ClearFileInfo()
         FileInfo[size_t(i)].clear();
 }
 
-QString Session::setting(const QString& name, const QString& fallback) const
+QString Session::setting(const SettingKey& key) const
 {
-    return settings ? settings->main(name, fallback) : fallback;
+    return setting(key, QString::fromLatin1(key.fallback));
+}
+
+QString Session::setting(const SettingKey& key, const QString& fallback) const
+{
+    return settings ? settings->get(key, fallback) : fallback;
+}
+
+bool Session::settingOn(const SettingKey& key) const
+{
+    if (settings)
+        return settings->isOn(key);
+    const QString v = QString::fromLatin1(key.fallback);
+    return key.convention == SettingConvention::YesNo ? v == QLatin1String("Yes") : v.toInt() != 0;
+}
+
+void Session::setSetting(const SettingKey& key, const QString& value)
+{
+    if (settings)
+        settings->set(key, value);
 }
 
 } // namespace quillmar::shell

@@ -10,6 +10,7 @@
 #include "ports/NoteEditor.h"
 #include "ports/StatusDisplay.h"
 #include "store/NotesStore.h"
+#include "store/SettingsCatalogue.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -215,7 +216,11 @@ public:
 
     // Per-user settings; may be null (then defaults apply).
     class SettingsStore* settings = nullptr;
-    QString setting(const QString& name, const QString& fallback) const;
+    // A setting through the catalogue (its default without a settings store).
+    QString setting(const SettingKey& key) const;
+    QString setting(const SettingKey& key, const QString& fallback) const;
+    bool settingOn(const SettingKey& key) const;
+    void setSetting(const SettingKey& key, const QString& value);
 
 private:
     std::vector<SessionObserver*> observers;

@@ -91,15 +91,14 @@ void log(StartupLog* l, int n)
 StartupOutcome OpenStartupDatabase(Session& session, const QString& commandLine,
                                    StartupLog* startupLog)
 {
-    if (session.setting(QStringLiteral("Skip Startup Database"), QStringLiteral("No")) ==
-        QLatin1String("Yes")) {
+    if (session.settingOn(shell::Setting::SkipStartupDatabase)) {
         noDatabase(session);
         return StartupOutcome::Skipped;
     }
     log(startupLog, 8);
-    QString path = session.setting(QStringLiteral("Startup Database"), QString());
+    QString path = session.setting(shell::Setting::StartupDatabase);
     if (path.isEmpty())
-        path = session.setting(QStringLiteral("Last Database"), QString());
+        path = session.setting(shell::Setting::LastDatabase);
     QString branchPath;
     const QString line = StripCommandLineQuotes(commandLine);
     if (!line.isEmpty()) {

@@ -128,4 +128,35 @@ QList<std::pair<QString, QString>> SettingsStore::entries(const QString& section
     return list;
 }
 
+QString SettingsStore::get(const SettingKey& key)
+{
+    return get(key, QString::fromLatin1(key.fallback));
+}
+
+QString SettingsStore::get(const SettingKey& key, const QString& fallback)
+{
+    return value(QString::fromLatin1(key.section), QString::fromLatin1(key.name), fallback);
+}
+
+bool SettingsStore::isOn(const SettingKey& key)
+{
+    const QString v = get(key).trimmed();
+    if (key.convention == SettingConvention::YesNo)
+        return v.compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0;
+    return v.toInt() != 0;
+}
+
+void SettingsStore::set(const SettingKey& key, const QString& value)
+{
+    setValue(QString::fromLatin1(key.section), QString::fromLatin1(key.name), value);
+}
+
+void SettingsStore::setOn(const SettingKey& key, bool on)
+{
+    if (key.convention == SettingConvention::YesNo)
+        set(key, on ? QStringLiteral("Yes") : QStringLiteral("No"));
+    else
+        set(key, on ? QStringLiteral("-1") : QStringLiteral("0"));
+}
+
 } // namespace quillmar::shell

@@ -4,6 +4,7 @@
 // the end). Kept in a small SQLite file, so a crash never leaves half a settings file.
 // Location: $QUILLMAR_CONFIG_DIR, else the platform's per-user config folder.
 
+#include "SettingsCatalogue.h"
 #include "Sqlite.h"
 
 #include <QList>
@@ -38,6 +39,14 @@ public:
     {
         setValue(QStringLiteral("Main"), name, v);
     }
+
+    // Through the catalogue (SettingsCatalogue.h): the value or the key's default; a default
+    // known only at run time; a flag in the key's convention ("Yes", or a number not 0).
+    QString get(const SettingKey& key);
+    QString get(const SettingKey& key, const QString& fallback);
+    bool isOn(const SettingKey& key);
+    void set(const SettingKey& key, const QString& value);
+    void setOn(const SettingKey& key, bool on);
 
     static QString defaultFolder();
 

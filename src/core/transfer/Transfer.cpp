@@ -32,7 +32,6 @@ using namespace quillmar::store;
 namespace {
 
 const QString kHandShake = QStringLiteral("HandShake");
-const QString kExportDirSetting = QStringLiteral("Export Import Dir");
 
 QString templatePath(shell::Session& session, const QString& name)
 {
@@ -380,16 +379,15 @@ shell::Result PasteBranchFromTransferFile(shell::Session& session, int addOption
 
 QString ExportImportFolder(shell::Session& session)
 {
-    const QString folder = session.setting(kExportDirSetting, QString());
+    const QString folder = session.setting(shell::Setting::ExportImportDir);
     return folder.isEmpty() ? QDir::currentPath() : folder;
 }
 
 void KeepExportImportFolder(shell::Session& session, const QString& chosenFile)
 {
-    if (session.settings)
-        session.settings->setMain(
-            kExportDirSetting, shell::Paths::FolderWithSlash(
-                                   QDir::toNativeSeparators(QFileInfo(chosenFile).absolutePath())));
+    session.setSetting(shell::Setting::ExportImportDir,
+                       shell::Paths::FolderWithSlash(
+                           QDir::toNativeSeparators(QFileInfo(chosenFile).absolutePath())));
 }
 
 bool PlaceTransferFile(shell::Session& session, const QString& path, const QString& image)

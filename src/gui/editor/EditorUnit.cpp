@@ -52,8 +52,7 @@ EditorUnit::EditorUnit(const WindowParts& parts) : FeatureUnit(parts)
         return false;
     };
     editor->printPreviewWanted = [this] {
-        return this->parts.settings.main(QStringLiteral("ShowPrintPreview"),
-                                         QStringLiteral("Yes")) == QLatin1String("Yes");
+        return this->parts.settings.isOn(shell::Setting::ShowPrintPreview);
     };
 }
 
@@ -99,25 +98,19 @@ void EditorUnit::addCommands(CommandTable& table)
 void EditorUnit::applySettings()
 {
     shell::SettingsStore& st = parts.settings;
-    QFont font(st.main(QStringLiteral("FontName"), QStringLiteral("Arial")));
-    font.setPointSizeF(
-        std::max(1.0, st.main(QStringLiteral("FontSize"), QStringLiteral("10")).toDouble()));
-    font.setBold(st.main(QStringLiteral("FontBold"), QStringLiteral("0")) == QLatin1String("-1"));
-    font.setItalic(st.main(QStringLiteral("FontItalic"), QStringLiteral("0")) ==
-                   QLatin1String("-1"));
-    font.setStrikeOut(st.main(QStringLiteral("FontStrikeThru"), QStringLiteral("0")) ==
-                      QLatin1String("-1"));
-    font.setUnderline(st.main(QStringLiteral("FontUnderline"), QStringLiteral("0")) ==
-                      QLatin1String("-1"));
+    QFont font(st.get(shell::Setting::FontName));
+    font.setPointSizeF(std::max(1.0, st.get(shell::Setting::FontSize).toDouble()));
+    font.setBold(st.isOn(shell::Setting::FontBold));
+    font.setItalic(st.isOn(shell::Setting::FontItalic));
+    font.setStrikeOut(st.isOn(shell::Setting::FontStrikeThru));
+    font.setUnderline(st.isOn(shell::Setting::FontUnderline));
     // The colour is kept as the number of a Windows-style BGR value.
-    const uint bgr = st.main(QStringLiteral("FontColor"), QStringLiteral("0")).toUInt();
+    const uint bgr = st.get(shell::Setting::FontColor).toUInt();
     const QColor colour(int(bgr & 0xff), int((bgr >> 8) & 0xff), int((bgr >> 16) & 0xff));
     parts.editor->setDefaultFormat(font, colour);
-    spellOnDemand =
-        st.main(QStringLiteral("optSpellCheck0"), QStringLiteral("-1")) != QLatin1String("-1");
+    spellOnDemand = !st.isOn(shell::Setting::SpellCheckWhileTyping);
     parts.editor->setCheckWhileTyping(!spellOnDemand);
-    idleSaveMs =
-        std::max(0, st.main(QStringLiteral("AutoSaveSeconds"), QStringLiteral("3")).toInt()) * 1000;
+    idleSaveMs = std::max(0, st.get(shell::Setting::AutoSaveSeconds).toInt()) * 1000;
     showSpellMode();
     parts.editor->setDefaults();
 }
@@ -174,19 +167,17 @@ void EditorUnit::setDefaultFont()
         return;
     bool ok = false;
     shell::SettingsStore& st = parts.settings;
-    QFont current(st.main(QStringLiteral("FontName"), QStringLiteral("Arial")),
-                  st.main(QStringLiteral("FontSize"), QStringLiteral("10")).toInt());
+    QFont current(st.get(shell::Setting::FontName), st.get(shell::Setting::FontSize).toInt());
     const QFont font =
         QFontDialog::getFont(&ok, current, parts.window, QStringLiteral("Editor's Default Font"));
     if (!ok)
         return;
-    const auto flag = [](bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0"); };
-    st.setMain(QStringLiteral("FontName"), font.family());
-    st.setMain(QStringLiteral("FontSize"), QString::number(qRound(font.pointSizeF())));
-    st.setMain(QStringLiteral("FontBold"), flag(font.bold()));
-    st.setMain(QStringLiteral("FontItalic"), flag(font.italic()));
-    st.setMain(QStringLiteral("FontStrikeThru"), flag(font.strikeOut()));
-    st.setMain(QStringLiteral("FontUnderline"), flag(font.underline()));
+    st.set(shell::Setting::FontName, font.family());
+    st.set(shell::Setting::FontSize, QString::number(qRound(font.pointSizeF())));
+    st.setOn(shell::Setting::FontBold, font.bold());
+    st.setOn(shell::Setting::FontItalic, font.italic());
+    st.setOn(shell::Setting::FontStrikeThru, font.strikeOut());
+    st.setOn(shell::Setting::FontUnderline, font.underline());
     applySettings();
 }
 

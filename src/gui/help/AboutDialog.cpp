@@ -13,14 +13,12 @@ namespace quillmar::gui {
 
 QString AboutDialog::webAddress(const shell::Session& session)
 {
-    return session.setting(QStringLiteral("About Web Address"),
-                           QStringLiteral("https://quillmar.org"));
+    return session.setting(shell::Setting::AboutWebAddress);
 }
 
 QString AboutDialog::mailAddress(const shell::Session& session)
 {
-    return session.setting(QStringLiteral("About Mail Address"),
-                           QStringLiteral("support@quillmar.org"));
+    return session.setting(shell::Setting::AboutMailAddress);
 }
 
 AboutDialog::AboutDialog(shell::Session& session, QWidget* parent) : QDialog(parent)

@@ -73,3 +73,29 @@ TEST(SettingsStore, ATableWithoutItsKeyIsRebuiltAndAFailedWriteIsToldOnce)
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].contains(QStringLiteral("full")));
 }
+
+TEST(SettingsCatalogue, DefaultsAndFlagConventions)
+{
+    quillmar::test::TempDir dir;
+    quillmar::shell::SettingsStore st(dir.path());
+    namespace S = quillmar::shell::Setting;
+    // Missing keys read as their defaults.
+    EXPECT_EQ(st.get(S::FontName), QStringLiteral("Arial"));
+    EXPECT_TRUE(st.isOn(S::ShowQuickGuide));        // "Yes"
+    EXPECT_TRUE(st.isOn(S::SpellCheckWhileTyping)); // "-1"
+    EXPECT_FALSE(st.isOn(S::SpellCheckOnCommand));  // "0"
+    EXPECT_FALSE(st.isOn(S::MultipleSessions));     // "No"
+    EXPECT_EQ(st.get(S::ScreenWidth, QStringLiteral("800")), QStringLiteral("800"));
+    // Each flag is written in its key's convention, in its key's section.
+    st.setOn(S::PositionOnRoot, true);
+    st.setOn(S::FontBold, true);
+    st.setOn(S::SpellCheckWhileTyping, false);
+    st.set(S::MaximumDatabases, QStringLiteral("6"));
+    EXPECT_EQ(st.main(QStringLiteral("Position On Root")), QStringLiteral("Yes"));
+    EXPECT_EQ(st.main(QStringLiteral("FontBold")), QStringLiteral("-1"));
+    EXPECT_EQ(st.main(QStringLiteral("optSpellCheck0")), QStringLiteral("0"));
+    EXPECT_EQ(st.value(QStringLiteral("Databases"), QStringLiteral("~Maximum Databases")),
+              QStringLiteral("6"));
+    EXPECT_TRUE(st.isOn(S::PositionOnRoot));
+    EXPECT_FALSE(st.isOn(S::SpellCheckWhileTyping));
+}
