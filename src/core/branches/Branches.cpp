@@ -107,7 +107,7 @@ shell::Result renameCurrentNode(shell::Session& session, const shell::CommandSco
     }
     // The favorites entry of the old title follows the branch.
     NotesStore& st = session.store;
-    if (st.FindRecordByKeywordsAndTitle(FavoritesMarker(), oldTitle)) {
+    if (st.FindFavorite(oldTitle)) {
         st.WriteCurrent(st.ListRS, {{Field::NodeTitle, title}});
         session.notify([](shell::SessionObserver& o) { o.favoritesChanged(); });
     }

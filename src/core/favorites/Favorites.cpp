@@ -20,9 +20,8 @@ const QString kHandShake = QStringLiteral("HandShake");
 
 void tellChanged(shell::Session& session)
 {
-    session.CurrentIsFavorite =
-        session.currentNode && session.store.DBIsOpen &&
-        session.store.FindRecordByKeywordsAndTitle(FavoritesMarker(), session.currentNode->text());
+    session.CurrentIsFavorite = session.currentNode && session.store.DBIsOpen &&
+                                session.store.FindFavorite(session.currentNode->text());
     session.notify([](shell::SessionObserver& o) { o.favoritesChanged(); });
 }
 
@@ -30,7 +29,7 @@ void tellChanged(shell::Session& session)
 bool findFavorite(shell::Session& session, const QString& title, Favorite* out)
 {
     NotesStore& st = session.store;
-    if (!st.DBIsOpen || !st.FindRecordByKeywordsAndTitle(FavoritesMarker(), title))
+    if (!st.DBIsOpen || !st.FindFavorite(title))
         return false;
     out->title = st.ListRS.text(Field::NodeTitle);
     out->description = st.ListRS.text(Field::NodeDocumentDescription);
@@ -129,7 +128,7 @@ shell::Result RemoveFavorite(shell::Session& session, const QString& title)
         st.ShowReadOnly();
         return scope.refused();
     }
-    if (st.FindRecordByKeywordsAndTitle(FavoritesMarker(), title) && !st.ListRS.deleteCurrent()) {
+    if (st.FindFavorite(title) && !st.ListRS.deleteCurrent()) {
         st.ShowAccessFailure(st.ListRS.errorText());
         return scope.failed();
     }

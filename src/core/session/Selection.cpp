@@ -47,8 +47,7 @@ bool NodeClick(shell::Session& session, Node* node)
     session.ExpandCommandsEnabled = !leaf;
     session.SortCommandEnabled = !leaf && session.AccessLevel > access::Reader;
     // The favorites menu offers to add the branch, or to remove it when its title is listed.
-    session.CurrentIsFavorite =
-        session.store.FindRecordByKeywordsAndTitle(store::FavoritesMarker(), node->text());
+    session.CurrentIsFavorite = session.store.FindFavorite(node->text());
     session.editor.refresh();
     session.status.normalPointer();
     session.notify([node](shell::SessionObserver& o) { o.nodeClicked(node); });

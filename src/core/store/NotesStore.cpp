@@ -300,6 +300,11 @@ bool NotesStore::FindRecordByKeywordsAndTitle(const QString& keywords, const QSt
     return find(ListRS, {keywordsCondition(keywords), {Field::NodeTitle, title}});
 }
 
+bool NotesStore::FindFavorite(const QString& title)
+{
+    return FindRecordByKeywordsAndTitle(FavoritesMarker(), title);
+}
+
 bool NotesStore::finishWrite(RecordSet& cursor, const FieldValues& fields, bool tell)
 {
     for (const auto& [field, value] : fields)

@@ -36,6 +36,8 @@ public:
     bool FindLookupRecord(const QString& key);
     bool FindRecordsByKeywords(const QString& keywords);
     bool FindRecordByKeywordsAndTitle(const QString& keywords, const QString& title);
+    // The favorite titled title, on ListRS.
+    bool FindFavorite(const QString& title);
 
     // Writing records by value: the fields with their new values. Each reports an engine
     // failure to the user unless tell is false, and returns false then.

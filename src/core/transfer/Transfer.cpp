@@ -289,8 +289,7 @@ bool TransferAllowed(shell::Session& session)
     if (session.outline.count() == 0)
         return false;
     if (!session.store.DBIsOpen) {
-        session.messages.plain(QStringLiteral("Only allowed within 'Real' ") +
-                               shell::ProductName() + QStringLiteral(" Databases."));
+        session.store.ShowNotARealDatabase();
         return false;
     }
     return session.currentNode && !access::AccessDenied(session, access::Author);

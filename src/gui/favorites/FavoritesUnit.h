@@ -21,8 +21,6 @@ public:
     ~FavoritesUnit() override;
     void addCommands(CommandTable& table) override;
 
-    // The tray's menu (built whether or not the desktop has a tray).
-    QMenu* trayMenu() const { return tray; }
     // Sending to the tray is offered only where the desktop has one.
     bool trayAvailable() const;
     void sendToTray();
