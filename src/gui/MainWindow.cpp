@@ -7,6 +7,7 @@
 #include "PictureList.h"
 #include "QtDialogs.h"
 #include "QtStatusDisplay.h"
+#include "WindowHelpers.h"
 #include "database/DatabaseUnit.h"
 #include "database/KnownDatabases.h"
 #include "database/OpenDatabase.h"
@@ -85,6 +86,10 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWi
         settings->set(shell::Setting::EditorWidth, QString::number(editorWidget->width()));
     });
     Splitter->setSizes({300, 600});
+    // Tab walks the outline, the note, the contents box and the database tabs.
+    setTabOrder(Tree, editorWidget);
+    setTabOrder(editorWidget, Contents);
+    setTabOrder(Contents, DBTabs);
 
     QtStatusDisplay::Widgets w;
     w.statusLine = lblTellum;
@@ -145,8 +150,15 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWi
     editor->applySettings();
     statusDisplay->setContentsNotice(database::ClosedStateText(), shell::NoticeColour::Navy);
     table->refresh();
-    resize(1000, 680);
+    // The window is laid out for its design size and never offered smaller (a smaller screen
+    // bounds it).
+    QSize least = DesignSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        least = least.boundedTo(screen->availableGeometry().size());
+    setMinimumSize(least);
+    resize(DesignSize());
     restorePlacement();
+    applyOutlineFont();
 }
 
 MainWindow::~MainWindow()
@@ -281,6 +293,7 @@ void MainWindow::startUp(const QString& commandLine, startup::StartupLog* log)
     step(3);
     step(4);
     step(5);
+    applyMenuLook();
     step(6);
     step(7);
     const startup::StartupOutcome outcome =
@@ -324,7 +337,7 @@ void MainWindow::restorePlacement()
     const QString height = st.get(shell::Setting::ScreenHeight, QString::number(this->height()));
     if (state == QLatin1String("0")) {
         if (width != QLatin1String("0") && height != QLatin1String("0"))
-            resize(std::max(640, width.toInt()), std::max(400, height.toInt()));
+            resize(width.toInt(), height.toInt()); // the least size holds
         if (left == QLatin1String("0")) {
             if (const QScreen* screen = QGuiApplication::primaryScreen())
                 move(screen->availableGeometry().center() -
@@ -342,6 +355,51 @@ void MainWindow::restorePlacement()
     if (treeWidth > 0) {
         const int total = std::max(Splitter->width(), this->width());
         Splitter->setSizes({treeWidth, std::max(100, total - treeWidth)});
+    }
+}
+
+void MainWindow::applyOutlineFont()
+{
+    shell::SettingsStore& st = *settings;
+    QFont font = Tree->font();
+    font.setFamilies({st.get(shell::Setting::TreeFontName)});
+    const double size = st.get(shell::Setting::TreeFontSize).toDouble();
+    if (size > 0)
+        font.setPointSizeF(size);
+    font.setItalic(st.isOn(shell::Setting::TreeFontItalic));
+    font.setBold(st.isOn(shell::Setting::TreeFontBold));
+    Tree->setFont(font);
+}
+
+void MainWindow::applyMenuLook()
+{
+    shell::SettingsStore& st = *settings;
+    QFont font = menuBar()->font();
+    font.setFamilies({st.get(shell::Setting::MenuFontName)});
+    const double size = st.get(shell::Setting::MenuFontSize).toDouble();
+    if (size > 0)
+        font.setPointSizeF(size);
+    font.setBold(st.isOn(shell::Setting::MenuFontBold));
+    font.setItalic(st.isOn(shell::Setting::MenuFontItalic));
+    const QColor background = ColourFromNumber(st.get(shell::Setting::MenuBackgroundColor));
+    // Pop-up menus are windows of their own: each takes the look itself.
+    QList<QWidget*> menus{menuBar()};
+    for (QMenu* menu : findChildren<QMenu*>())
+        menus << menu;
+    for (QWidget* menu : menus) {
+        menu->setFont(font);
+        if (background.isValid()) {
+            QPalette palette = menu->palette();
+            palette.setColor(QPalette::Window, background);
+            palette.setColor(QPalette::Base, background);
+            menu->setPalette(palette);
+        }
+    }
+    if (st.isOn(shell::Setting::MenuFontForAll)) {
+        QFont outline = Tree->font();
+        outline.setFamilies(font.families());
+        outline.setPointSizeF(font.pointSizeF());
+        Tree->setFont(outline);
     }
 }
 

@@ -47,6 +47,9 @@ public:
     explicit MainWindow(const QString& settingsFolder = QString(), QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // The size the window is laid out for: its first size and its least one.
+    static QSize DesignSize() { return {1000, 680}; }
+
     shell::Session& session() { return *sessionPtr; }
     OutlineView* tree() const { return Tree; }
     NoteEditorWidget* noteEditor() const { return editorWidget; }
@@ -78,6 +81,10 @@ private:
     void buildCentre();
     void restorePlacement();
     void savePlacement();
+    // The outline's font (at loading) and the menus' font and colour (at the first
+    // activation; the outline may take the menu font's name and size).
+    void applyOutlineFont();
+    void applyMenuLook();
 
     std::unique_ptr<shell::SettingsStore> settings;
     std::unique_ptr<QtDialogs> dialogs;

@@ -58,7 +58,7 @@ TEST(FavoritesWindow, ChoosingAFavoriteSelectsItsBranchInAClosedPart)
     ASSERT_GE(shown.size(), 3);
     EXPECT_EQ(shown.mid(0, 3),
               (QStringList{QStringLiteral("Seeds"), QStringLiteral("-"),
-                           QStringLiteral("Learn About Building Your Quillmar Favorites List")}));
+                           QStringLiteral("&Learn About Building Your Quillmar Favorites List")}));
     favorites->actions().value(0)->trigger();
     ASSERT_NE(s.currentNode, nullptr);
     EXPECT_EQ(s.currentNode->key(), QStringLiteral("K21100000"));
@@ -78,7 +78,7 @@ TEST(FavoritesWindow, ChoosingAFavoriteSelectsItsBranchInAClosedPart)
     // The Learn About entry of the drop-down list opens the favorites help.
     Q_EMIT favorites->aboutToShow();
     for (QAction* a : favorites->actions())
-        if (a->text().startsWith(QStringLiteral("Learn About")))
+        if (a->text().startsWith(QStringLiteral("&Learn About")))
             a->trigger();
     ASSERT_EQ(desktop.opened.size(), 1);
     EXPECT_TRUE(desktop.opened[0].endsWith(QStringLiteral("Quillmar Favorites.html")));

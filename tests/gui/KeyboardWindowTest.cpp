@@ -291,6 +291,31 @@ TEST(KeyboardWindow, PreferencesApplyStoresTheChoices)
     EXPECT_EQ(settings.main(QStringLiteral("optSpellCheck2")), QStringLiteral("-1"));
     EXPECT_EQ(settings.value(QStringLiteral("Databases"), QStringLiteral("~Maximum Databases")),
               QStringLiteral("5"));
+    // Another window of the program coming to the front in between closes the dialog unsaved
+    // when it is activated again; the hidden boxes are there and stay hidden.
+    bool closed = false;
+    test::whenModal<QDialog>(&w, [&closed](QDialog* d) {
+        EXPECT_FALSE(d->findChild<QCheckBox*>(QStringLiteral("chkMultipleStartups"))->isVisible());
+        EXPECT_FALSE(d->findChild<QRadioButton*>(QStringLiteral("optSpellCheck1"))->isVisible());
+        EXPECT_FALSE(d->findChild<QCheckBox*>(QStringLiteral("chkTreeRefresh"))->isVisible());
+        d->findChild<QLineEdit*>(QStringLiteral("MaxDBs"))->setText(QStringLiteral("7"));
+        QWidget other(nullptr, Qt::Window);
+        other.setWindowModality(Qt::ApplicationModal);
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QApplication::processEvents();
+        other.close();
+        QApplication::setActiveWindow(d);
+        QApplication::processEvents();
+        closed = !d->isVisible() && d->result() == QDialog::Rejected;
+        if (d->isVisible())
+            d->reject();
+    });
+    w.menuAction(QStringLiteral("mFilePrefs"))->trigger();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(shell::SettingsStore(window.config.path())
+                  .value(QStringLiteral("Databases"), QStringLiteral("~Maximum Databases")),
+              QStringLiteral("5"));
     // The splitter keeps both panes at their least widths and every move is kept.
     auto* splitter = w.findChild<QSplitter*>(QStringLiteral("Splitter"));
     EXPECT_EQ(w.tree()->minimumWidth(), w.logicalDpiX() * 1000 / 1440);

@@ -241,12 +241,12 @@ TEST(StartUp, FirstStartOpensTheTutorialAndShowsTheQuickGuide)
         // Move to a branch, then close: the position and the placement are kept.
         w.tree()->setCurrentIndex(w.tree()->model()->index(1, 0, w.tree()->model()->index(0, 0)));
         w.move(40, 30);
-        w.resize(900, 640);
+        w.resize(1040, 720);
         w.close();
     }
     {
         gui::MainWindow w(config.path());
-        EXPECT_EQ(w.size(), QSize(900, 640));
+        EXPECT_EQ(w.size(), QSize(1040, 720));
         w.show();
         w.startUp(QString(), nullptr); // no Quick Guide now: it was unticked
         EXPECT_EQ(w.session().currentNode->text(),
@@ -256,7 +256,7 @@ TEST(StartUp, FirstStartOpensTheTutorialAndShowsTheQuickGuide)
         w.close(); // minimised: the placement saved before stays
     }
     shell::SettingsStore settings(config.path());
-    EXPECT_EQ(settings.main(QStringLiteral("ScreenWidth")), QStringLiteral("900"));
+    EXPECT_EQ(settings.main(QStringLiteral("ScreenWidth")), QStringLiteral("1040"));
     EXPECT_EQ(settings.main(QStringLiteral("Show Quick Guide")), QStringLiteral("No"));
     qunsetenv("QUILLMAR_DATA_DIR");
 }

@@ -81,11 +81,16 @@ TEST(SearchWindow, CtrlFFindsStepsAndClears)
     EXPECT_EQ(w.session().currentNode->text(), QStringLiteral("Tulips"));
     entries->setCurrentRow(0);
     // While its toggle shows, the pane refuses the commands that would change the outline.
-    answers.seen.clear();
-    w.commands().click(gui::Image::NewBranch);
-    EXPECT_EQ(answers.seen, QStringList{QStringLiteral("This facility is not available while "
-                                                       "the search results panel is "
-                                                       "enabled/visible.")});
+    const int refused[] = {0, 1, 5, 25, 26, 27, 28, 30, 31, 37, 44};
+    for (int image : refused) {
+        answers.seen.clear();
+        w.commands().click(gui::Image(image));
+        EXPECT_EQ(answers.seen, QStringList{QStringLiteral("This facility is not available while "
+                                                           "the search results panel is "
+                                                           "enabled/visible.")})
+            << image;
+    }
+    EXPECT_TRUE(w.session().store.DBIsOpen);
     // The toggle hides the pane and offers F8 and F9; showing it again takes them away.
     ASSERT_TRUE(w.image(gui::Image::ResultsPanel)->isVisible());
     w.image(gui::Image::ResultsPanel)->trigger();

@@ -72,6 +72,16 @@ inline constexpr SettingKey TreeFontName{"Main", "TreeFontName", "Arial"};
 inline constexpr SettingKey TreeFontSize{"Main", "TreeFontSize", "10"};
 inline constexpr SettingKey TreeFontItalic{"Main", "TreeFontItalic", "No", C::YesNo};
 inline constexpr SettingKey TreeFontBold{"Main", "TreeFontBold", "No", C::YesNo};
+// The menus' look; read only. The colour is a colour number: negative for a system colour
+// (the tooltip background by default), else 0x00BBGGRR.
+inline constexpr SettingKey MenuBackgroundColor{"MenuConfiguration", "BackgroundColor",
+                                                "-2147483624"};
+inline constexpr SettingKey MenuFontName{"MenuConfiguration", "FontName", "Arial"};
+inline constexpr SettingKey MenuFontSize{"MenuConfiguration", "FontSize", "10"};
+inline constexpr SettingKey MenuFontBold{"MenuConfiguration", "FontBold", "No", C::YesNo};
+inline constexpr SettingKey MenuFontItalic{"MenuConfiguration", "FontItalic", "No", C::YesNo};
+// The outline takes the menu font's name and size.
+inline constexpr SettingKey MenuFontForAll{"MenuConfiguration", "AllLikeMenu", "-1", C::MinusOne};
 // The About box.
 inline constexpr SettingKey AboutWebAddress{"Main", "About Web Address", "https://quillmar.org"};
 inline constexpr SettingKey AboutMailAddress{"Main", "About Mail Address", "support@quillmar.org"};

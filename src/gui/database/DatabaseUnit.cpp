@@ -63,7 +63,7 @@ void DatabaseUnit::addCommands(CommandTable& table)
                .order = 30,
                .name = QStringLiteral("mFileOptions2"),
                .caption = QStringLiteral("Close Currently Open ") + P +
-                          QStringLiteral(" Database And Remove It's Reference Ta&b"),
+                          QStringLiteral(" Database &And Remove It's Reference Tab"),
                .enabled = open,
                .run = [this] { closeAndRemoveTab(); }});
     table.add({.menu = QStringLiteral("mFile"),
@@ -79,14 +79,14 @@ void DatabaseUnit::addCommands(CommandTable& table)
     table.add({.menu = QStringLiteral("mFileSpecialDB"),
                .order = 20,
                .name = QStringLiteral("mFilePasswords"),
-               .caption = QStringLiteral("Apply Password Protection To Current ") + P +
+               .caption = QStringLiteral("Apply &Password Protection To Current ") + P +
                           QStringLiteral(" Database"),
                .enabled = open,
                .text =
                    [this] {
                        return (session().Passwords.isProtected()
-                                   ? QStringLiteral("Maintain Password Protection On Current ")
-                                   : QStringLiteral("Apply Password Protection To Current ")) +
+                                   ? QStringLiteral("Maintain &Password Protection On Current ")
+                                   : QStringLiteral("Apply &Password Protection To Current ")) +
                               P + QStringLiteral(" Database");
                    },
                .run = [this] { passwords::MaintainPasswords(session()); }});

@@ -87,7 +87,7 @@ void EditorUnit::addCommands(CommandTable& table)
     table.add({.menu = QStringLiteral("mEditor"),
                .order = 30,
                .name = QStringLiteral("mEditorSetDefault"),
-               .caption = QStringLiteral("Set Properties Of Editor's Default Font"),
+               .caption = QStringLiteral("Set &Properties Of Editor's Default Font"),
                .run = [this] { setDefaultFont(); }});
     table.add({.image = ToolbarImage{Image::SpellcheckMode, 2, 9, QStringLiteral("AlertQuestion"),
                                      QStringLiteral("Change The Editor's Spellcheck option ... "

@@ -69,6 +69,7 @@ NoteEditorWidget::NoteEditorWidget(const QString& customDictionary, QWidget* par
     Editor->setAcceptRichText(true);
     Editor->installEventFilter(this);
     layout->addWidget(Editor, 1);
+    setFocusProxy(Editor);
     highlighter = new SpellHighlighter(Editor->document(), *spell);
     defaultFont = QFont(QStringLiteral("Arial"), 10);
     buildToolbar();
@@ -339,6 +340,16 @@ bool NoteEditorWidget::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Editor && event->type() == QEvent::FocusIn && Editor->toPlainText().isEmpty())
         setDefaults(); // typing into an empty note starts in the default font
+    // Tab is typed into the note; Ctrl+Tab and Ctrl+Shift+Tab leave it.
+    if (watched == Editor && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & Qt::ControlModifier) &&
+            (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+            focusNextPrevChild(key->key() == Qt::Key_Tab &&
+                               !(key->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -15,7 +15,17 @@ namespace quillmar::gui {
 
 namespace {
 const QString kDropDown = QStringLiteral("mZephiAccessListListNew");
+
+// A list entry as a menu shows it: an '&' in a title is a character, not a key letter; the
+// help entry is reached with L.
+QString MenuText(const QString& entry)
+{
+    const QString text = entry.trimmed();
+    if (text == favorites::LearnAboutEntry())
+        return QLatin1Char('&') + text;
+    return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
+} // namespace
 
 FavoritesUnit::FavoritesUnit(const WindowParts& parts) : FeatureUnit(parts)
 {
@@ -79,7 +89,7 @@ void FavoritesUnit::loadTrayList()
     const QStringList entries = favorites::TrayEntries(session());
     QAction* before = tray->actions().value(0);
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        auto* item = new QAction(entries[i], tray);
+        auto* item = new QAction(MenuText(entries[i]), tray);
         item->setObjectName(QStringLiteral("mZephiAccessAccessList%1").arg(i));
         const QString caption = entries[i];
         const bool only = entries.size() == 1;
@@ -110,7 +120,7 @@ void FavoritesUnit::fillDropDown()
             continue;
         }
         // Menu entries show no trailing blanks; the entry's text goes with it.
-        QAction* item = menu->addAction(entries[i].trimmed());
+        QAction* item = menu->addAction(MenuText(entries[i]));
         item->setObjectName(QStringLiteral("cboFavorites%1").arg(i));
         const QString entry = entries[i];
         connect(item, &QAction::triggered, this, [this, entry] {
@@ -182,7 +192,7 @@ void FavoritesUnit::addCommands(CommandTable& table)
     table.add({.menu = QStringLiteral("mTree"),
                .order = 110,
                .name = QStringLiteral("mTreeAddToAccessList"),
-               .caption = QStringLiteral("Add The Selected Branch To The Quillmar Favorites List"),
+               .caption = QStringLiteral("&Add The Selected Branch To The Quillmar Favorites List"),
                .enabled = branchShown,
                .visible = [this] { return !session().CurrentIsFavorite; },
                .run = [this] { favorites::AddToFavorites(session()); }});
@@ -190,7 +200,7 @@ void FavoritesUnit::addCommands(CommandTable& table)
         {.menu = QStringLiteral("mTree"),
          .order = 120,
          .name = QStringLiteral("mTreeRemoveFromAccessList"),
-         .caption = QStringLiteral("Remove The Selected Branch From The Quillmar Favorites List"),
+         .caption = QStringLiteral("&Remove The Selected Branch From The Quillmar Favorites List"),
          .menuVisible = false,
          .enabled = branchShown,
          .visible = [this] { return session().CurrentIsFavorite; },

@@ -16,17 +16,17 @@ void MaintenanceUnit::addCommands(CommandTable& table)
          .caption = QStringLiteral("P&roperties Of Current ") + P + QStringLiteral(" Database"),
          .enabled = open,
          .run = [this] { maintenance::PropertiesCommand(session()); }});
-    table.add(
-        {.menu = QStringLiteral("mFileSpecialDB"),
-         .order = 10,
-         .name = QStringLiteral("mFileMakeCopy"),
-         .caption = QStringLiteral("Make A Copy Of The Current ") + P + QStringLiteral(" Database"),
-         .enabled = open,
-         .run = [this] { maintenance::MakeCopyCommand(session()); }});
+    table.add({.menu = QStringLiteral("mFileSpecialDB"),
+               .order = 10,
+               .name = QStringLiteral("mFileMakeCopy"),
+               .caption =
+                   QStringLiteral("Make A &Copy Of The Current ") + P + QStringLiteral(" Database"),
+               .enabled = open,
+               .run = [this] { maintenance::MakeCopyCommand(session()); }});
     table.add({.menu = QStringLiteral("mFileSpecialDB"),
                .order = 30,
                .name = QStringLiteral("mFileCompact"),
-               .caption = QStringLiteral("Compact Current ") + P + QStringLiteral(" Database"),
+               .caption = QStringLiteral("Co&mpact Current ") + P + QStringLiteral(" Database"),
                .enabled = open,
                .run = [this] { maintenance::CompactCommand(session()); }});
 }

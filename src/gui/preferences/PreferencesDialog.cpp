@@ -2,6 +2,7 @@
 
 #include "ports/Product.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace quillmar::gui {
 
@@ -70,6 +72,12 @@ PreferencesDialog::PreferencesDialog(const PreferencesForm& form, QWidget* paren
     chkTreeRefresh->setObjectName(QStringLiteral("chkTreeRefresh"));
     chkTreeRefresh->setChecked(form.treeRefresh);
     refresh->setVisible(false);
+    // Not used either: several copies never start (Apply writes "No"), and spelling is checked
+    // while typing or on command only.
+    auto* behaviour = new QGroupBox(QStringLiteral("Program Startup (Behavior)"), this);
+    auto* multiple = new QCheckBox(QStringLiteral("Allow Multiple Startups"), behaviour);
+    multiple->setObjectName(QStringLiteral("chkMultipleStartups"));
+    behaviour->setVisible(false);
 
     auto* spelling =
         new QGroupBox(QStringLiteral("Program Startup (Spell Checking Options)"), this);
@@ -78,7 +86,12 @@ PreferencesDialog::PreferencesDialog(const PreferencesForm& form, QWidget* paren
     optSpellCheck0->setObjectName(QStringLiteral("optSpellCheck0"));
     optSpellCheck2 = new QRadioButton(QStringLiteral("Spell Check Only On &Command"), spelling);
     optSpellCheck2->setObjectName(QStringLiteral("optSpellCheck2"));
+    auto* onLeaving = new QRadioButton(QStringLiteral("Spell Check When Leaving A Word"), spelling);
+    onLeaving->setObjectName(QStringLiteral("optSpellCheck1"));
+    onLeaving->setAutoExclusive(false);
+    onLeaving->setVisible(false);
     sp->addWidget(optSpellCheck0);
+    sp->addWidget(onLeaving);
     sp->addWidget(optSpellCheck2);
     layout->addWidget(spelling);
 
@@ -141,6 +154,26 @@ PreferencesDialog::PreferencesDialog(const PreferencesForm& form, QWidget* paren
     });
     connect(apply, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Another window of the program taking over (not one this dialog opened) is noted: the
+    // dialog then closes without saving when it comes back.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+        if (!window || window == windowHandle())
+            return;
+        for (const QWindow* w = window; w; w = w->transientParent())
+            if (w == windowHandle())
+                return;
+        otherWindowActive = true;
+    });
+}
+
+bool PreferencesDialog::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && otherWindowActive) {
+        QDialog::event(event);
+        reject();
+        return true;
+    }
+    return QDialog::event(event);
 }
 
 bool PreferencesDialog::eventFilter(QObject* watched, QEvent* event)

@@ -28,6 +28,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Activated again after another window of the program was active: closed unsaved.
+    bool event(QEvent* event) override;
 
 private:
     QRadioButton* DBChoiceOption = nullptr;
@@ -40,6 +42,7 @@ private:
     QRadioButton* optSpellCheck0 = nullptr;
     QRadioButton* optSpellCheck2 = nullptr;
     QCheckBox* chkPrintPreview = nullptr;
+    bool otherWindowActive = false;
 };
 
 } // namespace quillmar::gui

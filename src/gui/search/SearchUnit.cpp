@@ -105,7 +105,7 @@ void SearchUnit::addCommands(CommandTable& table)
     table.add({.menu = QStringLiteral("mTree"),
                .order = 20,
                .name = QStringLiteral("mTreeSearchBranch"),
-               .caption = QStringLiteral("Search Selected Branch Only"),
+               .caption = QStringLiteral("Search Selected &Branch Only"),
                .enabled = hasOutline,
                .run = branchOnly});
     table.add({.menu = QStringLiteral("mFilePrintSR"),
@@ -125,7 +125,7 @@ void SearchUnit::addCommands(CommandTable& table)
     table.add({.menu = QStringLiteral("mFilePrintSR"),
                .order = 30,
                .name = QStringLiteral("mFileSearchClear"),
-               .caption = QStringLiteral("&Clear Search Results ... Return To The Full ") + P +
+               .caption = QStringLiteral("&Clear Search Results ... Return To Full ") + P +
                           QStringLiteral(" Database"),
                .image = ToolbarImage{Image::ClearResults, 1, 4, QStringLiteral("CheckMark"),
                                      QStringLiteral("Clear Search Results"), false},
@@ -140,13 +140,13 @@ void SearchUnit::addResultCommands(CommandTable& table)
     table.add({.menu = QStringLiteral("mFilePrintSR"),
                .order = 50,
                .name = QStringLiteral("mFileSearchReplace"),
-               .caption = QStringLiteral("Global Replace Across Search Results"),
+               .caption = QStringLiteral("Global &Replace Across Search Results"),
                .enabled = [this] { return session().ContentsHoldHits; },
                .run = [this] { search::GlobalReplaceCommand(session()); }});
     table.add({.menu = QStringLiteral("mFilePrintSR"),
                .order = 60,
                .name = QStringLiteral("mFileSRSave"),
-               .caption = QStringLiteral("Export Search Results To A Text File"),
+               .caption = QStringLiteral("&Export Search Results To A Text File"),
                .enabled = [this] { return session().outline.count() > 0; },
                .run = [this] { search::ExportSearchResultsCommand(session()); }});
 }

@@ -71,7 +71,7 @@ void TransferUnit::addCommands(CommandTable& table)
     table.add({.menu = kTree,
                .order = 49,
                .name = QStringLiteral("mTreeMoveCopySwitch"),
-               .caption = QStringLiteral("Drag/Drop Results in Move (If NOT Boxed) - Copy (If "
+               .caption = QStringLiteral("Drag/Drop Results in &Move (If NOT Boxed) - Copy (If "
                                          "Boxed)"),
                .image = ToolbarImage{Image::DragDropEffect, 2, 5, QStringLiteral("HandShake"),
                                      transfer::MoveCopyTooltip(false)},
@@ -92,8 +92,8 @@ void TransferUnit::addCommands(CommandTable& table)
         QStringLiteral("Ctrl+Shift+Up"), QStringLiteral("Ctrl+Shift+Down"),
         QStringLiteral("Ctrl+Shift+Left"), QStringLiteral("Ctrl+Shift+Right")};
     const QString moveCaptions[] = {
-        QStringLiteral("Move Branch Up"), QStringLiteral("Move Branch Down"),
-        QStringLiteral("Move Branch Out One Level"), QStringLiteral("Move Branch In One Level")};
+        QStringLiteral("Move Branch &Up"), QStringLiteral("Move Branch Do&wn"),
+        QStringLiteral("Move Branch Ou&t One Level"), QStringLiteral("Move Branch In One &Level")};
     const QString moveNames[] = {QStringLiteral("mTreeMoveUp"), QStringLiteral("mTreeMoveDown"),
                                  QStringLiteral("mTreeMoveOut"), QStringLiteral("mTreeMoveIn")};
     for (int direction = 0; direction < 4; ++direction) {
@@ -108,7 +108,7 @@ void TransferUnit::addCommands(CommandTable& table)
     table.add({.menu = kTree,
                .order = 60,
                .name = QStringLiteral("mTreeImportBranch"),
-               .caption = QStringLiteral("Import A Branch From A 'Quillmar' Transfer File"),
+               .caption = QStringLiteral("&Import A Branch From A 'Quillmar' Transfer File"),
                .enabled = editable,
                .run = [this] {
                    if (!refusedWhileResults())
@@ -118,14 +118,14 @@ void TransferUnit::addCommands(CommandTable& table)
         {.menu = kTree,
          .order = 70,
          .name = QStringLiteral("mTreeExportBranch"),
-         .caption = QStringLiteral("Export The Selected Branch To A 'Quillmar' Transfer File"),
+         .caption = QStringLiteral("&Export The Selected Branch To A 'Quillmar' Transfer File"),
          .enabled = editable,
          .run = [this] { transfer::ExportBranchCommand(session()); }});
     table.add(
         {.menu = kTree,
          .order = 80,
          .name = QStringLiteral("mTreeExportBranchCedrilla"),
-         .caption = QStringLiteral("Export The Selected Branch To An 'Cedrilla' Transfer File"),
+         .caption = QStringLiteral("Export The Selected Branch To An '&Cedrilla' Transfer File"),
          .enabled = editable,
          .run = [this] {
              transfer::ExportBranchCedrillaCommand(session());
@@ -135,7 +135,7 @@ void TransferUnit::addCommands(CommandTable& table)
     table.add({.menu = kTree,
                .order = 90,
                .name = QStringLiteral("mTreeExportBranchText"),
-               .caption = QStringLiteral("Export The Selected Branch To A Text File"),
+               .caption = QStringLiteral("Export The Selected Branch To A Te&xt File"),
                .enabled = editable,
                .run = [this] { transfer::ExportBranchTextCommand(session()); }});
 }

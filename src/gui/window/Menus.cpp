@@ -16,7 +16,7 @@ void AddMenus(CommandTable& t)
               QStringLiteral("Searc&h Results"));
     t.addSeparator(QStringLiteral("mFile"), 90, QStringLiteral("HoldSR"));
     t.addMenu(QStringLiteral("mFile"), 120, QStringLiteral("mFileSpecialDB"),
-              QStringLiteral("Special ") + P + QStringLiteral(" Database Facilities"));
+              QStringLiteral("Special ") + P + QStringLiteral(" &Database Facilities"));
     t.addSeparator(QStringLiteral("mFile"), 130);
     t.addMenu(QString(), 20, QStringLiteral("mTree"), QStringLiteral("&Tree"));
     t.addSeparator(QStringLiteral("mTree"), 50);
@@ -24,7 +24,7 @@ void AddMenus(CommandTable& t)
     t.addSeparator(QStringLiteral("mTree"), 130, QStringLiteral("LatestTreeViewHold"));
     // The branch commands of the toolbar, kept in a submenu of their own.
     t.addMenu(QStringLiteral("mTree"), 150, QStringLiteral("mTreeView"),
-              QStringLiteral("Branch View"));
+              QStringLiteral("Branch &View"));
     t.addMenu(QString(), 30, QStringLiteral("mEditor"), QStringLiteral("&Editor"));
     t.addMenu(QString(), 40, QStringLiteral("mHelp"), QStringLiteral("&Help"));
     // The favorites drop-down list, filled as it opens.
