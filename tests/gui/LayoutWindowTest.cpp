@@ -3,17 +3,21 @@
 
 #include "MainWindow.h"
 #include "WindowHelpers.h"
+#include "editor/NoteEditorWidget.h"
 #include "store/SettingsStore.h"
 #include "support/WindowTestKit.h"
 #include "window/CommandTable.h"
 
 #include <QAction>
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTest>
+#include <QTextEdit>
 #include <gtest/gtest.h>
 
 using namespace quillmar;
@@ -288,4 +292,45 @@ TEST(LayoutWindow, TheToolbarImagesDispatchAndRefuse)
     });
     w.image(gui::Image::OpenDatabase)->trigger();
     EXPECT_TRUE(chooserShown);
+}
+
+TEST(LayoutWindow, TheEditorDefaultFontComesFromTheFontAndColourDialogs)
+{
+    test::TempDir dir;
+    test::OpenWindow window(test::HomeDatabase(dir));
+    gui::MainWindow& w = window.w;
+    test::whenModal<QFontDialog>(&w, [](QFontDialog* dialog) {
+        QFont font(QStringLiteral("Courier"), 14);
+        font.setItalic(true);
+        font.setUnderline(true);
+        dialog->setCurrentFont(font);
+        dialog->accept();
+    });
+    test::whenModal<QColorDialog>(&w, [](QColorDialog* dialog) {
+        dialog->setCurrentColor(QColor(0x11, 0x22, 0x33));
+        dialog->accept();
+    });
+    w.menuAction(QStringLiteral("mEditorSetDefault"))->trigger();
+    shell::SettingsStore st(window.config.path());
+    EXPECT_EQ(st.main(QStringLiteral("FontSize")), QStringLiteral("14"));
+    EXPECT_EQ(st.main(QStringLiteral("FontItalic")), QStringLiteral("-1"));
+    EXPECT_EQ(st.main(QStringLiteral("FontUnderline")), QStringLiteral("-1"));
+    EXPECT_EQ(st.main(QStringLiteral("FontBold")), QStringLiteral("0"));
+    EXPECT_EQ(st.main(QStringLiteral("FontColor")),
+              QString::number(0x332211).rightJustified(8, QLatin1Char('0')));
+    // New text in an empty note takes it.
+    test::selectBranch(w, QStringLiteral("K30000000"));
+    QApplication::setActiveWindow(&w); // as the dialogs closing gave it back
+    w.noteEditor()->editor()->setFocus();
+    QTest::keyClicks(w.noteEditor()->editor(), QStringLiteral("x"));
+    const QTextCharFormat typed = w.noteEditor()->editor()->currentCharFormat();
+    EXPECT_EQ(typed.fontPointSize(), 14);
+    EXPECT_TRUE(typed.fontItalic());
+    EXPECT_EQ(typed.foreground().color(), QColor(0x11, 0x22, 0x33));
+
+    // Cancelling the font dialog changes nothing.
+    test::whenModal<QFontDialog>(&w, [](QFontDialog* dialog) { dialog->reject(); });
+    w.menuAction(QStringLiteral("mEditorSetDefault"))->trigger();
+    EXPECT_EQ(shell::SettingsStore(window.config.path()).main(QStringLiteral("FontSize")),
+              QStringLiteral("14"));
 }

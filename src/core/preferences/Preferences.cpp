@@ -106,4 +106,29 @@ QString ChooseStartupDatabase(shell::Session& session, shell::SettingsStore& st)
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
+EditorFont LoadEditorFont(shell::SettingsStore& settings)
+{
+    EditorFont font;
+    font.name = settings.get(shell::Setting::FontName);
+    font.size = std::max(1, qRound(settings.get(shell::Setting::FontSize).toDouble()));
+    font.bold = settings.isOn(shell::Setting::FontBold);
+    font.italic = settings.isOn(shell::Setting::FontItalic);
+    font.colour = settings.get(shell::Setting::FontColor).trimmed().toUInt() & 0xFFFFFFu;
+    font.strikeThrough = settings.isOn(shell::Setting::FontStrikeThru);
+    font.underline = settings.isOn(shell::Setting::FontUnderline);
+    return font;
+}
+
+void SaveEditorFont(shell::SettingsStore& settings, const EditorFont& font)
+{
+    settings.set(shell::Setting::FontName, font.name);
+    settings.set(shell::Setting::FontSize, QString::number(font.size));
+    settings.setOn(shell::Setting::FontBold, font.bold);
+    settings.setOn(shell::Setting::FontItalic, font.italic);
+    settings.set(shell::Setting::FontColor,
+                 QStringLiteral("%1").arg(font.colour & 0xFFFFFFu, 8, 10, QLatin1Char('0')));
+    settings.setOn(shell::Setting::FontStrikeThru, font.strikeThrough);
+    settings.setOn(shell::Setting::FontUnderline, font.underline);
+}
+
 } // namespace quillmar::preferences

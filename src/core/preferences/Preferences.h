@@ -45,6 +45,22 @@ void ApplyPreferences(shell::Session& session, shell::SettingsStore& settings,
 // keys field to the clipboard (Owner; the record is made when missing). True when it did.
 bool MaxDatabasesLeft(shell::Session& session, const QString& text);
 
+// The editor's default font as stored: the colour is 0x00BBGGRR.
+struct EditorFont
+{
+    QString name;
+    int size = 10;
+    bool bold = false;
+    bool italic = false;
+    quint32 colour = 0;
+    bool strikeThrough = false;
+    bool underline = false;
+};
+EditorFont LoadEditorFont(shell::SettingsStore& settings);
+// Written in the order and formats the settings keep: name, size "#0", bold and italic
+// "-1"/"0", colour "00000000", strike-through and underline "-1"/"0".
+void SaveEditorFont(shell::SettingsStore& settings, const EditorFont& font);
+
 // The "?" chooser of the start-up database; empty when cancelled or missing. Keeps the folder
 // as "File Open Dir".
 QString ChooseStartupDatabase(shell::Session& session, shell::SettingsStore& settings);

@@ -2,6 +2,7 @@
 
 #include "QtStatusDisplay.h"
 #include "editor/NoteEditorWidget.h"
+#include "preferences/Preferences.h"
 #include "session/Access.h"
 #include "session/NoteText.h"
 #include "session/Selection.h"
@@ -10,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QLocale>
@@ -98,14 +100,14 @@ void EditorUnit::addCommands(CommandTable& table)
 void EditorUnit::applySettings()
 {
     shell::SettingsStore& st = parts.settings;
-    QFont font(st.get(shell::Setting::FontName));
-    font.setPointSizeF(std::max(1.0, st.get(shell::Setting::FontSize).toDouble()));
-    font.setBold(st.isOn(shell::Setting::FontBold));
-    font.setItalic(st.isOn(shell::Setting::FontItalic));
-    font.setStrikeOut(st.isOn(shell::Setting::FontStrikeThru));
-    font.setUnderline(st.isOn(shell::Setting::FontUnderline));
-    // The colour is kept as the number of a Windows-style BGR value.
-    const uint bgr = st.get(shell::Setting::FontColor).toUInt();
+    const preferences::EditorFont stored = preferences::LoadEditorFont(st);
+    QFont font(stored.name);
+    font.setPointSize(stored.size);
+    font.setBold(stored.bold);
+    font.setItalic(stored.italic);
+    font.setStrikeOut(stored.strikeThrough);
+    font.setUnderline(stored.underline);
+    const uint bgr = stored.colour; // 0x00BBGGRR
     const QColor colour(int(bgr & 0xff), int((bgr >> 8) & 0xff), int((bgr >> 16) & 0xff));
     parts.editor->setDefaultFormat(font, colour);
     spellOnDemand = !st.isOn(shell::Setting::SpellCheckWhileTyping);
@@ -165,19 +167,33 @@ void EditorUnit::setDefaultFont()
 {
     if (!content::CheckEdits(session()))
         return;
-    bool ok = false;
     shell::SettingsStore& st = parts.settings;
-    QFont current(st.get(shell::Setting::FontName), st.get(shell::Setting::FontSize).toInt());
+    preferences::EditorFont stored = preferences::LoadEditorFont(st);
+    QFont current(stored.name, stored.size);
+    current.setBold(stored.bold);
+    current.setItalic(stored.italic);
+    current.setStrikeOut(stored.strikeThrough);
+    current.setUnderline(stored.underline);
+    bool ok = false;
     const QFont font =
         QFontDialog::getFont(&ok, current, parts.window, QStringLiteral("Editor's Default Font"));
     if (!ok)
-        return;
-    st.set(shell::Setting::FontName, font.family());
-    st.set(shell::Setting::FontSize, QString::number(qRound(font.pointSizeF())));
-    st.setOn(shell::Setting::FontBold, font.bold());
-    st.setOn(shell::Setting::FontItalic, font.italic());
-    st.setOn(shell::Setting::FontStrikeThru, font.strikeOut());
-    st.setOn(shell::Setting::FontUnderline, font.underline());
+        return; // cancel changes nothing
+    // Qt's font dialog has no colour: the colour dialog follows; its cancel keeps the colour.
+    const QColor was(int(stored.colour & 0xff), int((stored.colour >> 8) & 0xff),
+                     int((stored.colour >> 16) & 0xff));
+    const QColor colour =
+        QColorDialog::getColor(was, parts.window, QStringLiteral("Editor's Default Font Colour"));
+    stored.name = font.family();
+    stored.size = std::max(1, qRound(font.pointSizeF()));
+    stored.bold = font.bold();
+    stored.italic = font.italic();
+    if (colour.isValid())
+        stored.colour =
+            quint32(colour.red()) | (quint32(colour.green()) << 8) | (quint32(colour.blue()) << 16);
+    stored.strikeThrough = font.strikeOut();
+    stored.underline = font.underline();
+    preferences::SaveEditorFont(st, stored);
     applySettings();
 }
 

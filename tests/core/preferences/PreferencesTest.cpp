@@ -100,3 +100,31 @@ TEST_F(PreferencesFixture, ReservedMaximumValues)
     ASSERT_TRUE(preferences::MaxDatabasesLeft(s, preferences::ReservedClipboard()));
     EXPECT_EQ(desktop.clipboard, QStringLiteral("K1 K2"));
 }
+
+TEST_F(PreferencesFixture, TheEditorFontIsKeptInItsFormats)
+{
+    // Nothing stored: the defaults.
+    preferences::EditorFont font = preferences::LoadEditorFont(settings);
+    EXPECT_EQ(font.name, QStringLiteral("Arial"));
+    EXPECT_EQ(font.size, 10);
+    EXPECT_EQ(font.colour, 0u);
+    EXPECT_FALSE(font.bold || font.italic || font.strikeThrough || font.underline);
+
+    font = {QStringLiteral("Georgia"), 14, true, false, 0x0000FFu, true, false}; // red
+    preferences::SaveEditorFont(settings, font);
+    EXPECT_EQ(main("FontName"), QStringLiteral("Georgia"));
+    EXPECT_EQ(main("FontSize"), QStringLiteral("14"));
+    EXPECT_EQ(main("FontBold"), QStringLiteral("-1"));
+    EXPECT_EQ(main("FontItalic"), QStringLiteral("0"));
+    EXPECT_EQ(main("FontColor"), QStringLiteral("00000255"));
+    EXPECT_EQ(main("FontStrikeThru"), QStringLiteral("-1"));
+    EXPECT_EQ(main("FontUnderline"), QStringLiteral("0"));
+    const preferences::EditorFont back = preferences::LoadEditorFont(settings);
+    EXPECT_EQ(back.name, font.name);
+    EXPECT_EQ(back.size, 14);
+    EXPECT_TRUE(back.bold && back.strikeThrough && !back.italic && !back.underline);
+    EXPECT_EQ(back.colour, 0x0000FFu);
+    // A size stored with decimals is taken as a whole number.
+    settings.setMain(QStringLiteral("FontSize"), QStringLiteral("11.6"));
+    EXPECT_EQ(preferences::LoadEditorFont(settings).size, 12);
+}
