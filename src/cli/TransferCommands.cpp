@@ -1,5 +1,6 @@
 // export, import, move, copy, export-cedrilla and export-text: branches in and out of a
-// database and within it.
+// database and within it; export-opml, import-opml, export-markdown, import-markdown and
+// export-html: outlines other programs read and write.
 
 #include "CliSession.h"
 #include "Commands.h"
@@ -8,6 +9,7 @@
 #include "session/AddBranch.h"
 #include "transfer/Cedrilla.h"
 #include "transfer/MoveCopy.h"
+#include "transfer/OutlineExchange.h"
 #include "transfer/TextExport.h"
 #include "transfer/Transfer.h"
 
@@ -129,6 +131,62 @@ void AddTransferVerbs(VerbList& verbs)
         [](shell::Session& s, const Args& a) {
             return transfer::ExportBranchCedrilla(s, a.value(QStringLiteral("--to")));
         }));
+    const Option from{QStringLiteral("from"), QStringLiteral("IN"),
+                      QStringLiteral("the file to read"), true};
+    const auto exportAs = [](transfer::OutlineFormat format) {
+        return [format](shell::Session& s, const Args& a) {
+            return transfer::ExportBranchAs(s, format, a.value(QStringLiteral("--to")));
+        };
+    };
+    const auto importFrom = [](transfer::OutlineFormat format) {
+        return [format](shell::Session& s, const Args& a) {
+            return transfer::ImportOutline(s, format, a.value(QStringLiteral("--from")),
+                                           addOptionOf(a));
+        };
+    };
+    verbs.push_back(std::make_unique<BranchVerb>(
+        QStringLiteral("export-opml"), QStringLiteral("FILE --at PATH --to OUT.opml"),
+        QStringLiteral("write the branch at PATH as an OPML outline"),
+        QList<Option>{atOption(QStringLiteral("the branch to export")), toFile},
+        exportAs(transfer::OutlineFormat::Opml)));
+    verbs.push_back(std::make_unique<BranchVerb>(
+        QStringLiteral("import-opml"),
+        QStringLiteral("FILE --at PATH --from IN.opml [--below|--above]"),
+        QStringLiteral("bring an OPML outline in, inside the branch at PATH (or just below or "
+                       "above it)"),
+        QList<Option>{atOption(QStringLiteral("where the outline goes")), from} +
+            placementOptions(QStringLiteral("the branch at PATH")),
+        importFrom(transfer::OutlineFormat::Opml), true));
+    verbs.push_back(std::make_unique<BranchVerb>(
+        QStringLiteral("export-markdown"),
+        QStringLiteral("FILE --at PATH --to OUT.md|DIR [--folder]"),
+        QStringLiteral("write the branch at PATH as one Markdown file, or with --folder as a "
+                       "folder of Markdown files"),
+        QList<Option>{atOption(QStringLiteral("the branch to export")),
+                      {QStringLiteral("to"), QStringLiteral("OUT"),
+                       QStringLiteral("the file (or folder) to write"), true},
+                      {QStringLiteral("folder"), QString(),
+                       QStringLiteral("one file per branch in folders like the outline")}},
+        [](shell::Session& s, const Args& a) {
+            return transfer::ExportBranchAs(s,
+                                            a.has(QStringLiteral("--folder"))
+                                                ? transfer::OutlineFormat::MarkdownFolder
+                                                : transfer::OutlineFormat::Markdown,
+                                            a.value(QStringLiteral("--to")));
+        }));
+    verbs.push_back(std::make_unique<BranchVerb>(
+        QStringLiteral("import-markdown"),
+        QStringLiteral("FILE --at PATH --from IN.md [--below|--above]"),
+        QStringLiteral("bring a Markdown file in, its headings as branches, inside the branch at "
+                       "PATH (or just below or above it)"),
+        QList<Option>{atOption(QStringLiteral("where the outline goes")), from} +
+            placementOptions(QStringLiteral("the branch at PATH")),
+        importFrom(transfer::OutlineFormat::Markdown), true));
+    verbs.push_back(std::make_unique<BranchVerb>(
+        QStringLiteral("export-html"), QStringLiteral("FILE --at PATH --to OUT.html"),
+        QStringLiteral("write the branch at PATH as one web page with a table of contents"),
+        QList<Option>{atOption(QStringLiteral("the branch to export")), toFile},
+        exportAs(transfer::OutlineFormat::Html)));
     verbs.push_back(std::make_unique<BranchVerb>(
         QStringLiteral("export-text"), QStringLiteral("FILE --at PATH --to OUT.txt"),
         QStringLiteral("write the notes of the branch at PATH to a text file"),

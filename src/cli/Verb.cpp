@@ -88,18 +88,35 @@ VerbList AllVerbs()
     AddFavoritesVerbs(verbs);
     AddMaintenanceVerbs(verbs);
     // In the order --help has always listed them.
-    static const QStringList order = {
-        QStringLiteral("create"),      QStringLiteral("tree"),
-        QStringLiteral("note"),        QStringLiteral("check"),
-        QStringLiteral("generate"),    QStringLiteral("protect"),
-        QStringLiteral("unprotect"),   QStringLiteral("add"),
-        QStringLiteral("rename"),      QStringLiteral("delete"),
-        QStringLiteral("move"),        QStringLiteral("copy"),
-        QStringLiteral("sort"),        QStringLiteral("search"),
-        QStringLiteral("replace"),     QStringLiteral("export"),
-        QStringLiteral("import"),      QStringLiteral("export-cedrilla"),
-        QStringLiteral("export-text"), QStringLiteral("favorites"),
-        QStringLiteral("link")};
+    static const QStringList order = {QStringLiteral("create"),
+                                      QStringLiteral("tree"),
+                                      QStringLiteral("note"),
+                                      QStringLiteral("check"),
+                                      QStringLiteral("generate"),
+                                      QStringLiteral("protect"),
+                                      QStringLiteral("unprotect"),
+                                      QStringLiteral("add"),
+                                      QStringLiteral("rename"),
+                                      QStringLiteral("delete"),
+                                      QStringLiteral("move"),
+                                      QStringLiteral("copy"),
+                                      QStringLiteral("sort"),
+                                      QStringLiteral("search"),
+                                      QStringLiteral("replace"),
+                                      QStringLiteral("export"),
+                                      QStringLiteral("import"),
+                                      QStringLiteral("export-cedrilla"),
+                                      QStringLiteral("export-text"),
+                                      QStringLiteral("export-opml"),
+                                      QStringLiteral("import-opml"),
+                                      QStringLiteral("export-markdown"),
+                                      QStringLiteral("import-markdown"),
+                                      QStringLiteral("export-html"),
+                                      QStringLiteral("favorites"),
+                                      QStringLiteral("link"),
+                                      QStringLiteral("info"),
+                                      QStringLiteral("compact"),
+                                      QStringLiteral("copy-database")};
     std::stable_sort(verbs.begin(), verbs.end(), [](const auto& a, const auto& b) {
         return order.indexOf(a->name()) < order.indexOf(b->name());
     });

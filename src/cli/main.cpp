@@ -4,7 +4,7 @@
 #include "Verb.h"
 #include "ports/Product.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QStringList>
 #include <QTextStream>
 
@@ -37,11 +37,23 @@ QString usageText(const quillmar::cli::VerbList& verbs)
     return text;
 }
 
+// Qt's own notices (a missing runtime folder and the like) are not the tool's messages:
+// only its critical failures reach standard error.
+void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        QTextStream(stderr) << text << '\n';
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Notes are converted with Qt's text document (Markdown among them), which needs the font
+    // database of a GUI application; the window-less platform gives one without a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QtMessages);
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(quillmar::shell::ProductName());
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -1,10 +1,13 @@
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // As quillmar-cli runs: a GUI application without a display (Qt's text document, which
+    // converts notes, needs its font database).
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

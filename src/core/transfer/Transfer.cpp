@@ -206,12 +206,19 @@ Loaded LoadBranchData(shell::Session& session, const QString& datafilename, bool
     QString relative = placement.relativeKey;
     outline::Relationship relationship = placement.relationship;
     bool genKeys = GenKeys;
+    QString lastTopKey; // a file may hold several top nodes: each goes below the one before
     for (const TransferRow& row : file.rows) {
+        outline::Relationship rowRelationship = relationship;
         if (const auto parent = newKeys.constFind(row.parentKey); parent != newKeys.cend())
             relative = *parent;
         // A record whose parent was not read yet keeps the relative of the record before it.
-        if (row.parentKey == outsideParent)
+        const bool top = row.parentKey == outsideParent;
+        if (top && lastTopKey.isEmpty())
             relative = placement.relativeKey;
+        else if (top) {
+            relative = lastTopKey;
+            rowRelationship = outline::Relationship::Next;
+        }
         QString key = genKeys ? freeKey(session) : row.key;
         if (!genKeys && (key.startsWith(QLatin1Char('R')) || key.isEmpty() ||
                          key.size() > outline::TreeText::kMaxKeyLength))
@@ -221,13 +228,13 @@ Loaded LoadBranchData(shell::Session& session, const QString& datafilename, bool
             break;
         }
         const QString title = storableTitle(row.title, key, &loaded.cutTitles);
-        outline::AddResult added = tree.add(relative, relationship, key, title);
+        outline::AddResult added = tree.add(relative, rowRelationship, key, title);
         if (!added.node && added.error.startsWith(QLatin1String("Key is not unique"))) {
             // From here on every node takes a new key (a copy of a branch still shown).
             genKeys = true;
             key = freeKey(session);
             if (!key.isEmpty())
-                added = tree.add(relative, relationship, key, title);
+                added = tree.add(relative, rowRelationship, key, title);
         }
         if (!added.node) {
             loaded.error = added.error;
@@ -235,6 +242,8 @@ Loaded LoadBranchData(shell::Session& session, const QString& datafilename, bool
         }
         Node* node = added.node;
         addedKeys << key;
+        if (top)
+            lastTopKey = key;
         if (!loaded.PastedTopNode) {
             loaded.PastedTopNode = node;
             relationship = outline::Relationship::Child;
@@ -428,6 +437,32 @@ shell::Result ImportBranch(shell::Session& session, const QString& path, int add
     session.ImportingBranch = true;
     const shell::Result result = PasteBranchFromTransferFile(session, addOption);
     session.ImportingBranch = false;
+    return result;
+}
+
+shell::Result ImportRows(shell::Session& session, const std::vector<TransferRow>& rows,
+                         int addOption)
+{
+    const shell::CommandScope scope(session);
+    if (!content::CheckEdits(session) || !TransferAllowed(session))
+        return scope.refused();
+    QString name = shell::Paths::NewTempFileName();
+    if (name.isEmpty())
+        return scope.failed();
+    name = name.left(name.size() - 3) + QStringLiteral("xfr");
+    const QString error =
+        WriteTransferFile(templatePath(session, shell::Paths::transferTemplateName()), name, rows);
+    if (!error.isEmpty()) {
+        session.messages.plain(
+            QStringLiteral("The outline could not be prepared for importing ... ") + error);
+        return scope.failed();
+    }
+    session.TransferFileName = name;
+    session.ImportingBranch = true;
+    const shell::Result result = PasteBranchFromTransferFile(session, addOption);
+    session.ImportingBranch = false;
+    QFile::remove(name);
+    session.TransferFileName.clear();
     return result;
 }
 

@@ -73,6 +73,12 @@ shell::Result PasteBranchFromTransferFile(shell::Session& session, int addOption
 shell::Result ExportBranch(shell::Session& session, const QString& path);
 shell::Result ImportBranch(shell::Session& session, const QString& path, int addOption);
 
+// Rows read from another program's file imported at the current node as ImportBranch does
+// (new keys, records, lock and save rule, the pasted branch current), through a temporary
+// transfer file that is deleted afterwards.
+shell::Result ImportRows(shell::Session& session, const std::vector<TransferRow>& rows,
+                         int addOption);
+
 // The window's commands: their questions and file choosers, then the above.
 void ExportBranchCommand(shell::Session& session);
 void ImportBranchCommand(shell::Session& session, int addOption);

@@ -4,6 +4,7 @@
 #include "QtStatusDisplay.h"
 #include "transfer/Cedrilla.h"
 #include "transfer/MoveCopy.h"
+#include "transfer/OutlineExchange.h"
 #include "transfer/TextExport.h"
 #include "transfer/Transfer.h"
 #include "window/CommandTable.h"
@@ -138,6 +139,29 @@ void TransferUnit::addCommands(CommandTable& table)
                .caption = QStringLiteral("Export The Selected Branch To A Te&xt File"),
                .enabled = editable,
                .run = [this] { transfer::ExportBranchTextCommand(session()); }});
+    // Outlines other programs read and write.
+    table.add({.menu = kTree,
+               .order = 91,
+               .name = QStringLiteral("mTreeImportOutline"),
+               .caption = QStringLiteral("Import An Outline (OPML Or Mar&kdown) ..."),
+               .enabled = editable,
+               .run = [this] {
+                   if (!refusedWhileResults())
+                       transfer::ImportOutlineCommand(session(), parts.tree->addOption());
+               }});
+    table.add(
+        {.menu = kTree,
+         .order = 92,
+         .name = QStringLiteral("mTreeExportOutline"),
+         .caption = QStringLiteral("Export The Selected Branch As O&PML, Markdown Or HTML ..."),
+         .enabled = editable,
+         .run = [this] { transfer::ExportBranchAsCommand(session()); }});
+    table.add({.menu = kTree,
+               .order = 93,
+               .name = QStringLiteral("mTreeExportMarkdownFolder"),
+               .caption = QStringLiteral("Export The Selected Branch As A Markdown &Folder ..."),
+               .enabled = editable,
+               .run = [this] { transfer::ExportMarkdownFolderCommand(session()); }});
 }
 
 } // namespace quillmar::gui

@@ -1,0 +1,468 @@
+#include "Exchange.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+#include <QTextDocument>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <algorithm>
+
+namespace quillmar::transfer {
+
+namespace {
+
+// Each row's depth below the first row (the top rows of an import are all at 0).
+std::vector<int> Depths(const std::vector<TransferRow>& rows)
+{
+    std::vector<int> depths(rows.size(), 0);
+    QHash<QString, int> depthOf;
+    depthOf.reserve(qsizetype(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto parent = depthOf.constFind(rows[i].parentKey);
+        depths[i] = i == 0 || parent == depthOf.cend() ? 0 : *parent + 1;
+        depthOf.insert(rows[i].key, depths[i]);
+    }
+    return depths;
+}
+
+// XML 1.0 cannot carry most control characters, even escaped: they are left out.
+QString XmlSafe(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 || u == u'\t' || u == u'\n' || u == u'\r')
+            if (u != 0xFFFE && u != 0xFFFF)
+                out.append(c);
+    }
+    return out;
+}
+
+// Writes text to path in one piece: a failure leaves nothing there.
+QString WriteWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    file.write(bytes);
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+const QRegularExpression& HeadingLine()
+{
+    static const QRegularExpression heading(
+        QStringLiteral("^ {0,3}(#{1,6})(?:[ \\t]+(.*?))?(?:[ \\t]+#+)?[ \\t]*$"));
+    return heading;
+}
+
+const QRegularExpression& FenceLine()
+{
+    static const QRegularExpression fence(QStringLiteral("^ {0,3}(```|~~~)"));
+    return fence;
+}
+
+// A note in Markdown: its rich text through Qt's Markdown writer, else its plain text with
+// lines that would read as headings escaped.
+QString NoteMarkdown(const TransferRow& row)
+{
+    if (!row.keywords.trimmed().isEmpty()) {
+        QTextDocument document;
+        document.setHtml(row.keywords);
+        if (document.toPlainText().trimmed().isEmpty())
+            return {};
+        // Qt's writer leaves a paragraph starting with "#" as it is: escaped, it stays text.
+        QStringList lines = document.toMarkdown().trimmed().split(QLatin1Char('\n'));
+        bool inFence = false;
+        for (QString& line : lines) {
+            if (FenceLine().match(line).hasMatch())
+                inFence = !inFence;
+            else if (!inFence && HeadingLine().match(line).hasMatch())
+                line.insert(line.indexOf(QLatin1Char('#')), QLatin1Char('\\'));
+        }
+        return lines.join(QLatin1Char('\n'));
+    }
+    QStringList lines = row.attributes.trimmed().split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.startsWith(QLatin1Char('#')))
+            line.prepend(QLatin1Char('\\'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString Heading(int depth, const QString& title)
+{
+    const QString marks(std::min(depth + 1, 6), QLatin1Char('#'));
+    const QString flat = QString(title).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return flat.isEmpty() ? marks : marks + QLatin1Char(' ') + flat;
+}
+
+// The rich text of an imported note.
+QString RichFromPlain(const QString& plain)
+{
+    return plain.isEmpty() ? QString() : Qt::convertFromPlainText(plain, Qt::WhiteSpacePre);
+}
+
+} // namespace
+
+QString ImportedTopParent()
+{
+    return QStringLiteral("Imported");
+}
+
+QString WriteOpml(const std::vector<TransferRow>& rows, const QString& title,
+                  const QDateTime& created, const QString& path)
+{
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(2);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("opml"));
+    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("2.0"));
+    xml.writeStartElement(QStringLiteral("head"));
+    xml.writeTextElement(QStringLiteral("title"), XmlSafe(title));
+    // RFC 822, as OPML asks.
+    xml.writeTextElement(
+        QStringLiteral("dateCreated"),
+        QLocale::c().toString(created.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")) +
+            QStringLiteral(" GMT"));
+    xml.writeEndElement();
+    xml.writeStartElement(QStringLiteral("body"));
+    // The keys of the outline elements still open, innermost last.
+    QStringList open;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TransferRow& row = rows[i];
+        while (!open.isEmpty() && (i == 0 || open.last() != row.parentKey)) {
+            open.removeLast();
+            xml.writeEndElement();
+        }
+        xml.writeStartElement(QStringLiteral("outline"));
+        xml.writeAttribute(QStringLiteral("text"), XmlSafe(row.title));
+        if (!row.attributes.isEmpty())
+            xml.writeAttribute(QStringLiteral("_note"), XmlSafe(row.attributes));
+        if (row.sorted)
+            xml.writeAttribute(QStringLiteral("quillmarSorted"), QStringLiteral("1"));
+        open << row.key;
+    }
+    for (qsizetype i = 0; i < open.size(); ++i)
+        xml.writeEndElement();
+    xml.writeEndElement(); // body
+    xml.writeEndElement(); // opml
+    xml.writeEndDocument();
+    return WriteWhole(path, bytes);
+}
+
+OutlineRead ReadOpml(const QString& path)
+{
+    OutlineRead read;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        read.error = file.errorString();
+        return read;
+    }
+    QXmlStreamReader xml(&file);
+    bool seenRoot = false;
+    bool inBody = false;
+    QStringList open; // keys of the outline elements open, innermost last
+    int number = 0;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::DTD) {
+            // OPML needs none; a document type is where entity tricks live.
+            read.error = QStringLiteral("The file declares a document type, which an OPML file "
+                                        "does not; it was not read.");
+            read.rows.clear();
+            return read;
+        }
+        if (token == QXmlStreamReader::StartElement) {
+            const QStringView name = xml.name();
+            if (!seenRoot) {
+                seenRoot = true;
+                if (name != QLatin1String("opml")) {
+                    read.error = QStringLiteral("The file is not an OPML outline (it starts with "
+                                                "<%1>).")
+                                     .arg(name.toString());
+                    return read;
+                }
+                continue;
+            }
+            if (name == QLatin1String("body") && open.isEmpty()) {
+                inBody = true;
+                continue;
+            }
+            if (!inBody || name != QLatin1String("outline"))
+                continue;
+            const QXmlStreamAttributes attributes = xml.attributes();
+            TransferRow row;
+            row.key = QStringLiteral("O%1").arg(++number);
+            row.parentKey = open.isEmpty() ? ImportedTopParent() : open.last();
+            row.title = attributes.hasAttribute(QLatin1String("text"))
+                            ? attributes.value(QLatin1String("text")).toString()
+                            : attributes.value(QLatin1String("title")).toString();
+            row.title.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            row.attributes = attributes.value(QLatin1String("_note")).toString();
+            row.keywords = RichFromPlain(row.attributes);
+            row.sorted = attributes.value(QLatin1String("quillmarSorted")) == QLatin1String("1");
+            read.rows.push_back(std::move(row));
+            open << read.rows.back().key;
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (xml.name() == QLatin1String("outline") && inBody && !open.isEmpty())
+                open.removeLast();
+            else if (xml.name() == QLatin1String("body"))
+                inBody = false;
+        }
+    }
+    if (xml.hasError()) {
+        read.rows.clear();
+        read.error = seenRoot ? QStringLiteral("The OPML file is damaged (line %1: %2).")
+                                    .arg(xml.lineNumber())
+                                    .arg(xml.errorString())
+                              : QStringLiteral("The file is not an OPML outline (it is not XML).");
+        return read;
+    }
+    if (read.rows.empty())
+        read.error = QStringLiteral("The OPML file holds no outline.");
+    return read;
+}
+
+QString MarkdownText(const std::vector<TransferRow>& rows)
+{
+    const std::vector<int> depths = Depths(rows);
+    QString text;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        text += Heading(depths[i], rows[i].title);
+        text += QStringLiteral("\n\n");
+        const QString note = NoteMarkdown(rows[i]);
+        if (!note.isEmpty())
+            text += note + QStringLiteral("\n\n");
+    }
+    return text;
+}
+
+QString WriteMarkdownFile(const std::vector<TransferRow>& rows, const QString& path)
+{
+    return WriteWhole(path, MarkdownText(rows).toUtf8());
+}
+
+QString SafeFileName(const QString& title)
+{
+    QString name;
+    name.reserve(title.size());
+    for (const QChar c : title) {
+        if (c.unicode() < 0x20 || QStringLiteral("<>:\"/\\|?*").contains(c))
+            name.append(QLatin1Char('_'));
+        else
+            name.append(c);
+    }
+    name = name.left(120).trimmed();
+    while (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    name = name.trimmed();
+    if (name.isEmpty())
+        return QStringLiteral("Untitled");
+    // Names Windows keeps for devices, with or without an extension.
+    static const QRegularExpression reserved(
+        QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (reserved.match(name).hasMatch())
+        name.append(QLatin1Char('_'));
+    return name;
+}
+
+QString WriteMarkdownFolder(const std::vector<TransferRow>& rows, const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("the folder %1 cannot be made").arg(folder);
+    QHash<QString, bool> hasChildren;
+    for (const TransferRow& row : rows)
+        hasChildren.insert(row.parentKey, true);
+    QHash<QString, QString> folderOf;    // a row's key → the folder its rows go into
+    QHash<QString, QSet<QString>> taken; // a folder → names used there, in lower case
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TransferRow& row = rows[i];
+        const QString where = i == 0 ? folder : folderOf.value(row.parentKey, folder);
+        const bool branch = hasChildren.contains(row.key);
+        const QString base = SafeFileName(row.title);
+        QSet<QString>& used = taken[where];
+        QString name = branch ? base : base + QStringLiteral(".md");
+        for (int n = 2; used.contains(name.toLower()); ++n)
+            name = branch ? QStringLiteral("%1 (%2)").arg(base).arg(n)
+                          : QStringLiteral("%1 (%2).md").arg(base).arg(n);
+        used.insert(name.toLower());
+        const QString target = QDir(where).filePath(name);
+        QString file = target;
+        if (branch) {
+            if (!QDir().mkpath(target))
+                return QStringLiteral("the folder %1 cannot be made").arg(target);
+            folderOf.insert(row.key, target);
+            taken[target].insert(QStringLiteral("index.md"));
+            file = QDir(target).filePath(QStringLiteral("index.md"));
+        }
+        QString text = Heading(0, row.title) + QStringLiteral("\n");
+        const QString note = NoteMarkdown(row);
+        if (!note.isEmpty())
+            text += QLatin1Char('\n') + note + QLatin1Char('\n');
+        const QString error = WriteWhole(file, text.toUtf8());
+        if (!error.isEmpty())
+            return file + QStringLiteral(": ") + error;
+    }
+    return {};
+}
+
+OutlineRead ReadMarkdown(const QString& path)
+{
+    OutlineRead read;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        read.error = file.errorString();
+        return read;
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    const QRegularExpression& heading = HeadingLine();
+    const QRegularExpression& fence = FenceLine();
+    struct Open
+    {
+        int level;
+        QString key;
+    };
+    std::vector<Open> open;
+    QStringList body;
+    int number = 0;
+    auto finishNote = [&read, &body] {
+        const QString markdown = body.join(QLatin1Char('\n')).trimmed();
+        body.clear();
+        if (read.rows.empty() || markdown.isEmpty())
+            return;
+        QTextDocument document;
+        document.setMarkdown(markdown);
+        read.rows.back().attributes = document.toPlainText();
+        read.rows.back().keywords = document.toHtml();
+    };
+    auto addRow = [&](int level, const QString& title) {
+        finishNote();
+        while (!open.empty() && open.back().level >= level)
+            open.pop_back();
+        TransferRow row;
+        row.key = QStringLiteral("M%1").arg(++number);
+        row.parentKey = open.empty() ? ImportedTopParent() : open.back().key;
+        row.title = title;
+        read.rows.push_back(row);
+        open.push_back({level, row.key});
+    };
+    bool inFence = false;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (fence.match(line).hasMatch())
+            inFence = !inFence;
+        const QRegularExpressionMatch match =
+            inFence ? QRegularExpressionMatch() : heading.match(line);
+        if (!inFence && match.hasMatch()) {
+            addRow(int(match.captured(1).size()), match.captured(2).trimmed());
+            continue;
+        }
+        if (read.rows.empty() && !line.trimmed().isEmpty()) {
+            // The text before any heading: a first branch of its own, beside the headings.
+            addRow(0, QFileInfo(path).completeBaseName());
+            open.clear();
+        }
+        body << line;
+    }
+    finishNote();
+    if (read.rows.empty())
+        read.error = QStringLiteral("The Markdown file holds no text.");
+    return read;
+}
+
+namespace {
+
+// A note's rich text for a page of ours: what Qt's document keeps of it (no scripts, frames,
+// objects or event attributes), without pictures or styles loaded from elsewhere and without
+// script links.
+QString SafeNoteHtml(const TransferRow& row)
+{
+    if (row.keywords.trimmed().isEmpty())
+        return RichFromPlain(row.attributes);
+    QTextDocument document;
+    document.setHtml(row.keywords);
+    QString html = document.toHtml();
+    const qsizetype bodyTag = html.indexOf(QLatin1String("<body"));
+    const qsizetype bodyStart = bodyTag < 0 ? -1 : html.indexOf(QLatin1Char('>'), bodyTag);
+    const qsizetype bodyEnd = html.lastIndexOf(QLatin1String("</body>"));
+    if (bodyStart >= 0 && bodyEnd > bodyStart)
+        html = html.mid(bodyStart + 1, bodyEnd - bodyStart - 1);
+    static const QRegularExpression outsidePicture(
+        QStringLiteral("<img\\b(?![^>]*\\bsrc=\"data:)[^>]*>"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression scriptLink(
+        QStringLiteral("href=\"\\s*(javascript|vbscript|data):[^\"]*\""),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression outsideStyle(QStringLiteral("url\\([^)]*\\)"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    html.remove(outsidePicture);
+    html.replace(scriptLink, QStringLiteral("href=\"#\""));
+    html.replace(outsideStyle, QStringLiteral("none"));
+    return html.trimmed();
+}
+
+} // namespace
+
+QString WriteHtml(const std::vector<TransferRow>& rows, const QString& title, const QString& path)
+{
+    const std::vector<int> depths = Depths(rows);
+    QString page;
+    page += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>") +
+            title.toHtmlEscaped() +
+            QStringLiteral(
+                "</title>\n<style>\nbody { font-family: sans-serif; max-width: 50em; margin: 2em "
+                "auto; padding: 0 1em; }\nnav ul { list-style: none; padding-left: 1.2em; }\n"
+                "section { margin-top: 1.5em; }\n@media print { nav { page-break-after: always; "
+                "} }\n</style>\n</head>\n<body>\n<h1>") +
+            title.toHtmlEscaped() + QStringLiteral("</h1>\n<nav>\n");
+    // The table of contents: nested lists by depth.
+    int level = -1;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int depth = depths[i];
+        if (depth > level) {
+            for (; level < depth; ++level)
+                page += QStringLiteral("<ul>\n");
+        } else {
+            page += QStringLiteral("</li>\n");
+            for (; level > depth; --level)
+                page += QStringLiteral("</ul>\n</li>\n");
+        }
+        page += QStringLiteral("<li><a href=\"#b%1\">%2</a>")
+                    .arg(i + 1)
+                    .arg(rows[i].title.toHtmlEscaped());
+    }
+    for (; level >= 0; --level)
+        page += QStringLiteral("</li>\n</ul>\n");
+    page += QStringLiteral("</nav>\n");
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int h = std::min(depths[i] + 2, 6);
+        page += QStringLiteral("<section id=\"b%1\">\n<h%2>%3</h%2>\n")
+                    .arg(i + 1)
+                    .arg(h)
+                    .arg(rows[i].title.toHtmlEscaped());
+        const QString note = SafeNoteHtml(rows[i]);
+        if (!note.isEmpty())
+            page += QStringLiteral("<div class=\"note\">\n") + note + QStringLiteral("\n</div>\n");
+        page += QStringLiteral("</section>\n");
+    }
+    page += QStringLiteral("</body>\n</html>\n");
+    return WriteWhole(path, page.toUtf8());
+}
+
+} // namespace quillmar::transfer
