@@ -11,6 +11,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace quillmar::gui {
 
@@ -32,6 +33,13 @@ namespace {
 QString runFileDialog(QFileDialog& dialog, const shell::FileChoice& choice)
 {
     dialog.setDefaultSuffix(choice.defaultExtension);
+    // With several formats offered, a name typed without an ending takes the chosen one's.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
+        static const QRegularExpression firstEnding(QStringLiteral("\\*\\.(\\w+)"));
+        const QRegularExpressionMatch m = firstEnding.match(f);
+        if (m.hasMatch())
+            dialog.setDefaultSuffix(m.captured(1));
+    });
     if (!choice.fileName.isEmpty())
         dialog.selectFile(choice.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

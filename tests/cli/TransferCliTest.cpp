@@ -97,3 +97,38 @@ TEST(TransferCli, ProcessesMovingAndAddingAtOnceLoseNothing)
         EXPECT_EQ(tree.count(QStringLiteral("Added %1\n").arg(round)), 1) << tree.toStdString();
     EXPECT_EQ(cli({"note", db, "--at", "Shared ~ Ideas ~ Sub"}).out, "deep thought\n");
 }
+
+TEST(TransferCli, OutlinesGoOutAsOpmlMarkdownAndHtmlAndComeBackIn)
+{
+    TempDir dir;
+    const QString a = makeDatabase(dir, "a.xrd", "Home");
+    const QString b = makeDatabase(dir, "b.xrd", "Desk");
+    const QString opml = dir.file("home.opml");
+    const QString md = dir.file("home.md");
+    ASSERT_EQ(cli({"export-opml", a, "--at", "Home", "--to", opml}).code, 0);
+    ASSERT_EQ(cli({"export-markdown", a, "--at", "Home ~ Ideas", "--to", md}).code, 0);
+    ASSERT_EQ(
+        cli({"export-markdown", a, "--at", "Home", "--to", dir.file("notes"), "--folder"}).code, 0);
+    EXPECT_TRUE(QFile::exists(dir.file("notes/Home/Ideas/Sub.md")));
+    ASSERT_EQ(cli({"export-html", a, "--at", "Home", "--to", dir.file("home.html")}).code, 0);
+    QFile page(dir.file("home.html"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.readAll().contains("<a href=\"#b3\">Sub</a>"));
+
+    const CliRun in = cli({"import-opml", b, "--at", "Desk ~ Plans", "--from", opml, "--above"});
+    ASSERT_EQ(in.code, 0) << in.err.toStdString();
+    EXPECT_TRUE(in.err.contains("4 branch(es) were imported from home.opml."))
+        << in.err.toStdString();
+    ASSERT_EQ(cli({"import-markdown", b, "--at", "Desk ~ Plans", "--from", md}).code, 0);
+    EXPECT_EQ(cli({"tree", b}).out, "Desk\n  Ideas\n    Sub\n  Home\n    Ideas\n      Sub\n"
+                                    "    Plans\n  Plans\n    Ideas\n      Sub\n");
+    EXPECT_EQ(cli({"note", b, "--at", "Desk ~ Home ~ Ideas ~ Sub"}).out, "deep thought\n");
+    EXPECT_EQ(cli({"note", b, "--at", "Desk ~ Plans ~ Ideas ~ Sub"}).out, "deep thought\n");
+    EXPECT_EQ(cli({"check", b}).code, 0);
+    // A file that is not an outline changes nothing.
+    const QString before = cli({"tree", b, "--keys"}).out;
+    const CliRun bad = cli({"import-opml", b, "--at", "Desk", "--from", md});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_TRUE(bad.err.contains("Nothing was changed.")) << bad.err.toStdString();
+    EXPECT_EQ(cli({"tree", b, "--keys"}).out, before);
+}

@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -122,4 +124,42 @@ TEST(TransferWindow, CtrlShiftArrowsMoveTheBranchOnTheOutline)
               (QStringList{QStringLiteral("K20000000"), QStringLiteral("K30000000")}));
     EXPECT_EQ(s.TreeChangeCount, 0);
     EXPECT_TRUE(answers.seen.isEmpty()); // no question for a keyboard move
+}
+
+TEST(TransferWindow, TheTreeMenuExportsAndImportsOutlines)
+{
+    test::TempDir dir;
+    test::OpenWindow window(test::HomeDatabase(dir));
+    gui::MainWindow& w = window.w;
+    shell::Session& s = window.s;
+    test::MessageAnswers answers{&w, {}, {}};
+    answers.arm();
+    const auto choose = [&w](const QString& file) {
+        test::whenModal<QFileDialog>(&w, [file](QFileDialog* dialog) {
+            dialog->selectFile(file);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+    };
+    // Garden out as OPML, then as a Markdown folder.
+    test::selectBranch(w, QStringLiteral("K20000000"));
+    const QString opml = dir.file(QStringLiteral("garden.opml"));
+    choose(opml);
+    w.menuAction(QStringLiteral("mTreeExportOutline"))->trigger();
+    EXPECT_EQ(answers.seen.value(0),
+              QStringLiteral("Your Information Has Been Written To garden.opml."));
+    choose(dir.file(QStringLiteral("garden-notes")));
+    w.menuAction(QStringLiteral("mTreeExportMarkdownFolder"))->trigger();
+    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("garden-notes/Garden/Apples/Seeds.md"))));
+    // Back in, inside Shed: the copy is selected, under new keys.
+    test::selectBranch(w, QStringLiteral("K30000000"));
+    answers.seen.clear();
+    choose(opml);
+    w.menuAction(QStringLiteral("mTreeImportOutline"))->trigger();
+    EXPECT_EQ(answers.seen.value(0),
+              QStringLiteral("3 branch(es) were imported from garden.opml."));
+    ASSERT_NE(s.currentNode, nullptr);
+    EXPECT_EQ(s.currentNode->text(), QStringLiteral("Garden"));
+    EXPECT_EQ(s.currentNode->parent()->key(), QStringLiteral("K30000000"));
+    EXPECT_NE(s.currentNode->key(), QStringLiteral("K20000000"));
+    EXPECT_EQ(s.outline.count(), 8);
 }
