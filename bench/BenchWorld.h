@@ -7,9 +7,9 @@
 #include "ports/StderrDialogs.h"
 #include "session/Session.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -55,7 +55,9 @@ inline void ReportPeakMemory(benchmark::State& state)
 // The benchmarks' main: a Qt application (for the program folder) around Google Benchmark.
 inline int RunBenchmarks(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // A GUI application without a display, as quillmar-cli runs (Qt's text document needs it).
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();

@@ -123,8 +123,11 @@ QString ImportedTopParent()
 QString WriteOpml(const std::vector<TransferRow>& rows, const QString& title,
                   const QDateTime& created, const QString& path)
 {
-    QByteArray bytes;
-    QXmlStreamWriter xml(&bytes);
+    // Written straight to the file: a whole outline is never held twice.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    QXmlStreamWriter xml(&file);
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(2);
     xml.writeStartDocument();
@@ -160,7 +163,12 @@ QString WriteOpml(const std::vector<TransferRow>& rows, const QString& title,
     xml.writeEndElement(); // body
     xml.writeEndElement(); // opml
     xml.writeEndDocument();
-    return WriteWhole(path, bytes);
+    if (xml.hasError()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return why.isEmpty() ? QStringLiteral("the file could not be written") : why;
+    }
+    return file.commit() ? QString() : file.errorString();
 }
 
 OutlineRead ReadOpml(const QString& path)

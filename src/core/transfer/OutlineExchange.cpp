@@ -42,7 +42,9 @@ shell::Result ExportBranchAs(shell::Session& session, OutlineFormat format, cons
     const shell::BusyPointer busy(session.status);
     const outline::BranchList branch = outline::BuildBranchList(session, session.currentNode);
     bool ok = false;
-    const std::vector<TransferRow> rows = BranchRows(session, branch, &ok);
+    // OPML carries the plain notes only: the rich text is not read for it.
+    const std::vector<TransferRow> rows =
+        BranchRows(session, branch, &ok, format != OutlineFormat::Opml);
     if (!ok)
         return scope.failed();
     const QString title = session.currentNode->text();

@@ -94,12 +94,13 @@ bool writeRecordsNow(shell::Session& session, const QList<shell::Session::Pendin
 } // namespace
 
 std::vector<TransferRow> BranchRows(shell::Session& session, const outline::BranchList& branch,
-                                    bool* ok)
+                                    bool* ok, bool richText)
 {
-    const content::RecordFields records = content::ReadRecordFields(
-        session, branch.keys,
-        {Field::NodeDocumentDescription, Field::NodeType, Field::NodeDocumentURL,
-         Field::NodeDocumentAttributes, Field::NodeDocumentKeywords});
+    QStringList fields{Field::NodeDocumentDescription, Field::NodeType, Field::NodeDocumentURL,
+                       Field::NodeDocumentAttributes};
+    if (richText)
+        fields << Field::NodeDocumentKeywords;
+    const content::RecordFields records = content::ReadRecordFields(session, branch.keys, fields);
     *ok = records.ok;
     std::vector<TransferRow> rows;
     if (!records.ok) {
@@ -125,7 +126,8 @@ std::vector<TransferRow> BranchRows(shell::Session& session, const outline::Bran
             row.type = values[1];
             row.url = values[2];
             row.attributes = values[3];
-            row.keywords = values[4];
+            if (richText)
+                row.keywords = values[4];
         }
         rows.push_back(std::move(row));
     }

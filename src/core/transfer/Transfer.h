@@ -20,9 +20,9 @@ namespace quillmar::transfer {
 
 // The rows of a branch walked in pre-order: the outline's values and its records' fields. A
 // missing record is told, and its row carries empty record fields. ok false: the records could
-// not be read (told).
+// not be read (told). Without richText the notes' rich text is not read (rows leave it empty).
 std::vector<TransferRow> BranchRows(shell::Session& session, const outline::BranchList& branch,
-                                    bool* ok);
+                                    bool* ok, bool richText = true);
 
 // Writes the branch into a new transfer file fileName, showing the progress in the status
 // line. False when it could not be written (the user was told why; no file is left).
