@@ -18,6 +18,7 @@ void AddSearchVerbs(VerbList& verbs);
 void AddTransferVerbs(VerbList& verbs);
 void AddFavoritesVerbs(VerbList& verbs);
 void AddMaintenanceVerbs(VerbList& verbs);
+void AddTrashVerbs(VerbList& verbs);
 
 class Args;
 struct CliSession;

@@ -87,6 +87,7 @@ VerbList AllVerbs()
     AddTransferVerbs(verbs);
     AddFavoritesVerbs(verbs);
     AddMaintenanceVerbs(verbs);
+    AddTrashVerbs(verbs);
     // In the order --help has always listed them.
     static const QStringList order = {QStringLiteral("create"),
                                       QStringLiteral("tree"),
@@ -98,6 +99,8 @@ VerbList AllVerbs()
                                       QStringLiteral("add"),
                                       QStringLiteral("rename"),
                                       QStringLiteral("delete"),
+                                      QStringLiteral("trash"),
+                                      QStringLiteral("restore"),
                                       QStringLiteral("move"),
                                       QStringLiteral("copy"),
                                       QStringLiteral("sort"),

@@ -132,3 +132,29 @@ TEST(TransferCli, OutlinesGoOutAsOpmlMarkdownAndHtmlAndComeBackIn)
     EXPECT_TRUE(bad.err.contains("Nothing was changed.")) << bad.err.toStdString();
     EXPECT_EQ(cli({"tree", b, "--keys"}).out, before);
 }
+
+TEST(TransferCli, DeletedBranchesAreListedAndRestored)
+{
+    TempDir dir;
+    const QString a = makeDatabase(dir, "a.xrd", "Home");
+    const QString keys = cli({"tree", a, "--keys"}).out;
+    ASSERT_EQ(cli({"delete", a, "--at", "Home ~ Plans"}).code, 0);
+    ASSERT_EQ(cli({"delete", a, "--at", "Home ~ Ideas"}).code, 0);
+    const QStringList listed = cli({"trash", a}).out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_TRUE(listed[0].startsWith("2\t")); // newest first
+    EXPECT_TRUE(listed[0].endsWith("\t2\tHome ~ Ideas")) << listed[0].toStdString();
+    EXPECT_TRUE(listed[1].endsWith("\t1\tHome ~ Plans"));
+    ASSERT_EQ(cli({"restore", a, "--id", "2"}).code, 0);
+    ASSERT_EQ(cli({"restore", a, "--id", "1", "--at", "Home ~ Ideas"}).code, 0);
+    EXPECT_EQ(cli({"tree", a}).out, "Home\n  Ideas\n    Sub\n    Plans\n");
+    EXPECT_EQ(cli({"note", a, "--at", "Home ~ Ideas ~ Sub"}).out, "deep thought\n");
+    // Sub has its key again.
+    EXPECT_TRUE(keys.contains(cli({"tree", a, "--keys"}).out.section('\n', 2, 2)));
+    EXPECT_EQ(cli({"trash", a}).out, "");
+    EXPECT_EQ(cli({"check", a}).code, 0);
+    const CliRun gone = cli({"restore", a, "--id", "2"});
+    EXPECT_EQ(gone.code, 1);
+    EXPECT_TRUE(gone.err.contains("no deleted branch number 2")) << gone.err.toStdString();
+    EXPECT_EQ(cli({"restore", a, "--id", "two"}).code, 2);
+}

@@ -7,6 +7,7 @@
 #include "session/Session.h"
 #include "support/SessionFixture.h"
 #include "support/WindowTestKit.h"
+#include "transfer/TrashDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QFileDialog>
 #include <QMimeData>
 #include <QTest>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace quillmar;
@@ -162,4 +164,31 @@ TEST(TransferWindow, TheTreeMenuExportsAndImportsOutlines)
     EXPECT_EQ(s.currentNode->parent()->key(), QStringLiteral("K30000000"));
     EXPECT_NE(s.currentNode->key(), QStringLiteral("K20000000"));
     EXPECT_EQ(s.outline.count(), 8);
+}
+
+TEST(TransferWindow, ADeletedBranchComesBackFromTheTreeMenu)
+{
+    test::TempDir dir;
+    test::OpenWindow window(test::HomeDatabase(dir));
+    gui::MainWindow& w = window.w;
+    shell::Session& s = window.s;
+    test::MessageAnswers answers{&w, {QStringLiteral("Yes"), QStringLiteral("Yes")}, {}};
+    answers.arm();
+    test::selectBranch(w, QStringLiteral("K21000000")); // Apples, holding Seeds
+    w.menuAction(QStringLiteral("mTreeDelete"))->trigger();
+    ASSERT_EQ(s.outline.item(QStringLiteral("K21000000")), nullptr);
+    QStringList listed;
+    test::whenModal<gui::TrashDialog>(&w, [&listed](gui::TrashDialog* dialog) {
+        auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("lstDeleted"));
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            listed << list->topLevelItem(i)->text(1);
+        QTest::keyClick(list, Qt::Key_Return); // the newest is chosen
+    });
+    w.menuAction(QStringLiteral("mTreeRestoreDeleted"))->trigger();
+    EXPECT_EQ(listed, QStringList{QStringLiteral("Home ~ Garden ~ Apples")});
+    const outline::Node* apples = s.outline.item(QStringLiteral("K21000000"));
+    ASSERT_NE(apples, nullptr);
+    EXPECT_EQ(apples->parent()->key(), QStringLiteral("K20000000"));
+    EXPECT_NE(s.outline.item(QStringLiteral("K21100000")), nullptr);
+    EXPECT_EQ(s.currentNode, apples);
 }

@@ -7,6 +7,7 @@
 #include "session/NoteText.h"
 #include "session/Selection.h"
 #include "session/Session.h"
+#include "session/Trash.h"
 #include "session/TreeStore.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
@@ -136,9 +137,18 @@ shell::Result deleteCurrentNode(shell::Session& session, const shell::CommandSco
                 QStringLiteral(", you will also delete all of the ") + session.ItemWords +
                 QStringLiteral(" it contains! ... CONTINUE??")))
         return scope.refused();
-    content::StructureLock lock(session);
-    if (!lock)
+    // A copy goes to the trash first, so that the branch can come back.
+    const trash::Kept kept = trash::Keep(session, node);
+    if (!kept.error.isEmpty() &&
+        !session.messages.ask(trash, QStringLiteral("Delete ") + session.ItemWord,
+                              QStringLiteral("The branch could not be kept for restoring (") +
+                                  kept.error + QStringLiteral(") ... Delete it anyway, for good?")))
         return scope.refused();
+    content::StructureLock lock(session);
+    if (!lock) {
+        trash::Drop(session.store.OpenDBPath, kept.id); // nothing was deleted
+        return scope.refused();
+    }
     node = session.currentNode; // unchanged: not rejected
     Node* parent = node->parent();
     std::optional<shell::BusyPointer> busy(session.status);
@@ -151,8 +161,10 @@ shell::Result deleteCurrentNode(shell::Session& session, const shell::CommandSco
     session.status.setStatus(QStringLiteral("Updating Outline (Tree) Structure"));
     session.outline.remove(node);
     session.currentNode = parent;
-    if (!outline::CountTreeChange(session))
+    if (!outline::CountTreeChange(session)) {
+        trash::Drop(session.store.OpenDBPath, kept.id);
         return scope.failed(); // the outline was reloaded: the branch is back
+    }
     lock.release();
     busy.reset();
     session.EditsPending = false;

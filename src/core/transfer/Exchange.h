@@ -6,7 +6,7 @@
 //
 // Pure file work: no session, no outline, no user messages. Errors come back as text.
 
-#include "TransferFile.h"
+#include "store/TransferFile.h"
 
 #include <QDateTime>
 #include <QString>

@@ -12,6 +12,7 @@
 #include "session/RecordFields.h"
 #include "session/Selection.h"
 #include "session/Session.h"
+#include "session/Trash.h"
 #include "session/TreeImages.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
@@ -36,13 +37,6 @@ const QString kHandShake = QStringLiteral("HandShake");
 QString templatePath(shell::Session& session, const QString& name)
 {
     return QDir(session.store.templateFolder()).filePath(name);
-}
-
-QString parentKeyOf(const Node* node)
-{
-    if (node->key().startsWith(QLatin1Char('R')))
-        return QStringLiteral("Root");
-    return node->parent() ? node->parent()->key() : QString();
 }
 
 void nodeNotSelected(shell::Session& session)
@@ -92,47 +86,6 @@ bool writeRecordsNow(shell::Session& session, const QList<shell::Session::Pendin
 }
 
 } // namespace
-
-std::vector<TransferRow> BranchRows(shell::Session& session, const outline::BranchList& branch,
-                                    bool* ok, bool richText)
-{
-    QStringList fields{Field::NodeDocumentDescription, Field::NodeType, Field::NodeDocumentURL,
-                       Field::NodeDocumentAttributes};
-    if (richText)
-        fields << Field::NodeDocumentKeywords;
-    const content::RecordFields records = content::ReadRecordFields(session, branch.keys, fields);
-    *ok = records.ok;
-    std::vector<TransferRow> rows;
-    if (!records.ok) {
-        session.store.ShowAccessFailure(records.error);
-        return rows;
-    }
-    rows.reserve(branch.nodes.size());
-    for (const Node* node : branch.nodes) {
-        TransferRow row;
-        row.parentKey = parentKeyOf(node);
-        row.key = node->key();
-        row.title = node->text();
-        row.tag = node->tag();
-        row.image = node->selectedImage();
-        row.sorted = node->sorted();
-        const auto found = records.byKey.constFind(node->key());
-        if (found == records.byKey.cend()) {
-            // Told; the row then carries no record's values rather than another's.
-            session.store.ShowMissingNodeRecord(node->text(), node->key());
-        } else {
-            const QStringList& values = *found;
-            row.description = values[0].isNull() ? QStringLiteral("") : values[0];
-            row.type = values[1];
-            row.url = values[2];
-            row.attributes = values[3];
-            if (richText)
-                row.keywords = values[4];
-        }
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
 
 bool SaveBranchInfo(shell::Session& session, const outline::BranchList& branch,
                     const QString& fileName)
@@ -335,7 +288,8 @@ shell::Result CopyCurrentBranch(shell::Session& session, const BranchWriter& sav
     return scope.done();
 }
 
-shell::Result PasteBranchFromTransferFile(shell::Session& session, int addOption, bool keepFile)
+shell::Result PasteBranchFromTransferFile(shell::Session& session, int addOption, bool keepFile,
+                                          bool keepKeys)
 {
     const shell::CommandScope scope(session);
     if (!content::CheckEdits(session) || !TransferAllowed(session))
@@ -360,8 +314,9 @@ shell::Result PasteBranchFromTransferFile(shell::Session& session, int addOption
     content::StructureLock lock(session);
     if (!lock)
         return scope.refused();
-    const Loaded loaded = LoadBranchData(session, session.TransferFileName, session.ImportingBranch,
-                                         PlacementFor(session, addOption), session.ImportingBranch);
+    const Loaded loaded =
+        LoadBranchData(session, session.TransferFileName, session.ImportingBranch && !keepKeys,
+                       PlacementFor(session, addOption), session.ImportingBranch);
     if (!loaded.PastedTopNode) {
         session.messages.plain(QStringLiteral("Error Loading ") + session.ItemWord +
                                QStringLiteral(" ... ") + loaded.error);
@@ -466,6 +421,43 @@ shell::Result ImportRows(shell::Session& session, const std::vector<TransferRow>
     QFile::remove(name);
     session.TransferFileName.clear();
     return result;
+}
+
+shell::Result RestoreDeletedBranch(shell::Session& session, int id, const QString& underKey)
+{
+    const shell::CommandScope scope(session);
+    if (!content::CheckEdits(session) || !session.store.DBIsOpen ||
+        access::AccessDenied(session, access::Author))
+        return scope.refused();
+    const QString database = session.store.OpenDBPath;
+    const std::optional<trash::Entry> entry = trash::Find(database, id);
+    if (!entry) {
+        session.messages.inform(kHandShake, QStringLiteral("Restoring A Deleted Branch"),
+                                QStringLiteral("There is no deleted branch number ") +
+                                    QString::number(id) + QStringLiteral(" to restore."));
+        return scope.refused();
+    }
+    // Under the branch asked for, else its former parent, or the root when that is gone too.
+    Node* parent = session.outline.item(underKey.isEmpty() ? entry->parentKey : underKey);
+    editing::NodeClick(session, parent ? parent : session.outline.item(1));
+    session.TransferFileName = QDir(trash::Folder(database)).filePath(entry->file);
+    session.ImportingBranch = true;
+    const shell::Result result = PasteBranchFromTransferFile(session, editing::kAddInside, true,
+                                                             /*keepKeys=*/true);
+    session.ImportingBranch = false;
+    session.TransferFileName.clear();
+    if (!result.done())
+        return result;
+    // The favorites the deletion took go back.
+    for (const trash::KeptFavorite& f : entry->favorites)
+        if (!session.store.FindFavorite(f.title))
+            session.store.AddAccessListRecord(f.title, f.description, f.url, f.attributes);
+    if (!entry->favorites.isEmpty())
+        session.notify([](shell::SessionObserver& o) { o.favoritesChanged(); });
+    trash::Drop(database, id);
+    session.status.setStatus(QStringLiteral("  ** '") + entry->title +
+                             QStringLiteral("' was restored."));
+    return scope.done();
 }
 
 void ExportBranchCommand(shell::Session& session)

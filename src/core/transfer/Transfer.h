@@ -3,11 +3,12 @@
 // reading a branch in (LoadBranchData), the copy and the paste that wrap them with the database
 // lock, and the export and import commands of the window and quillmar-cli.
 
-#include "TransferFile.h"
 #include "model/Outline.h"
 #include "ports/Dialogs.h"
+#include "session/BranchRows.h"
 #include "session/Outcome.h"
 #include "session/TreeStore.h"
+#include "store/TransferFile.h"
 
 #include <QString>
 #include <functional>
@@ -18,11 +19,7 @@ class Session;
 
 namespace quillmar::transfer {
 
-// The rows of a branch walked in pre-order: the outline's values and its records' fields. A
-// missing record is told, and its row carries empty record fields. ok false: the records could
-// not be read (told). Without richText the notes' rich text is not read (rows leave it empty).
-std::vector<TransferRow> BranchRows(shell::Session& session, const outline::BranchList& branch,
-                                    bool* ok, bool richText = true);
+using outline::BranchRows;
 
 // Writes the branch into a new transfer file fileName, showing the progress in the status
 // line. False when it could not be written (the user was told why; no file is left).
@@ -65,8 +62,15 @@ shell::Result CopyCurrentBranch(shell::Session& session, const BranchWriter& sav
 // The branch in TransferFileName at the current node, placed by addOption, under the lock and
 // by the save rule; the pasted branch becomes current. The file is deleted afterwards unless
 // importing (ImportingBranch) or keepFile.
+// keepKeys: the nodes keep the file's keys where they are free (restoring a deleted branch).
 shell::Result PasteBranchFromTransferFile(shell::Session& session, int addOption,
-                                          bool keepFile = false);
+                                          bool keepFile = false, bool keepKeys = false);
+
+// A deleted branch back from the trash (Author, as deleting): under the branch with underKey or
+// else its former parent (the root when that is gone), keeping its keys where they are free,
+// as an import; its favorites come back too, and the entry leaves the trash.
+shell::Result RestoreDeletedBranch(shell::Session& session, int id,
+                                   const QString& underKey = QString());
 
 // quillmar-cli and the commands below: the current branch written to path (replaced when it
 // exists), and the branch in the transfer file path imported at the current node.

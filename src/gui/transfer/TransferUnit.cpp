@@ -2,6 +2,9 @@
 
 #include "OutlineView.h"
 #include "QtStatusDisplay.h"
+#include "TrashDialog.h"
+#include "session/NoteText.h"
+#include "session/Session.h"
 #include "transfer/Cedrilla.h"
 #include "transfer/MoveCopy.h"
 #include "transfer/OutlineExchange.h"
@@ -10,6 +13,7 @@
 #include "window/CommandTable.h"
 
 #include <QAction>
+#include <QMainWindow>
 
 namespace quillmar::gui {
 
@@ -61,6 +65,19 @@ void TransferUnit::moveByKey(int direction)
     transfer::MoveBranchByKey(session(), moves[direction]);
     parts.commands.refresh();
     parts.tree->setFocus(); // the next key moves it again
+}
+
+void TransferUnit::restoreDeleted()
+{
+    if (refusedWhileResults() || !content::CheckEdits(session()))
+        return;
+    TrashDialog dialog(trash::Entries(session().store.OpenDBPath), parts.window);
+    if (dialog.exec() != QDialog::Accepted || dialog.chosenId() == 0)
+        return;
+    transfer::RestoreDeletedBranch(session(), dialog.chosenId());
+    parts.commands.refresh();
+    if (session().currentNode)
+        parts.tree->scrollTo(parts.tree->currentIndex());
 }
 
 void TransferUnit::addCommands(CommandTable& table)
@@ -139,6 +156,12 @@ void TransferUnit::addCommands(CommandTable& table)
                .caption = QStringLiteral("Export The Selected Branch To A Te&xt File"),
                .enabled = editable,
                .run = [this] { transfer::ExportBranchTextCommand(session()); }});
+    table.add({.menu = kTree,
+               .order = 41,
+               .name = QStringLiteral("mTreeRestoreDeleted"),
+               .caption = QStringLiteral("Re&store A Deleted Branch ..."),
+               .enabled = [this] { return session().store.DBIsOpen; },
+               .run = [this] { restoreDeleted(); }});
     // Outlines other programs read and write.
     table.add({.menu = kTree,
                .order = 91,

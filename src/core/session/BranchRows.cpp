@@ -1,0 +1,63 @@
+#include "BranchRows.h"
+
+#include "session/RecordFields.h"
+#include "session/Session.h"
+#include "store/Schema.h"
+
+namespace quillmar::outline {
+
+namespace Field = store::Field;
+
+namespace {
+
+QString parentKeyOf(const Node* node)
+{
+    if (node->key().startsWith(QLatin1Char('R')))
+        return QStringLiteral("Root");
+    return node->parent() ? node->parent()->key() : QString();
+}
+
+} // namespace
+
+std::vector<transfer::TransferRow>
+BranchRows(shell::Session& session, const outline::BranchList& branch, bool* ok, bool richText)
+{
+    QStringList fields{Field::NodeDocumentDescription, Field::NodeType, Field::NodeDocumentURL,
+                       Field::NodeDocumentAttributes};
+    if (richText)
+        fields << Field::NodeDocumentKeywords;
+    const content::RecordFields records = content::ReadRecordFields(session, branch.keys, fields);
+    *ok = records.ok;
+    std::vector<transfer::TransferRow> rows;
+    if (!records.ok) {
+        session.store.ShowAccessFailure(records.error);
+        return rows;
+    }
+    rows.reserve(branch.nodes.size());
+    for (const Node* node : branch.nodes) {
+        transfer::TransferRow row;
+        row.parentKey = parentKeyOf(node);
+        row.key = node->key();
+        row.title = node->text();
+        row.tag = node->tag();
+        row.image = node->selectedImage();
+        row.sorted = node->sorted();
+        const auto found = records.byKey.constFind(node->key());
+        if (found == records.byKey.cend()) {
+            // Told; the row then carries no record's values rather than another's.
+            session.store.ShowMissingNodeRecord(node->text(), node->key());
+        } else {
+            const QStringList& values = *found;
+            row.description = values[0].isNull() ? QStringLiteral("") : values[0];
+            row.type = values[1];
+            row.url = values[2];
+            row.attributes = values[3];
+            if (richText)
+                row.keywords = values[4];
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+} // namespace quillmar::outline

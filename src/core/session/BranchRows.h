@@ -1,0 +1,23 @@
+#pragma once
+// A branch as the rows of a transfer file: the outline's values and its records' fields, read
+// in one pass. Shared by the exports, the transfer files and the kept copies of deleted
+// branches.
+
+#include "session/TreeStore.h"
+#include "store/TransferFile.h"
+
+#include <vector>
+
+namespace quillmar::shell {
+class Session;
+}
+
+namespace quillmar::outline {
+
+// The rows of a branch walked in pre-order: the outline's values and its records' fields. A
+// missing record is told, and its row carries empty record fields. ok false: the records could
+// not be read (told). Without richText the notes' rich text is not read (rows leave it empty).
+std::vector<transfer::TransferRow> BranchRows(shell::Session& session, const BranchList& branch,
+                                              bool* ok, bool richText = true);
+
+} // namespace quillmar::outline
