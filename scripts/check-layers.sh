@@ -7,6 +7,7 @@
 #   session  the Session state and the protocol every command uses
 #   features one folder each (database, branches, navigation, passwords, ...); never each other
 #   startup  the start of the program, which opens through the features
+#   history  undo and redo, which replay changes through the features
 # Usage: scripts/check-layers.sh [source folder]   (default: src/core beside this script)
 set -euo pipefail
 core="${1:-$(dirname "$0")/../src/core}"
@@ -17,7 +18,7 @@ rank_of() {
     store) echo 2 ;;
     session) echo 3 ;;
     database | branches | navigation | passwords | search | transfer | favorites | maintenance | preferences) echo 4 ;;
-    startup) echo 5 ;;
+    startup | history) echo 5 ;;
     *) echo "" ;;
   esac
 }

@@ -192,3 +192,39 @@ TEST(TransferWindow, ADeletedBranchComesBackFromTheTreeMenu)
     EXPECT_NE(s.outline.item(QStringLiteral("K21100000")), nullptr);
     EXPECT_EQ(s.currentNode, apples);
 }
+
+TEST(TransferWindow, CtrlZInTheOutlineUndoesInTheNoteItStaysTheEditors)
+{
+    test::TempDir dir;
+    test::OpenWindow window(test::HomeDatabase(dir));
+    gui::MainWindow& w = window.w;
+    shell::Session& s = window.s;
+    test::MessageAnswers answers{&w, {}, {}};
+    answers.arm();
+    const auto shedUnder = [&s] {
+        const outline::Node* shed = s.outline.item(QStringLiteral("K30000000"));
+        return shed && shed->parent() ? shed->parent()->key() : QString();
+    };
+    test::selectBranch(w, QStringLiteral("K30000000")); // Shed, after Garden
+    w.tree()->setFocus();
+    QTest::keyClick(w.tree(), Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(shedUnder(), QStringLiteral("K20000000")); // into Garden
+    QAction* undo = w.menuAction(QStringLiteral("mTreeUndo"));
+    EXPECT_EQ(undo->text(), QStringLiteral("Undo Move 'Shed'"));
+    // In the note, Ctrl+Z is the editor's own.
+    QApplication::setActiveWindow(&w);
+    QWidget* editor = w.findChild<QWidget*>(QStringLiteral("Editor"));
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("abc"));
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(shedUnder(), QStringLiteral("K20000000"));
+    // In the outline it takes the move back, and Ctrl+Shift+Z makes it again.
+    w.tree()->setFocus();
+    QTest::keyClick(w.tree(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(shedUnder(), s.outline.item(1)->key());
+    EXPECT_EQ(w.menuAction(QStringLiteral("mTreeRedo"))->text(),
+              QStringLiteral("Redo Move 'Shed'"));
+    QTest::keyClick(w.tree(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(shedUnder(), QStringLiteral("K20000000"));
+    EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(QLatin1Char('|')).toStdString();
+}

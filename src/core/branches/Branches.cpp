@@ -151,6 +151,8 @@ shell::Result deleteCurrentNode(shell::Session& session, const shell::CommandSco
     }
     node = session.currentNode; // unchanged: not rejected
     Node* parent = node->parent();
+    const QString deletedKey = node->key();
+    const QString deletedTitle = node->text();
     std::optional<shell::BusyPointer> busy(session.status);
     // The whole branch leaves the outline at once; its records (and the favorites entries of
     // its titles) are deleted only after the outline without it is stored.
@@ -165,6 +167,10 @@ shell::Result deleteCurrentNode(shell::Session& session, const shell::CommandSco
         trash::Drop(session.store.OpenDBPath, kept.id);
         return scope.failed(); // the outline was reloaded: the branch is back
     }
+    session.history.record({.kind = history::Kind::Delete,
+                            .key = deletedKey,
+                            .title = deletedTitle,
+                            .trashId = kept.id});
     lock.release();
     busy.reset();
     session.EditsPending = false;
@@ -259,8 +265,17 @@ shell::Result RenameBranch(shell::Session& session, const QString& title, int pi
     if (access::AccessDenied(session, root ? access::Owner : access::Author) ||
         !TitleAccepted(session, title, kTitleHeading))
         return scope.refused();
-    return renameCurrentNode(session, scope, title,
-                             picture < 1 ? session.currentNode->selectedImage() : picture);
+    const QString key = session.currentNode->key();
+    const QString oldTitle = session.currentNode->text();
+    const shell::Result result = renameCurrentNode(
+        session, scope, title, picture < 1 ? session.currentNode->selectedImage() : picture);
+    if (result.done() && oldTitle != title)
+        session.history.record({.kind = history::Kind::Rename,
+                                .key = key,
+                                .title = title,
+                                .oldTitle = oldTitle,
+                                .newTitle = title});
+    return result;
 }
 
 void DeleteCommand(shell::Session& session)
@@ -376,6 +391,7 @@ shell::Result SetSortStatus(shell::Session& session, bool sorted, bool wholeBran
     if (!lock)
         return scope.refused();
     Node* node = session.currentNode;
+    const bool before = node->sorted();
     session.outline.setSorted(node, sorted);
     session.SortCheckMark = sorted;
     if (wholeBranch) {
@@ -387,6 +403,13 @@ shell::Result SetSortStatus(shell::Session& session, bool sorted, bool wholeBran
     if (!outline::CountTreeChange(session))
         return scope.failed(); // the outline was reloaded as stored
     lock.release();
+    // A change of one branch can be undone (one below a whole branch is not recorded).
+    if (!wholeBranch && before != sorted)
+        session.history.record({.kind = history::Kind::Sort,
+                                .key = node->key(),
+                                .title = node->text(),
+                                .sortedBefore = before,
+                                .sortedAfter = sorted});
     session.EditsPending = false;
     NodeClick(session, node);
     return scope.done();

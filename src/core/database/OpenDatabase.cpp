@@ -203,6 +203,7 @@ void DBCLOSECLEANUP(shell::Session& session)
     session.PendingNewRecords.clear();
     session.PendingRecordDeletes.clear();
     session.PendingFavoriteDeletes.clear();
+    session.history.clear(); // its changes refer to the database that was open
     session.currentNode = nullptr;
     session.KeyList.clear();
     session.Contents.clear();

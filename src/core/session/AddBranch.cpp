@@ -199,6 +199,9 @@ shell::Result AddNewNodeToTree(shell::Session& session, const NewBranch& branch)
     if (!outline::CountTreeChange(session))
         return scope.failed();
     lock.release();
+    if (node)
+        session.history.record(
+            {.kind = history::Kind::Add, .key = node->key(), .title = node->text()});
     search::LoadContentsList(session);
     session.EditsPending = false;
     NodeClick(session, current);

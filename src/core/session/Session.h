@@ -3,6 +3,7 @@
 // ports it talks through. Passed by reference; two Sessions on one file play two computers.
 
 #include "Access.h"
+#include "History.h"
 #include "model/Outline.h"
 #include "ports/Clock.h"
 #include "ports/Desktop.h"
@@ -107,6 +108,8 @@ public:
     QList<PendingRecord> PendingNewRecords;
     QStringList PendingRecordDeletes;
     QStringList PendingFavoriteDeletes;
+    // The structural changes of this session on the open database, for undo and redo.
+    history::History history;
     int SaveTreeEveryN = 1;
     double TreeStamp = 0;
     // Key of the node that was current at the last store, read with the structure text.

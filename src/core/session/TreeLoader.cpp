@@ -410,13 +410,11 @@ void RefreshTreeNow(shell::Session& session)
 {
     NotesStore& st = session.store;
     Node* current = session.currentNode;
-    if (current) {
-        if (!st.FindNodeRecord(current->key())) {
-            st.ShowMissingNodeRecord(current->text(), current->key());
-            return;
-        }
+    // The branch shown loses its lock mark. Another copy may have deleted it: then there is no
+    // mark to clear, and the outline is reloaded all the same (stopping here would leave this
+    // copy on a view it can never bring up to date).
+    if (current && st.FindNodeRecord(current->key()))
         st.WriteCurrent(st.NodeRS, {{Field::NodeUpdatePassword, QStringLiteral("")}});
-    }
     QString text;
     if (!ReadStoredTree(session, &text))
         return;

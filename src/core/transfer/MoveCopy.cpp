@@ -81,6 +81,15 @@ shell::Result MoveOrCopyBranch(shell::Session& session, const MoveRequest& reque
         session.messages.inform(kMoving, heading(request.copy), why);
         return scope.refused();
     }
+    const auto parentAndBefore = [&tree](const QString& key, QString* parent, QString* after) {
+        const Node* n = tree.item(key);
+        *parent = n && n->parent() ? n->parent()->key() : QString();
+        *after = n && n->previous() ? n->previous()->key() : QString();
+    };
+    history::Change change{.kind = request.copy ? history::Kind::Copy : history::Kind::Move,
+                           .key = request.branchKey,
+                           .title = branch->text()};
+    parentAndBefore(request.branchKey, &change.fromParent, &change.fromAfter);
     const shell::Result copied = CopyBranchToTransferFile(session);
     if (!copied.done())
         return copied; // a stale outline was refreshed: nothing moves
@@ -117,6 +126,12 @@ shell::Result MoveOrCopyBranch(shell::Session& session, const MoveRequest& reque
         }
     }
     QFile::remove(file);
+    if (pasted.done()) {
+        if (request.copy && session.currentNode)
+            change.key = session.currentNode->key(); // the copy's top
+        parentAndBefore(change.key, &change.toParent, &change.toAfter);
+        session.history.record(change);
+    }
     return pasted;
 }
 

@@ -2,6 +2,8 @@
 
 #include "OutlineView.h"
 #include "branches/Branches.h"
+#include "history/Undo.h"
+#include "session/Session.h"
 #include "window/CommandTable.h"
 
 namespace quillmar::gui {
@@ -26,6 +28,36 @@ void BranchesUnit::addCommands(CommandTable& table)
     const auto editable = [this] {
         return session().outline.count() > 0 && session().store.DBIsOpen;
     };
+    // Undo and redo of this session's structural changes; in the note the keys stay the
+    // editor's own text undo (it takes them first).
+    const auto menuText = [](QString text) {
+        return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    };
+    table.add({.menu = QStringLiteral("mTree"),
+               .order = 5,
+               .name = QStringLiteral("mTreeUndo"),
+               .caption = QStringLiteral("Undo"),
+               .keys = QKeySequence(Qt::CTRL | Qt::Key_Z),
+               .enabled = [this] { return !session().history.done.empty(); },
+               .text =
+                   [this, menuText] {
+                       const QString text = history::UndoText(session());
+                       return text.isEmpty() ? QStringLiteral("Undo") : menuText(text);
+                   },
+               .run = [this] { history::Undo(session()); }});
+    table.add({.menu = QStringLiteral("mTree"),
+               .order = 6,
+               .name = QStringLiteral("mTreeRedo"),
+               .caption = QStringLiteral("Redo"),
+               .keys = QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+               .enabled = [this] { return !session().history.undone.empty(); },
+               .text =
+                   [this, menuText] {
+                       const QString text = history::RedoText(session());
+                       return text.isEmpty() ? QStringLiteral("Redo") : menuText(text);
+                   },
+               .run = [this] { history::Redo(session()); }});
+    table.addSeparator(QStringLiteral("mTree"), 7);
     table.add({.menu = QStringLiteral("mTree"),
                .order = 10,
                .name = QStringLiteral("mTreeNewBranch"),
