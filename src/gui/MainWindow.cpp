@@ -358,29 +358,37 @@ void MainWindow::restorePlacement()
     }
 }
 
+namespace {
+
+// base with a font's name, size, bold and italic as the settings keep them.
+QFont StoredFont(QFont base, shell::SettingsStore& st, const shell::SettingKey& name,
+                 const shell::SettingKey& size, const shell::SettingKey& bold,
+                 const shell::SettingKey& italic)
+{
+    base.setFamilies({st.get(name)});
+    const double points = st.get(size).toDouble();
+    if (points > 0)
+        base.setPointSizeF(points);
+    base.setBold(st.isOn(bold));
+    base.setItalic(st.isOn(italic));
+    return base;
+}
+
+} // namespace
+
 void MainWindow::applyOutlineFont()
 {
-    shell::SettingsStore& st = *settings;
-    QFont font = Tree->font();
-    font.setFamilies({st.get(shell::Setting::TreeFontName)});
-    const double size = st.get(shell::Setting::TreeFontSize).toDouble();
-    if (size > 0)
-        font.setPointSizeF(size);
-    font.setItalic(st.isOn(shell::Setting::TreeFontItalic));
-    font.setBold(st.isOn(shell::Setting::TreeFontBold));
-    Tree->setFont(font);
+    Tree->setFont(StoredFont(Tree->font(), *settings, shell::Setting::TreeFontName,
+                             shell::Setting::TreeFontSize, shell::Setting::TreeFontBold,
+                             shell::Setting::TreeFontItalic));
 }
 
 void MainWindow::applyMenuLook()
 {
     shell::SettingsStore& st = *settings;
-    QFont font = menuBar()->font();
-    font.setFamilies({st.get(shell::Setting::MenuFontName)});
-    const double size = st.get(shell::Setting::MenuFontSize).toDouble();
-    if (size > 0)
-        font.setPointSizeF(size);
-    font.setBold(st.isOn(shell::Setting::MenuFontBold));
-    font.setItalic(st.isOn(shell::Setting::MenuFontItalic));
+    const QFont font = StoredFont(menuBar()->font(), st, shell::Setting::MenuFontName,
+                                  shell::Setting::MenuFontSize, shell::Setting::MenuFontBold,
+                                  shell::Setting::MenuFontItalic);
     const QColor background = ColourFromNumber(st.get(shell::Setting::MenuBackgroundColor));
     // Pop-up menus are windows of their own: each takes the look itself.
     QList<QWidget*> menus{menuBar()};
