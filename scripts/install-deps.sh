@@ -9,6 +9,7 @@ packages=(
   libhunspell-dev hunspell-en-us
   libsodium-dev
   clang libclang-rt-14-dev clang-format
+  desktop-file-utils libxml2-utils shared-mime-info
 )
 missing=()
 for p in "${packages[@]}"; do

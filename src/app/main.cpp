@@ -1,8 +1,9 @@
 // quillmar: the desktop program.
-// Usage: quillmar ["][PATH[|BRANCH PATH]]["]
+// Usage: quillmar ["][PATH[|BRANCH PATH]]["]   (quillmar --help, quillmar --version)
 
 #include "MainWindow.h"
 #include "MessageBox.h"
+#include "OpenRequests.h"
 #include "SplashWindow.h"
 #include "ports/Clock.h"
 #include "ports/Paths.h"
@@ -12,8 +13,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QSocketNotifier>
+#include <QTextStream>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -33,10 +36,49 @@ void onTerm(int)
     [[maybe_unused]] const auto written = ::write(termPipe[0], &byte, 1);
 }
 
+// The arguments as one command line, a relative database path made absolute (the line may be
+// handed to a copy running in another folder).
+QString CommandLine(const QStringList& args)
+{
+    QString line = args.join(QLatin1Char(' '));
+    const QString bare = startup::StripCommandLineQuotes(line);
+    if (bare.isEmpty())
+        return line;
+    const qsizetype bar = bare.indexOf(QLatin1Char('|'));
+    const QString path = bar < 0 ? bare : bare.left(bar);
+    if (QFileInfo(path).isRelative() && path != QLatin1String("~NONE"))
+        line = QFileInfo(path).absoluteFilePath() + (bar < 0 ? QString() : bare.mid(bar));
+    return line;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Answered without a window (and without a display).
+    if (argc == 2) {
+        const QString option = QString::fromLocal8Bit(argv[1]);
+        if (option == QLatin1String("--version")) {
+            QTextStream(stdout) << shell::ProgramTitle() << '\n';
+            return 0;
+        }
+        if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
+            QTextStream(stdout) << QStringLiteral(
+                "Usage: quillmar [DATABASE[|BRANCH PATH]]\n"
+                "\n"
+                "Starts Quillmar, the outliner, with the notes database DATABASE (.xrd) open at\n"
+                "the branch BRANCH PATH (titles from the root joined by \" ~ \"); without it, the\n"
+                "database chosen in Preferences or the one open at the last exit. When Quillmar\n"
+                "already runs, DATABASE opens in the running copy.\n"
+                "\n"
+                "Options:\n"
+                "  -h, --help     show this text\n"
+                "  --version      show the program's version\n"
+                "\n"
+                "quillmar-cli runs the same commands without a window: quillmar-cli --help.\n");
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(shell::ProductName());
     QApplication::setApplicationDisplayName(shell::ProgramTitle());
@@ -54,6 +96,7 @@ int main(int argc, char** argv)
     log.step(QStringLiteral("Sub Main "), 3);
     QApplication::processEvents();
     log.step(QStringLiteral("Sub Main "), 5);
+    const QString commandLine = CommandLine(QApplication::arguments().mid(1));
 
     // One copy per user unless "Multiple Sessions" allows more.
     QLockFile instance(
@@ -61,6 +104,11 @@ int main(int argc, char** argv)
     {
         shell::SettingsStore settings;
         if (!settings.isOn(shell::Setting::MultipleSessions) && !instance.tryLock(0)) {
+            // A file given to this copy (a double-click on a ".xrd") opens in the running one.
+            if (!commandLine.isEmpty() && gui::OpenRequests::handOver(commandLine)) {
+                intro.close();
+                return 0;
+            }
             shell::MessageRequest r;
             r.ok = true;
             r.image = QStringLiteral("HandShake");
@@ -74,6 +122,7 @@ int main(int argc, char** argv)
     }
 
     gui::MainWindow window;
+    gui::OpenRequests requests([&window](const QString& line) { window.openHandedOver(line); });
     std::unique_ptr<QSocketNotifier> termNotifier;
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, termPipe) == 0) {
         termNotifier = std::make_unique<QSocketNotifier>(termPipe[1], QSocketNotifier::Read);
@@ -93,7 +142,6 @@ int main(int argc, char** argv)
         log.step(QStringLiteral("Load Event "), step);
     window.show();
     intro.close();
-    const QStringList args = QApplication::arguments().mid(1);
-    window.startUp(args.join(QLatin1Char(' ')), &log);
+    window.startUp(commandLine, &log);
     return QApplication::exec();
 }

@@ -236,6 +236,23 @@ void MainWindow::openDatabase(const QString& path, const QString& branchPath)
     database->openDatabase(path, branchPath);
 }
 
+void MainWindow::openHandedOver(const QString& commandLine)
+{
+    if (QApplication::activeModalWidget()) {
+        // The user is answering something: the file waits for the dialog to close.
+        QTimer::singleShot(300, this, [this, commandLine] { openHandedOver(commandLine); });
+        return;
+    }
+    const QString line = startup::StripCommandLineQuotes(commandLine);
+    const qsizetype bar = line.indexOf(QLatin1Char('|'));
+    if (isMinimized() || isHidden())
+        showNormal();
+    raise();
+    activateWindow();
+    if (!line.isEmpty())
+        openDatabase(bar < 0 ? line : line.left(bar), bar < 0 ? QString() : line.mid(bar + 1));
+}
+
 void MainWindow::showQuickGuide()
 {
     help->showQuickGuide();

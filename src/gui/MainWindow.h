@@ -61,6 +61,9 @@ public:
 
     // Opens a database as the command line or a caller asks ("~NONE": none).
     void openDatabase(const QString& path, const QString& branchPath = QString());
+    // A command line handed over by a second copy ("PATH[|BRANCH PATH]"): opened as soon as no
+    // dialog is up, and the window comes to the front.
+    void openHandedOver(const QString& commandLine);
 
     // The first activation: the start-up database (command line, settings or the tutorial),
     // the Quick Guide when wanted, and the delayed preparation half a second later. log may
