@@ -1,6 +1,7 @@
 // quillmar-cli: the core commands on a notes database, without a window.
 // Exit 0 on success, 1 when a command is refused or fails, 2 on bad usage.
 
+#include "Documents.h"
 #include "Verb.h"
 #include "ports/Product.h"
 
@@ -33,7 +34,9 @@ QString usageText(const quillmar::cli::VerbList& verbs)
         "\n"
         "Options:\n"
         "  -h, --help     show this text\n"
-        "  --version      show the program's version\n");
+        "  --version      show the program's version\n"
+        "  --completion bash   print the bash completion script\n"
+        "  --manpage      print the manual page (roff)\n");
     return text;
 }
 
@@ -72,6 +75,14 @@ int main(int argc, char** argv)
     }
     if (command == QLatin1String("--version")) {
         out << quillmar::shell::ProgramTitle() << '\n';
+        return 0;
+    }
+    if (command == QLatin1String("--completion") && args.value(1) == QLatin1String("bash")) {
+        out << quillmar::cli::BashCompletion(verbs);
+        return 0;
+    }
+    if (command == QLatin1String("--manpage")) {
+        out << quillmar::cli::ManualPage(verbs);
         return 0;
     }
     for (const auto& verb : verbs) {
