@@ -9,7 +9,7 @@ packages=(
   libhunspell-dev hunspell-en-us
   libsodium-dev
   clang libclang-rt-14-dev clang-format
-  desktop-file-utils libxml2-utils shared-mime-info man-db groff-base
+  desktop-file-utils libxml2-utils shared-mime-info man-db groff-base appstream dpkg-dev
 )
 missing=()
 for p in "${packages[@]}"; do
