@@ -40,6 +40,7 @@ QJsonObject toJson(const Entry& e)
             {QStringLiteral("title"), e.title},
             {QStringLiteral("path"), e.path},
             {QStringLiteral("parentKey"), e.parentKey},
+            {QStringLiteral("afterKey"), e.afterKey},
             {QStringLiteral("branches"), e.branches},
             {QStringLiteral("file"), e.file},
             {QStringLiteral("bytes"), double(e.bytes)},
@@ -54,6 +55,7 @@ Entry fromJson(const QJsonObject& o)
     e.title = o.value(QStringLiteral("title")).toString();
     e.path = o.value(QStringLiteral("path")).toString();
     e.parentKey = o.value(QStringLiteral("parentKey")).toString();
+    e.afterKey = o.value(QStringLiteral("afterKey")).toString();
     e.branches = o.value(QStringLiteral("branches")).toInt();
     e.file = o.value(QStringLiteral("file")).toString();
     e.bytes = qint64(o.value(QStringLiteral("bytes")).toDouble());
@@ -165,6 +167,7 @@ Kept Keep(shell::Session& session, outline::Node* top, const Limits& limits)
     entry.title = top->text();
     entry.path = fullPath(top);
     entry.parentKey = top->parent() ? top->parent()->key() : QString();
+    entry.afterKey = top->previous() ? top->previous()->key() : QString();
     entry.file = QStringLiteral("%1.xrt").arg(entry.id);
     const outline::BranchList branch = outline::BuildBranchList(session, top);
     entry.branches = int(branch.nodes.size());

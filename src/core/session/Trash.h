@@ -32,6 +32,7 @@ struct Entry
     QString title;     // the branch's top title
     QString path;      // the full path it had (titles joined by " ~ ")
     QString parentKey; // its former parent
+    QString afterKey;  // the branch it followed there (empty: it came first)
     int branches = 0;  // nodes in the branch
     QString file;      // the transfer file's name in the folder
     qint64 bytes = 0;  // the transfer file's size

@@ -437,13 +437,28 @@ shell::Result RestoreDeletedBranch(shell::Session& session, int id, const QStrin
                                     QString::number(id) + QStringLiteral(" to restore."));
         return scope.refused();
     }
-    // Under the branch asked for, else its former parent, or the root when that is gone too.
+    // Under the branch asked for, else its former parent, or the root when that is gone too;
+    // back in its former place when it is still there (after the same branch, or first).
     Node* parent = session.outline.item(underKey.isEmpty() ? entry->parentKey : underKey);
-    editing::NodeClick(session, parent ? parent : session.outline.item(1));
+    if (!parent)
+        parent = session.outline.item(1);
+    int addOption = editing::kAddInside;
+    Node* at = parent;
+    if (underKey.isEmpty() && parent->key() == entry->parentKey && !parent->sorted()) {
+        Node* after = session.outline.item(entry->afterKey);
+        if (after && after->parent() == parent) {
+            at = after;
+            addOption = editing::kAddBelow;
+        } else if (entry->afterKey.isEmpty() && parent->children() > 0) {
+            at = parent->childList().front();
+            addOption = editing::kAddAbove;
+        }
+    }
+    editing::NodeClick(session, at);
     session.TransferFileName = QDir(trash::Folder(database)).filePath(entry->file);
     session.ImportingBranch = true;
-    const shell::Result result = PasteBranchFromTransferFile(session, editing::kAddInside, true,
-                                                             /*keepKeys=*/true);
+    const shell::Result result =
+        PasteBranchFromTransferFile(session, addOption, true, /*keepKeys=*/true);
     session.ImportingBranch = false;
     session.TransferFileName.clear();
     if (!result.done())

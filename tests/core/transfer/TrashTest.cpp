@@ -54,6 +54,7 @@ TEST_F(TrashFixture, DeletedBranchesComeBackWithTheirKeysNotesAndFavorites)
                                                     key(QStringLiteral("Home ~ Ideas ~ Sub 1"))));
         }
         const QStringList before = snapshot();
+        const QStringList order = children(QStringLiteral("Home"));
         remove(QLatin1String(c.path));
         EXPECT_EQ(at(QLatin1String(c.path)), nullptr);
         EXPECT_FALSE(s.store.FindFavorite(QStringLiteral("Sub 1")));
@@ -62,6 +63,7 @@ TEST_F(TrashFixture, DeletedBranchesComeBackWithTheirKeysNotesAndFavorites)
         EXPECT_EQ(kept.front().path, QLatin1String(c.path));
         ASSERT_TRUE(transfer::RestoreDeletedBranch(s, kept.front().id).done());
         EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(children(QStringLiteral("Home")), order); // in its former place
         EXPECT_EQ(s.store.FindFavorite(QStringLiteral("Sub 1")), c.favorite);
         EXPECT_EQ(s.currentNode, at(QLatin1String(c.path)));     // the restored branch is shown
         EXPECT_EQ(trash::Entries(path).size(), kept.size() - 1); // it left the trash
