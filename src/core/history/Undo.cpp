@@ -77,47 +77,29 @@ bool select(shell::Session& session, const QString& key)
     return session.currentNode == node;
 }
 
-// Deletes the branch with key into the trash; trashId: its entry.
-shell::Result deleteKept(shell::Session& session, const QString& key, int* trashId)
+// Deletes the current branch into the trash; trashId: its entry, 0 when no copy was kept (the
+// user agreed to delete it for good).
+shell::Result deleteKept(shell::Session& session, int* trashId)
 {
-    if (!select(session, key))
-        return {shell::Outcome::Refused, {}};
+    const auto newestId = [&session] {
+        const QList<trash::Entry> kept = trash::Entries(session.store.OpenDBPath);
+        return kept.isEmpty() ? 0 : kept.front().id;
+    };
+    const int before = newestId();
     const shell::Result result = branches::DeleteBranch(session, false);
     if (result.done()) {
-        const QList<trash::Entry> kept = trash::Entries(session.store.OpenDBPath);
-        *trashId = kept.isEmpty() ? 0 : kept.front().id;
+        const int newest = newestId();
+        *trashId = newest > before ? newest : 0;
     }
     return result;
 }
 
-// Moves the branch with key to follow after under parent (first under parent when after is
-// empty or gone).
+// Moves the branch with key to follow after under parent (as SpotAfter places it).
 shell::Result placeAt(shell::Session& session, const QString& key, const QString& parent,
                       const QString& after)
 {
-    outline::Outline& tree = session.outline;
-    outline::Node* home = tree.item(parent);
-    transfer::MoveRequest request;
-    request.branchKey = key;
-    outline::Node* before = tree.item(after);
-    if (home->sorted()) {
-        // A sorted branch places its branches by title.
-        request.targetKey = parent;
-        request.addOption = editing::kAddInside;
-    } else if (before && before->parent() == home && before->key() != key) {
-        request.targetKey = after;
-        request.addOption = editing::kAddBelow;
-    } else {
-        outline::Node* first = nullptr;
-        for (outline::Node* child : home->childList())
-            if (child->key() != key) {
-                first = child;
-                break;
-            }
-        request.targetKey = first ? first->key() : parent;
-        request.addOption = first ? editing::kAddAbove : editing::kAddInside;
-    }
-    return transfer::MoveOrCopyBranch(session, request);
+    const transfer::Spot spot = transfer::SpotAfter(session, parent, after, key);
+    return transfer::MoveOrCopyBranch(session, {key, spot.targetKey, spot.addOption, false});
 }
 
 // Makes change undone (undo) or again (redo); the change is updated for the other list.
@@ -131,7 +113,7 @@ shell::Result replay(shell::Session& session, Change& c, bool undo)
     if (removes) {
         if (!select(session, c.key))
             return cannot(session, undo, gone(c.title));
-        return deleteKept(session, c.key, &c.trashId);
+        return deleteKept(session, &c.trashId);
     }
     if (restores) {
         if (!trash::Find(session.store.OpenDBPath, c.trashId))

@@ -13,17 +13,17 @@ enum class Kind { Add, Rename, Delete, Move, Copy, Sort };
 struct Change
 {
     Kind kind = Kind::Add;
-    QString key;   // the branch changed (for a copy: the copy's top)
-    QString title; // its title when the change was made
+    QString key{};   // the branch changed (for a copy: the copy's top)
+    QString title{}; // its title when the change was made
     // Rename: the titles before and after.
-    QString oldTitle;
-    QString newTitle;
+    QString oldTitle{};
+    QString newTitle{};
     // Move: where the branch was and where it went (its parent, and the branch it followed;
     // empty when it came first).
-    QString fromParent;
-    QString fromAfter;
-    QString toParent;
-    QString toAfter;
+    QString fromParent{};
+    QString fromAfter{};
+    QString toParent{};
+    QString toAfter{};
     // Delete (and an undone add or copy): the branch's entry in the trash.
     int trashId = 0;
     // Sort: the status before and after.

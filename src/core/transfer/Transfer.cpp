@@ -423,6 +423,21 @@ shell::Result ImportRows(shell::Session& session, const std::vector<TransferRow>
     return result;
 }
 
+Spot SpotAfter(shell::Session& session, const QString& parentKey, const QString& afterKey,
+               const QString& exceptKey)
+{
+    const Node* home = session.outline.item(parentKey);
+    if (!home || home->sorted())
+        return {parentKey, editing::kAddInside};
+    const Node* after = session.outline.item(afterKey);
+    if (after && after->parent() == home && after->key() != exceptKey)
+        return {afterKey, editing::kAddBelow};
+    for (const Node* child : home->childList())
+        if (child->key() != exceptKey)
+            return {child->key(), editing::kAddAbove};
+    return {parentKey, editing::kAddInside};
+}
+
 shell::Result RestoreDeletedBranch(shell::Session& session, int id, const QString& underKey)
 {
     const shell::CommandScope scope(session);
@@ -437,28 +452,19 @@ shell::Result RestoreDeletedBranch(shell::Session& session, int id, const QStrin
                                     QString::number(id) + QStringLiteral(" to restore."));
         return scope.refused();
     }
-    // Under the branch asked for, else its former parent, or the root when that is gone too;
-    // back in its former place when it is still there (after the same branch, or first).
+    // Under the branch asked for, else its former parent in its former place, or the root when
+    // that parent is gone too.
     Node* parent = session.outline.item(underKey.isEmpty() ? entry->parentKey : underKey);
     if (!parent)
         parent = session.outline.item(1);
-    int addOption = editing::kAddInside;
-    Node* at = parent;
-    if (underKey.isEmpty() && parent->key() == entry->parentKey && !parent->sorted()) {
-        Node* after = session.outline.item(entry->afterKey);
-        if (after && after->parent() == parent) {
-            at = after;
-            addOption = editing::kAddBelow;
-        } else if (entry->afterKey.isEmpty() && parent->children() > 0) {
-            at = parent->childList().front();
-            addOption = editing::kAddAbove;
-        }
-    }
-    editing::NodeClick(session, at);
+    Spot spot{parent->key(), editing::kAddInside};
+    if (underKey.isEmpty() && parent->key() == entry->parentKey)
+        spot = SpotAfter(session, parent->key(), entry->afterKey);
+    editing::NodeClick(session, session.outline.item(spot.targetKey));
     session.TransferFileName = QDir(trash::Folder(database)).filePath(entry->file);
     session.ImportingBranch = true;
     const shell::Result result =
-        PasteBranchFromTransferFile(session, addOption, true, /*keepKeys=*/true);
+        PasteBranchFromTransferFile(session, spot.addOption, true, /*keepKeys=*/true);
     session.ImportingBranch = false;
     session.TransferFileName.clear();
     if (!result.done())

@@ -66,6 +66,19 @@ shell::Result CopyCurrentBranch(shell::Session& session, const BranchWriter& sav
 shell::Result PasteBranchFromTransferFile(shell::Session& session, int addOption,
                                           bool keepFile = false, bool keepKeys = false);
 
+// Where a branch goes to stand after the branch afterKey among parentKey's branches: a target
+// node and the addOption to paste or move it with. Just below afterKey while it is there under
+// that parent; first when afterKey is empty or gone (exceptKey, the branch being placed, does
+// not count); inside when the parent holds no other branch or is sorted (then the title
+// decides).
+struct Spot
+{
+    QString targetKey;
+    int addOption = 0;
+};
+Spot SpotAfter(shell::Session& session, const QString& parentKey, const QString& afterKey,
+               const QString& exceptKey = QString());
+
 // A deleted branch back from the trash (Author, as deleting): under the branch with underKey or
 // else its former parent (the root when that is gone), keeping its keys where they are free,
 // as an import; its favorites come back too, and the entry leaves the trash.
