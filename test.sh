@@ -13,5 +13,15 @@ export UBSAN_OPTIONS=print_stacktrace=1
 # Tests never touch the real user's settings or data.
 export QUILLMAR_CONFIG_DIR="$(mktemp -d)"
 export QUILLMAR_DATA_DIR="$(mktemp -d)"
+# A private PostgreSQL server for the server tests, stopped however the run ends. Without
+# one those tests skip, each saying why.
+if server=$(./scripts/test-server.sh start); then
+  server_dir=$(echo "$server" | sed -n 1p)
+  export QUILLMAR_TEST_SERVER=$(echo "$server" | sed -n 2p)
+  trap "'$PWD/scripts/test-server.sh' stop '$server_dir'" EXIT
+  echo "PostgreSQL test server: $QUILLMAR_TEST_SERVER"
+else
+  echo "WARNING: no PostgreSQL test server could be started; the server tests will be skipped" >&2
+fi
 cd build-test
 ctest --output-on-failure -j2 --timeout 600

@@ -12,7 +12,7 @@
 #include "session/ContentsList.h"
 #include "session/Session.h"
 #include "session/TreeStore.h"
-#include "store/Sqlite.h"
+#include "store/Database.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -31,8 +31,8 @@ struct World : bench::BenchSession
             bench::FreshCopyOfGeneratedDatabase(QStringLiteral("bench-100k-search.xrd"));
         {
             // Every hundredth branch's note gets the word, at its end.
-            store::SqliteDatabase raw;
-            raw.open(path, store::SqliteDatabase::Mode::ReadWrite);
+            store::Database raw;
+            raw.open(path, store::Database::Mode::ReadWrite);
             raw.exec(QStringLiteral("UPDATE DocumentsTreeNodes SET NodeDocumentAttributes = "
                                     "NodeDocumentAttributes || ' ") +
                      kWord + QStringLiteral("' WHERE NodeType = 'Branch' AND rowid % 100 = 0"));

@@ -11,13 +11,19 @@
 // kills:       add, delete of a large branch, note write and generate, each killed (SIGKILL)
 //   at a random moment; then the file must open, check must pass and no branch or note
 //   stored before may be missing.
+// server:      with --server ADDRESS (a PostgreSQL database, e.g. the one scripts/test-server.sh
+//   starts): the concurrency run with moves, once on a file of this machine's disk and once on a
+//   new schema of the server, with the median and 90th percentile of the commands' times; then
+//   clients killed mid-command on the server, after which check must pass and the next copy's
+//   command must take the dead copy's lock over.
 // files:       a table of damaged and unusual files; each must open (or be refused with a
 //   message) without a hang, show every branch its records hold, and take a change.
 // --cli may name another build's quillmar-cli (to compare before and after).
 
-#include "store/Sqlite.h"
+#include "store/Database.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,7 +40,7 @@
 #include <mutex>
 #include <thread>
 
-using quillmar::store::SqliteDatabase;
+using quillmar::store::Database;
 using quillmar::store::Statement;
 
 namespace {
@@ -71,8 +77,8 @@ Run cli(const QStringList& args, int limitMs = 120000)
 
 bool sql(const QString& path, const QString& statements, const QString& bound = QString())
 {
-    SqliteDatabase db;
-    if (!db.open(path, SqliteDatabase::Mode::ReadWrite))
+    Database db;
+    if (!db.open(path, Database::Mode::ReadWrite))
         return false;
     if (bound.isNull())
         return db.exec(statements);
@@ -94,8 +100,8 @@ QStringList titlesOf(const QString& tree)
 QStringList recordTitles(const QString& path)
 {
     QStringList titles;
-    SqliteDatabase db;
-    if (!db.open(path, SqliteDatabase::Mode::ReadOnly))
+    Database db;
+    if (!db.open(path, Database::Mode::ReadOnly))
         return titles;
     Statement s(
         db, QStringLiteral(
@@ -120,10 +126,37 @@ QString entry(const QString& parent, const QString& key, const QString& title)
 
 // ---------------------------------------------------------------------------------------------
 
+// Milliseconds of each command of a run, to report their spread.
+struct Latencies
+{
+    std::mutex mutex;
+    std::vector<qint64> ms;
+    void add(qint64 v)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ms.push_back(v);
+    }
+    qint64 percentile(int p)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (ms.empty())
+            return 0;
+        std::sort(ms.begin(), ms.end());
+        return ms[std::min(ms.size() - 1, ms.size() * size_t(p) / 100)];
+    }
+};
+
+void concurrencyOn(const QString& db, int writers, int changes, bool moves, Latencies* times);
+
 void concurrency(const QString& dir, int writers, int changes)
 {
     const QString db = QDir(dir).filePath(QStringLiteral("shared.xrd"));
     QFile::remove(db);
+    concurrencyOn(db, writers, changes, false, nullptr);
+}
+
+void concurrencyOn(const QString& db, int writers, int changes, bool moves, Latencies* times)
+{
     cli({"create", db, "--title", "Shared", "--unsorted"});
 
     struct Expected
@@ -164,6 +197,12 @@ void concurrency(const QString& dir, int writers, int changes)
                     apply = [&, target, title] {
                         mine.notes.insert(title, mine.notes.take(target));
                     };
+                } else if (moves && pick < 88) {
+                    // Below another of its own branches: its path stays the same.
+                    const QString other = own[int(rng.bounded(qsizetype(own.size())))];
+                    args = {"move",   db, "--at", "Shared ~ " + target, "--to", "Shared ~ " + other,
+                            "--below"};
+                    apply = [] {};
                 } else if (pick < 95) {
                     args = {"delete", db, "--at", "Shared ~ " + target};
                     apply = [&, target] { mine.notes.remove(target); };
@@ -171,7 +210,11 @@ void concurrency(const QString& dir, int writers, int changes)
                     args = {"sort", db, "--at", "Shared", j % 2 ? "--on" : "--off"};
                     apply = [] {};
                 }
+                QElapsedTimer took;
+                took.start();
                 const Run r = cli(args);
+                if (times)
+                    times->add(took.elapsed());
                 if (r.code == 0) {
                     ++ok;
                     apply();
@@ -453,8 +496,8 @@ bool overwrite(const QString& path, qint64 from, const QByteArray& bytes)
 
 QString rootKey(const QString& path)
 {
-    SqliteDatabase db;
-    db.open(path, SqliteDatabase::Mode::ReadOnly);
+    Database db;
+    db.open(path, Database::Mode::ReadOnly);
     Statement s(
         db, QStringLiteral("SELECT NodeKeyValue FROM DocumentsTreeNodes WHERE NodeType = 'Root'"));
     return s.step() == Statement::Step::Row ? s.text(0) : QString();
@@ -664,6 +707,69 @@ void files(const QString& dir)
 
 } // namespace
 
+// A client killed (SIGKILL) at a random moment of a command on the server: afterwards the
+// database must check sound, hold every branch told stored, and the next copy's command must
+// take the dead copy's lock over.
+void serverKills(const QString& location, int count)
+{
+    cli({"create", location, "--title", "Killed", "--unsorted"});
+    QStringList stored;
+    int killed = 0, problems = 0, blocked = 0, lost = 0;
+    QRandomGenerator rng(7);
+    for (int i = 0; i < count; ++i) {
+        const QString title = QStringLiteral("k%1").arg(i);
+        QProcess p;
+        p.start(cliPath, {"add", location, "--at", "Killed", "--title", title});
+        p.waitForStarted();
+        QThread::msleep(rng.bounded(20, 400));
+        if (p.state() != QProcess::NotRunning) {
+            p.kill(); // SIGKILL
+            ++killed;
+        }
+        p.waitForFinished();
+        if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            stored << title;
+        if (cli({"check", location}).code != 0)
+            ++problems;
+        // The next copy's change must go through (the dead copy's lock is taken over).
+        const QString after = QStringLiteral("after k%1").arg(i);
+        if (cli({"add", location, "--at", "Killed", "--title", after}).code == 0)
+            stored << after;
+        else
+            ++blocked;
+    }
+    const QStringList shown = titlesOf(cli({"tree", location}).out);
+    for (const QString& t : std::as_const(stored))
+        lost += shown.contains(t) ? 0 : 1;
+    out << "server kills: " << count << " adds, " << killed << " killed mid-command; " << problems
+        << " checks with problems, " << blocked << " following commands refused, " << lost
+        << " stored branches lost; final check exit " << cli({"check", location}).code << '\n';
+    out.flush();
+}
+
+void serverComparison(const QString& dir, const QString& server, int writers, int changes,
+                      int killCount)
+{
+    const auto schemaOf = [&](const QString& name) {
+        return server + (server.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) +
+               QStringLiteral("schema=") + name +
+               QString::number(QDateTime::currentSecsSinceEpoch());
+    };
+    const QString file = QDir(dir).filePath(QStringLiteral("compare.xrd"));
+    QFile::remove(file);
+    Latencies onFile, onServer;
+    out << "file " << file << ":\n";
+    concurrencyOn(file, writers, changes, true, &onFile);
+    const QString location = schemaOf(QStringLiteral("sweep"));
+    out << "server " << location << ":\n";
+    concurrencyOn(location, writers, changes, true, &onServer);
+    out << "command time, ms (median / 90th percentile): file " << onFile.percentile(50) << " / "
+        << onFile.percentile(90) << ", server " << onServer.percentile(50) << " / "
+        << onServer.percentile(90) << '\n';
+    out.flush();
+    serverKills(schemaOf(QStringLiteral("kills")), killCount);
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -699,5 +805,8 @@ int main(int argc, char** argv)
         kills(dir, killCount);
     if (only.isEmpty() || only == QLatin1String("files"))
         files(dir);
+    const QString server = option(QStringLiteral("--server"), QString());
+    if (!server.isEmpty() && (only.isEmpty() || only == QLatin1String("server")))
+        serverComparison(dir, server, writers, changes, quick ? 3 : 30);
     return 0;
 }

@@ -90,7 +90,7 @@ BENCHMARK(BM_SaveDatabaseBlob)->Unit(benchmark::kMillisecond);
 void BM_WriteSameBytesFloor(benchmark::State& state)
 {
     World& w = world();
-    store::SqliteDatabase& db = w.session->store.NotesDB;
+    store::Database& db = w.session->store.NotesDB;
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS BenchFloor (k TEXT PRIMARY KEY, v TEXT)"));
     for (auto _ : state) {
         for (const char* k : {"a", "b", "c"}) {

@@ -4,6 +4,7 @@
 #include "Verb.h"
 
 #include "model/TreeText.h"
+#include "store/Locations.h"
 #include "store/NotesStore.h"
 #include "store/RecordDate.h"
 #include "store/RecordSet.h"
@@ -44,7 +45,7 @@ struct Report
     void add(const QString& text) { problems << text; }
 };
 
-bool readRecord(SqliteDatabase& db, const QString& key, RecordSet& rs)
+bool readRecord(Database& db, const QString& key, RecordSet& rs)
 {
     return rs.open(db, NotesTable(), {{Field::NodeKeyValue, key}}) && rs.recordCount() > 0;
 }
@@ -92,11 +93,11 @@ int CheckVerb::run(Args& a)
     QTextStream out(stdout);
     QTextStream err(stderr);
 
-    SqliteDatabase db;
+    Database db;
     QString error;
     // Opened for writing when the file may be written, so that a journal left by a copy that
     // died in the middle of a write is rolled back first; check itself writes nothing.
-    if (!QFileInfo(path).isFile() || !OpenNotesFile(db, path, &error)) {
+    if (!NotesDatabaseExists(path) || !OpenNotesFile(db, path, &error)) {
         err << "Cannot read " << path << " as a notes database"
             << (error.isEmpty() ? QString() : QStringLiteral(": ") + error) << '\n';
         return 2;
@@ -104,18 +105,11 @@ int CheckVerb::run(Args& a)
     Report report;
     // SQLite's own check of every page first: the records below mean nothing on a damaged file.
     {
-        Statement integrity(db, QStringLiteral("PRAGMA integrity_check"));
-        Statement::Step step;
         QStringList damage;
-        while ((step = integrity.step()) == Statement::Step::Row) {
-            const QString line = integrity.text(0);
-            if (line != QLatin1String("ok"))
-                damage << line;
-        }
-        if (step == Statement::Step::Error)
+        if (!db.integrityProblems(&damage))
             damage << db.errorText();
         if (!damage.isEmpty()) {
-            out << "The file is damaged (SQLite's integrity check):\n";
+            out << "The database is damaged (the engine's integrity check):\n";
             for (const QString& line : std::as_const(damage))
                 out << "  " << line << '\n';
             return 1;
@@ -123,7 +117,7 @@ int CheckVerb::run(Args& a)
     }
     // Structure and records are read inside one read transaction: writers working meanwhile
     // are seen entirely or not at all.
-    if (!db.exec(QStringLiteral("BEGIN"))) {
+    if (!db.beginSnapshot()) {
         err << "Cannot read " << path << ": " << db.errorText() << '\n';
         return 1;
     }
@@ -229,7 +223,7 @@ int CheckVerb::run(Args& a)
         err << "Cannot read the records of " << path << ": " << db.errorText() << '\n';
         return 1;
     }
-    db.exec(QStringLiteral("COMMIT"));
+    db.commit();
     for (const auto& e : std::as_const(entries)) {
         if (!withRecord.contains(e.key))
             report.add(

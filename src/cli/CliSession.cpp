@@ -5,6 +5,7 @@
 #include "ports/Paths.h"
 #include "session/Selection.h"
 #include "session/TreeStore.h"
+#include "store/Locations.h"
 #include "store/Schema.h"
 
 #include <QFile>
@@ -27,7 +28,7 @@ CliSession::~CliSession()
 bool OpenAndLoad(CliSession& cli, const QString& path)
 {
     shell::Session& session = *cli.session;
-    if (!QFileInfo(path).isFile()) {
+    if (!store::NotesDatabaseExists(path)) {
         QTextStream(stderr) << "No such notes database: " << path << '\n';
         return false;
     }

@@ -7,6 +7,7 @@
 #include "database/Seeding.h"
 #include "model/Keys.h"
 #include "session/TreeStore.h"
+#include "store/Locations.h"
 #include "store/RecordDate.h"
 
 #include <QFile>
@@ -92,7 +93,7 @@ int GenerateVerb::run(Args& a)
          !a.number(QStringLiteral("--seed"), 0, LLONG_MAX, &seed)))
         return cli::usageError(a.errorText());
     const QString path = a.positional.constFirst();
-    if (QFileInfo::exists(path)) {
+    if (store::NotesDatabaseExists(path)) {
         QTextStream(stderr) << "The file already exists: " << path << '\n';
         return 1;
     }
@@ -115,7 +116,7 @@ int GenerateVerb::run(Args& a)
     const QString now = RecordDate::format(RecordDate::wholeSecond(s.clock.now()));
 
     // One transaction for the bulk of new records: this is a generator, not a user command.
-    SqliteDatabase& db = s.store.NotesDB;
+    Database& db = s.store.NotesDB;
     Transaction transaction(db);
     Statement insert(
         db,

@@ -6,6 +6,7 @@
 
 #include "maintenance/Maintenance.h"
 #include "session/Access.h"
+#include "store/Locations.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,7 +52,9 @@ public:
     QList<Option> options() const override
     {
         return {{QStringLiteral("to"), QStringLiteral("NEW"),
-                 QStringLiteral("the copy (replaced when it exists)"), true},
+                 QStringLiteral("the copy: a file (replaced when it exists) or a server "
+                                "address whose schema holds no notes database yet"),
+                 true},
                 PasswordFileOption()};
     }
     int run(Args& a) override
@@ -60,8 +63,7 @@ public:
         if (!OpenForCommand(cli, a))
             return 1;
         return ExitCode(maintenance::CopyDatabase(
-            *cli.session,
-            QDir::cleanPath(QFileInfo(a.value(QStringLiteral("--to"))).absoluteFilePath())));
+            *cli.session, store::AbsoluteLocation(a.value(QStringLiteral("--to")))));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "NewDatabaseDialog.h"
 #include "PasswordPrompt.h"
 #include "PasswordsDialog.h"
+#include "database/OpenDatabaseDialog.h"
 #include "ports/Product.h"
 #include "search/ReplaceDialog.h"
 #include "search/SearchCriteriaDialog.h"
@@ -51,6 +52,10 @@ QString runFileDialog(QFileDialog& dialog, const shell::FileChoice& choice)
 
 QString QtDialogs::chooseOpenFile(const shell::FileChoice& choice)
 {
+    if (choice.offerServer) {
+        OpenDatabaseDialog dialog(choice, owner);
+        return dialog.exec() == QDialog::Accepted ? dialog.chosen() : QString();
+    }
     QFileDialog dialog(owner, choice.title, choice.startFolder, choice.filter);
     dialog.setObjectName(QStringLiteral("OpenFileDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -1,6 +1,6 @@
 // quillmar-cli and several real processes on one file.
 
-#include "store/Sqlite.h"
+#include "store/Database.h"
 #include "support/CliRunner.h"
 #include "support/TempDir.h"
 
@@ -92,8 +92,8 @@ TEST(Cli, CheckFindsProblems)
     {
         // Damage the file behind the program's back: a branch loses its record, a record
         // that no branch uses appears, and a date is garbled.
-        quillmar::store::SqliteDatabase raw;
-        ASSERT_TRUE(raw.open(db, quillmar::store::SqliteDatabase::Mode::ReadWrite));
+        quillmar::store::Database raw;
+        ASSERT_TRUE(raw.open(db, quillmar::store::Database::Mode::ReadWrite));
         quillmar::store::Statement del(
             raw, QStringLiteral("DELETE FROM DocumentsTreeNodes WHERE NodeKeyValue = ?"));
         del.bind(1, key);
@@ -145,8 +145,8 @@ TEST(Cli, ALockLeftByADeadCopyIsTakenOver)
     ASSERT_EQ(cli({"create", db, "--title", "Shared"}).code, 0);
     {
         // A copy took the lock and died.
-        quillmar::store::SqliteDatabase raw;
-        ASSERT_TRUE(raw.open(db, quillmar::store::SqliteDatabase::Mode::ReadWrite));
+        quillmar::store::Database raw;
+        ASSERT_TRUE(raw.open(db, quillmar::store::Database::Mode::ReadWrite));
         ASSERT_TRUE(raw.exec(QStringLiteral(
             "UPDATE DocumentsTreeNodes SET NodeLockedDateTime = '46000.5000000000000000000' "
             "WHERE NodeKeyValue = '~DocsTreeLocking'")));

@@ -1,7 +1,7 @@
 // One notes database shared by real processes: long holders, paused holders, failed writes,
 // crashes and damaged files. Nothing is lost, nothing hangs, every failure is reported.
 
-#include "store/Sqlite.h"
+#include "store/Database.h"
 #include "support/CliRunner.h"
 #include "support/TempDir.h"
 
@@ -14,14 +14,14 @@
 #include <unistd.h>
 
 using namespace quillmar::test;
-using quillmar::store::SqliteDatabase;
+using quillmar::store::Database;
 
 namespace {
 
 bool sql(const QString& path, const QString& statements)
 {
-    SqliteDatabase db;
-    return db.open(path, SqliteDatabase::Mode::ReadWrite) && db.exec(statements);
+    Database db;
+    return db.open(path, Database::Mode::ReadWrite) && db.exec(statements);
 }
 
 QString makeDatabase(const TempDir& dir, const QString& name)
@@ -149,8 +149,8 @@ TEST(SharedFile, AnUnwritableLockOrABusyFileEndsTheCommandWithTheRightMessage)
     EXPECT_EQ(run.err.count(QStringLiteral("disk I/O error")), 1) << run.err.toStdString();
     ASSERT_TRUE(sql(db, QStringLiteral("DROP TRIGGER gone")));
 
-    SqliteDatabase other;
-    ASSERT_TRUE(other.open(db, SqliteDatabase::Mode::ReadWrite));
+    Database other;
+    ASSERT_TRUE(other.open(db, Database::Mode::ReadWrite));
     ASSERT_TRUE(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
     qputenv("QUILLMAR_BUSY_TIMEOUT_MS", "300");
     const CliRun busy = cli({"add", db, "--at", "Shared", "--title", "Plums"});
@@ -314,7 +314,7 @@ TEST(SharedFile, DamagedAndUnusualFilesOpenAndLoseNothing)
         f.close();
         const CliRun check = cli({"check", db});
         EXPECT_EQ(check.code, 1) << check.out.toStdString();
-        EXPECT_TRUE(check.out.startsWith(QStringLiteral("The file is damaged")))
+        EXPECT_TRUE(check.out.startsWith(QStringLiteral("The database is damaged")))
             << check.out.toStdString();
     }
 }

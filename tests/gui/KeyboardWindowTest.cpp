@@ -208,8 +208,8 @@ TEST(KeyboardWindow, ALongNoteCanBeShortenedButNotLengthened)
     test::TempDir dir;
     const QString path = test::HomeDatabase(dir);
     {
-        store::SqliteDatabase db;
-        ASSERT_TRUE(db.open(path, store::SqliteDatabase::Mode::ReadWrite));
+        store::Database db;
+        ASSERT_TRUE(db.open(path, store::Database::Mode::ReadWrite));
         store::Statement set(
             db, QStringLiteral("UPDATE DocumentsTreeNodes SET NodeDocumentKeywords = ? "
                                "WHERE NodeKeyValue = 'K30000000'"));

@@ -59,8 +59,8 @@ QString makeDatabase(const test::TempDir& dir)
 
 QString field(const QString& path, const QString& key, const QString& name)
 {
-    store::SqliteDatabase db;
-    db.open(path, store::SqliteDatabase::Mode::ReadOnly);
+    store::Database db;
+    db.open(path, store::Database::Mode::ReadOnly);
     store::RecordSet rs;
     rs.open(db, store::NotesTable(), {{store::Field::NodeKeyValue, key}});
     return rs.text(name);

@@ -103,8 +103,8 @@ TEST(NothingLost, ANoteThatCannotBeSavedStaysInTheEditor)
     ASSERT_TRUE(s.EditsPending);
 
     // Another copy holds the file for a long write.
-    store::SqliteDatabase other;
-    ASSERT_TRUE(other.open(path, store::SqliteDatabase::Mode::ReadWrite));
+    store::Database other;
+    ASSERT_TRUE(other.open(path, store::Database::Mode::ReadWrite));
     ASSERT_TRUE(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
 
     MessageAnswers answers{&w, {QStringLiteral("OK")}, {}};

@@ -12,7 +12,7 @@
 #include "SessionFixture.h"
 #include "session/DatabaseLock.h"
 #include "session/TreeStore.h"
-#include "store/Sqlite.h"
+#include "store/Database.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,8 +32,8 @@ public:
 
 int crashMidWrite(const QString& path)
 {
-    store::SqliteDatabase db;
-    if (!db.open(path, store::SqliteDatabase::Mode::ReadWrite))
+    store::Database db;
+    if (!db.open(path, store::Database::Mode::ReadWrite))
         return 1;
     // A tiny page cache spills changed pages into the file before the commit: the journal
     // left behind is then needed to repair it.

@@ -55,8 +55,8 @@ inline QString HomeDatabase(const TempDir& dir, const QString& name = QStringLit
 // A field of a record, read from the file by a connection of its own.
 inline QString recordField(const QString& path, const QString& key, const QString& field)
 {
-    store::SqliteDatabase db;
-    db.open(path, store::SqliteDatabase::Mode::ReadOnly);
+    store::Database db;
+    db.open(path, store::Database::Mode::ReadOnly);
     store::RecordSet rs;
     rs.open(db, store::NotesTable(), {{store::Field::NodeKeyValue, key}});
     return rs.text(field);

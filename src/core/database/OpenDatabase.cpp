@@ -10,6 +10,7 @@
 #include "session/Session.h"
 #include "session/TreeImages.h"
 #include "session/TreeStore.h"
+#include "store/Locations.h"
 #include "store/Schema.h"
 #include "store/SettingsStore.h"
 
@@ -27,7 +28,8 @@ const QString kOpeningPicture = QStringLiteral("Database");
 
 QString folderOf(const QString& file)
 {
-    return QFileInfo(file).absolutePath() + QLatin1Char('/');
+    const QString folder = LocationFolder(file);
+    return folder.isEmpty() ? folder : folder + QLatin1Char('/');
 }
 
 OpenResult closedState(shell::Session& session)
@@ -55,8 +57,8 @@ bool isTutorial(const QString& path)
 OpenResult seedRoad(shell::Session& session, const QString& path,
                     const std::optional<NewDatabase>& creating)
 {
-    const NewDatabase root = creating.value_or(NewDatabase{
-        QFileInfo(path).completeBaseName(), session.settingOn(shell::Setting::RootSorted)});
+    const NewDatabase root = creating.value_or(
+        NewDatabase{LocationBaseName(path), session.settingOn(shell::Setting::RootSorted)});
     if (!SeedNewDatabase(session, path, root.description, root.rootSorted)) {
         session.status.hideBigPanel();
         return OpenResult::NotOpened;
@@ -110,7 +112,7 @@ OpenResult loadRoad(shell::Session& session, const QString& path, const QString&
 {
     // "~DocsTree" is under NodeRS.
     session.Passwords = access::ReadPasswords(session);
-    const int level = access::SettleAccessLevel(session, QFileInfo(path).completeBaseName());
+    const int level = access::SettleAccessLevel(session, LocationBaseName(path));
     if (level == access::Denied) {
         session.messages.inform(QStringLiteral("Password"),
                                 QStringLiteral("Accesing A Protected Database"),
@@ -254,10 +256,12 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const OpenRequest& reque
         choice.filter = shell::ProductName() + QStringLiteral(" Database (*.xrd)");
         choice.defaultExtension = QStringLiteral("xrd");
         choice.startFolder = session.setting(shell::Setting::FileOpenDir, QDir::currentPath());
+        choice.offerServer = true;
         chosen = session.messages.dialogs().chooseOpenFile(choice);
-        if (chosen.isEmpty() || !QFileInfo::exists(chosen))
+        if (chosen.isEmpty() || !NotesDatabaseExists(chosen))
             return st.DBIsOpen ? OpenResult::NotOpened : closedState(session);
-        session.setSetting(shell::Setting::FileOpenDir, folderOf(chosen));
+        if (!folderOf(chosen).isEmpty())
+            session.setSetting(shell::Setting::FileOpenDir, folderOf(chosen));
     }
     session.status.showBigPanel(QStringLiteral("Opening Database ..."), kOpeningPicture);
 
@@ -267,7 +271,7 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const OpenRequest& reque
            (requested.endsWith(QLatin1Char('/')) || requested.endsWith(QLatin1Char('\\'))))
         requested.chop(1);
     const bool none = requested == QLatin1String("~NONE");
-    if (!none && !requested.isEmpty() && !QFileInfo::exists(requested) && !creating) {
+    if (!none && !requested.isEmpty() && !NotesDatabaseExists(requested) && !creating) {
         session.messages.inform(
             kOpeningPicture, QStringLiteral("Accesing A Database"),
             shell::ProductName() + QStringLiteral(" could not locate the database '") +
@@ -290,7 +294,7 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const OpenRequest& reque
         // Go back to the database opened earlier in this run, unless that is the missing one.
         if (!st.OpenDBPath.isEmpty() && !st.DBIsOpen &&
             QDir::toNativeSeparators(requested) != st.OpenDBPath &&
-            QFileInfo::exists(st.OpenDBPath)) {
+            NotesDatabaseExists(st.OpenDBPath)) {
             session.status.hideBigPanel();
             ReOpenCurrentDatabase(session);
             return OpenResult::NotOpened;

@@ -7,6 +7,7 @@
 #include "session/Session.h"
 #include "session/TreeImages.h"
 #include "session/TreeStore.h"
+#include "store/Locations.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
 
@@ -56,7 +57,7 @@ bool SeedNewDatabase(shell::Session& session, const QString& path, const QString
                      bool rootSorted)
 {
     outline::Outline& tree = session.outline;
-    const bool existedBefore = QFile::exists(path);
+    const bool existedBefore = store::NotesDatabaseExists(path);
 
     const QString rootKey = QStringLiteral("R") + editing::newkey(session.random);
     outline::BulkLoad bulk(tree);
@@ -151,7 +152,7 @@ shell::Result CreateDatabaseFile(shell::Session& session, const QString& path,
     const shell::CommandScope scope(session);
     const QString heading = QStringLiteral("Creating A New Database");
     QString refusal = DescriptionRefusal(description);
-    if (refusal.isEmpty() && QFileInfo::exists(path))
+    if (refusal.isEmpty() && store::NotesDatabaseExists(path))
         refusal = QStringLiteral("The file already exists: ") + path;
     if (!refusal.isEmpty()) {
         session.messages.inform(QStringLiteral("Properties"), heading, refusal);

@@ -8,8 +8,9 @@
 #include "session/NoteText.h"
 #include "session/Session.h"
 #include "session/TreeStore.h"
+#include "store/Database.h"
+#include "store/Locations.h"
 #include "store/Schema.h"
-#include "store/Sqlite.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -66,8 +67,8 @@ QString retitledRoot(const QString& text, const QString& title)
 // and the root's record; false with *why when it could not.
 bool retitleCopy(const QString& path, const QString& title, QString* why)
 {
-    SqliteDatabase copy;
-    if (!copy.open(path, SqliteDatabase::Mode::ReadWrite)) {
+    Database copy;
+    if (!copy.open(path, Database::Mode::ReadWrite)) {
         *why = copy.errorText();
         return false;
     }
@@ -135,7 +136,7 @@ shell::Result CompactDatabase(shell::Session& session)
     if (!outline::StoreTreeBeforeClose(session))
         return scope.failed();
     const QString path = st.OpenDBPath;
-    const qint64 before = QFileInfo(path).size();
+    const qint64 before = NotesDatabaseBytes(st.NotesDB);
     content::StructureLock lock(session);
     if (!lock)
         return scope.refused();
@@ -144,7 +145,7 @@ shell::Result CompactDatabase(shell::Session& session)
     const QString backup =
         QDir(shell::Paths::userDataFolder()).filePath(QStringLiteral("qx32xtcompactnow.bak"));
     QString why;
-    if (!st.NotesDB.backupTo(backup, &why)) {
+    if (!CopyNotesDatabase(st.NotesDB, backup, st.templateFolder(), &why)) {
         session.messages.inform(kHandShake, kCompacting,
                                 QStringLiteral("The database was not compacted: its backup copy "
                                                "could not be written ... ") +
@@ -157,7 +158,7 @@ shell::Result CompactDatabase(shell::Session& session)
     st.NodeRS.close();
     st.LookupRS.close();
     st.ListRS.close();
-    const bool compacted = st.NotesDB.exec(QStringLiteral("VACUUM"));
+    const bool compacted = st.NotesDB.compact();
     session.status.hideBigPanel();
     if (!compacted) {
         // VACUUM is all or nothing: the file is as it was; the backup stays.
@@ -178,12 +179,12 @@ shell::Result CompactDatabase(shell::Session& session)
     lock.release();
     QFile::remove(backup);
     progress(session, QStringLiteral("Opening The Compacted Database !"));
-    session.messages.inform(kHandShake, kCompacting,
-                            QStringLiteral("The starting database size was: ") +
-                                GroupedBytes(before) + QStringLiteral(" bytes") +
-                                QStringLiteral("\n\n") +
-                                QStringLiteral("The ending database size is: ") +
-                                GroupedBytes(QFileInfo(path).size()) + QStringLiteral(" bytes"));
+    session.messages.inform(
+        kHandShake, kCompacting,
+        QStringLiteral("The starting database size was: ") + GroupedBytes(before) +
+            QStringLiteral(" bytes") + QStringLiteral("\n\n") +
+            QStringLiteral("The ending database size is: ") +
+            GroupedBytes(NotesDatabaseBytes(st.NotesDB)) + QStringLiteral(" bytes"));
     return scope.done();
 }
 
@@ -203,11 +204,11 @@ shell::Result CopyDatabase(shell::Session& session, const QString& path)
         return scope.failed();
     const shell::BusyPointer busy(session.status);
     QString why;
-    QString title = QFileInfo(path).fileName();
-    title.chop(4); // the name without its extension
+    QString title = LocationBaseName(path); // the name without its extension
     if (title.size() > outline::TreeText::kMaxTitleLength)
         title = title.left(outline::TreeText::kMaxTitleLength);
-    if (!st.NotesDB.backupTo(path, &why) || (!title.isEmpty() && !retitleCopy(path, title, &why))) {
+    if (!CopyNotesDatabase(st.NotesDB, path, st.templateFolder(), &why) ||
+        (!title.isEmpty() && !retitleCopy(path, title, &why))) {
         session.messages.inform(kHandShake, copyHeading(),
                                 QStringLiteral("Your Copy Operation Failed ... ") + why);
         return scope.failed();

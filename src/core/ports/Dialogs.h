@@ -117,6 +117,8 @@ struct FileChoice
     QString defaultExtension; // without the dot
     QString startFolder;
     QString fileName; // proposed name (save) or empty
+    // Opening a notes database: a database on a server may be chosen instead of a file.
+    bool offerServer = false;
 };
 
 class Dialogs

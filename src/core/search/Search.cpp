@@ -8,8 +8,8 @@
 #include "session/Selection.h"
 #include "session/Session.h"
 #include "session/TreeImages.h"
+#include "store/Database.h"
 #include "store/Schema.h"
-#include "store/Sqlite.h"
 
 #include <QHash>
 
@@ -114,7 +114,7 @@ std::vector<char> matchCandidates(shell::Session& session, const std::vector<Nod
     }
     if (undecided.empty())
         return hits;
-    SqliteDatabase& db = session.store.NotesDB;
+    Database& db = session.store.NotesDB;
     const auto decide = [&](size_t i, const Statement& row) {
         RowFields fields(row);
         hits[i] = TextHit(strings, all, titles[i],

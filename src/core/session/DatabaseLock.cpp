@@ -48,13 +48,13 @@ QString newLockValue(shell::Session& session)
 // expected: the exact text the field must hold, or null to require a free lock.
 LockWrite writeLock(shell::Session& session, const QString& value, const QString* expected)
 {
-    SqliteDatabase& db = session.store.NotesDB;
+    Database& db = session.store.NotesDB;
     QString sql = QStringLiteral(
         "UPDATE DocumentsTreeNodes SET NodeLockedDateTime = ? WHERE NodeKeyValue = ?");
     sql += expected
-               ? QStringLiteral(" AND NodeLockedDateTime IS ?")
-               : QStringLiteral(
-                     " AND (NodeLockedDateTime IS NULL OR CAST(NodeLockedDateTime AS REAL) = 0)");
+               ? QStringLiteral(" AND NodeLockedDateTime IS NOT DISTINCT FROM ?")
+               : QStringLiteral(" AND (NodeLockedDateTime IS NULL OR ") +
+                     db.zeroNumberTest(QStringLiteral("NodeLockedDateTime")) + QLatin1Char(')');
     Statement stmt(db, sql, Statement::Caching::Cached);
     stmt.bind(1, value);
     stmt.bind(2, SpecialKey::DocsTreeLocking);
@@ -70,7 +70,7 @@ LockWrite writeLock(shell::Session& session, const QString& value, const QString
 // A database without "~DocsTreeLocking" gets it, already held by this copy, in one step.
 LockWrite createLockRecord(shell::Session& session, const QString& value)
 {
-    SqliteDatabase& db = session.store.NotesDB;
+    Database& db = session.store.NotesDB;
     Statement stmt(
         db, QStringLiteral(
                 "INSERT INTO DocumentsTreeNodes (NodeKeyValue, NodeType, NodeTitle, "

@@ -1,8 +1,8 @@
 #include "RecordFields.h"
 
 #include "Session.h"
+#include "store/Database.h"
 #include "store/Schema.h"
-#include "store/Sqlite.h"
 
 #include <QSet>
 
@@ -35,7 +35,7 @@ RecordFields ReadRecordFields(shell::Session& session, const QStringList& keys,
                               const QStringList& fields)
 {
     RecordFields result;
-    SqliteDatabase& db = session.store.NotesDB;
+    Database& db = session.store.NotesDB;
     if (!session.store.DBIsOpen || keys.isEmpty())
         return result;
     result.byKey.reserve(keys.size());

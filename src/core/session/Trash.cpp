@@ -4,6 +4,7 @@
 #include "session/BranchRows.h"
 #include "session/Session.h"
 #include "session/TreeStore.h"
+#include "store/Locations.h"
 #include "store/Schema.h"
 #include "store/TransferFile.h"
 
@@ -112,10 +113,10 @@ QString fullPath(const outline::Node* node)
 
 QString Folder(const QString& databasePath)
 {
-    const QString canonical = QFileInfo(databasePath).absoluteFilePath();
+    const QString canonical = store::AbsoluteLocation(databasePath);
     const QString hash = QString::fromLatin1(
         QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
-    QString name = QFileInfo(databasePath).completeBaseName();
+    QString name = store::LocationBaseName(databasePath);
     name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9 _.-]")), QStringLiteral("_"));
     const QString folder =
         QDir(shell::Paths::userDataFolder())

@@ -8,9 +8,9 @@
 #include "Session.h"
 #include "TreeImages.h"
 #include "model/Keys.h"
+#include "store/Database.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
-#include "store/Sqlite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -356,7 +356,7 @@ void LoadDatabaseBlob(shell::Session& session, const QString& treeText)
     finishLoad(session);
 }
 
-QStringList RecordKeys(SqliteDatabase& db)
+QStringList RecordKeys(Database& db)
 {
     QStringList keys;
     Statement rows(db, QStringLiteral("SELECT NodeKeyValue FROM DocumentsTreeNodes"));
@@ -370,15 +370,15 @@ bool ReadStoredTree(shell::Session& session, QString* treeText)
     NotesStore& st = session.store;
     // Stamp, structure text and the records' keys in one read snapshot (the stamp first: a
     // store that lands after it makes this copy stale, never current).
-    const bool snapshot = !st.NotesDB.inTransaction() && st.NotesDB.exec(QStringLiteral("BEGIN"));
+    const bool snapshot = !st.NotesDB.inTransaction() && st.NotesDB.beginSnapshot();
     struct End
     {
-        SqliteDatabase& db;
+        Database& db;
         bool active;
         ~End()
         {
             if (active)
-                db.exec(QStringLiteral("COMMIT"));
+                db.commit();
         }
     } end{st.NotesDB, snapshot};
     session.StoredKeysValid = false;

@@ -88,7 +88,7 @@ QString LoadProgressText(int percent);
 void TellRecoveredBranches(shell::Session& session, int count);
 
 // Every record's key, in the file's order.
-QStringList RecordKeys(store::SqliteDatabase& db);
+QStringList RecordKeys(store::Database& db);
 
 // Reads the stored stamp, then the structure text and the kept position key; false when
 // "~DocsTree" is missing (the user is told).

@@ -4,9 +4,9 @@
 #include "DatabaseLock.h"
 #include "Session.h"
 #include "TreeImages.h"
+#include "store/Database.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
-#include "store/Sqlite.h"
 
 #include <QLocale>
 #include <algorithm>

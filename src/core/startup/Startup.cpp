@@ -6,6 +6,7 @@
 #include "ports/Paths.h"
 #include "ports/Product.h"
 #include "session/Session.h"
+#include "store/Locations.h"
 #include "store/NotesStore.h"
 
 #include <QDir>
@@ -124,7 +125,7 @@ StartupOutcome OpenStartupDatabase(Session& session, const QString& commandLine,
         return r == database::OpenResult::EndProgram ? StartupOutcome::EndProgram
                                                      : StartupOutcome::Tutorial;
     }
-    if (!QFileInfo::exists(path)) {
+    if (!store::NotesDatabaseExists(path)) {
         session.messages.inform(QStringLiteral("Database"), QStringLiteral("Accesing A Database"),
                                 ProductName() +
                                     QStringLiteral(" cannot locate the database you selected!") +

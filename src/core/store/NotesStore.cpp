@@ -1,5 +1,7 @@
 #include "NotesStore.h"
 
+#include "Locations.h"
+#include "PostgresEngine.h"
 #include "Schema.h"
 #include "ports/Clock.h"
 #include "ports/Messages.h"
@@ -35,17 +37,12 @@ QStringList RequiredNotesFields()
             NodeKeysValue};
 }
 
-bool CheckNotesTable(SqliteDatabase& db, QString* error)
+bool CheckNotesTable(Database& db, QString* error)
 {
     // Reading the schema is the first read of the file: a file that is not SQLite fails here
     // with the engine's "file is not a database", before anything is written.
-    Statement stmt(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"));
-    stmt.bind(1, NotesTable());
     QStringList columns;
-    Statement::Step step;
-    while ((step = stmt.step()) == Statement::Step::Row)
-        columns << stmt.text(0);
-    if (step == Statement::Step::Error || !stmt.isValid()) {
+    if (!db.tableColumns(NotesTable(), &columns)) {
         *error = db.errorText();
         return false;
     }
@@ -68,11 +65,19 @@ bool IsWritableDatabaseFile(const QString& path)
     return file.isWritable() && QFileInfo(file.absolutePath()).isWritable();
 }
 
-bool OpenNotesFile(SqliteDatabase& db, const QString& path, QString* error)
+bool OpenNotesFile(Database& db, const QString& path, QString* error)
 {
+    if (IsServerAddress(path)) {
+        if (db.open(path, Database::Mode::ReadWrite) && CheckNotesTable(db, error))
+            return true;
+        if (db.isOpen())
+            db.close();
+        else
+            *error = db.errorText();
+        return false;
+    }
     const bool writable = IsWritableDatabaseFile(path);
-    if (!db.open(path,
-                 writable ? SqliteDatabase::Mode::ReadWrite : SqliteDatabase::Mode::ReadOnly)) {
+    if (!db.open(path, writable ? Database::Mode::ReadWrite : Database::Mode::ReadOnly)) {
         *error = db.errorText();
         return false;
     }
@@ -103,7 +108,7 @@ bool OpenNotesFile(SqliteDatabase& db, const QString& path, QString* error)
 
 bool ProbeNotesDatabase(const QString& path, QString* error)
 {
-    SqliteDatabase probe;
+    Database probe;
     return OpenNotesFile(probe, path, error);
 }
 
@@ -114,9 +119,32 @@ NotesStore::NotesStore(shell::Messages& messages, shell::RandomSource& random,
 
 bool NotesStore::openExisting(const QString& path, QString* error)
 {
-    if (!OpenNotesFile(NotesDB, path, error))
+    bool opened = OpenNotesFile(NotesDB, path, error);
+    if (!opened && *error == ServerPasswordNeededText()) {
+        // The server wants a password libpq's own sources did not give: asked here, kept in
+        // memory for this run only.
+        const bool accepted = msgs.dialogs().runPasswordPrompt(
+            QStringLiteral("the database server login of ") + path, [&](const QString& password) {
+                RememberServerPassword(path, password);
+                opened = OpenNotesFile(NotesDB, path, error);
+                if (!opened && *error == ServerPasswordNeededText())
+                    *error = QStringLiteral("the server refused the password");
+                if (!opened) {
+                    ForgetServerPassword(path);
+                    msgs.plain(QStringLiteral("DB Open Failure ... ") + *error);
+                }
+                return opened;
+            });
+        if (!accepted) {
+            *error = QStringLiteral("no password was given for the database server");
+            return false;
+        }
+    }
+    if (!opened)
         return false;
     ReadOnly = NotesDB.isReadOnly();
+    if (NotesDB.isServer())
+        return true; // the server keeps its own journal and cache
     if (ReadOnly) {
         NotesDB.exec(QStringLiteral("PRAGMA cache_size=-32768")); // a speed-up only
         return true;
@@ -138,7 +166,7 @@ NotesStore::OpenOutcome NotesStore::OpenOrCreateDatabase(const QString& path)
     QString error;
     const QString nativePath = QDir::toNativeSeparators(path);
 
-    if (QFileInfo::exists(path)) {
+    if (NotesDatabaseExists(path)) {
         if (!openExisting(path, &error)) {
             msgs.plain(QStringLiteral("DB Open Failure ... ") + error);
             DBIsOpen = false;
@@ -149,19 +177,14 @@ NotesStore::OpenOutcome NotesStore::OpenOrCreateDatabase(const QString& path)
         return OpenOutcome::Opened;
     }
 
-    const QString templatePath = QDir(templates).filePath(shell::Paths::newDatabaseTemplateName());
-    QFile source(templatePath);
-    if (!source.copy(path)) {
-        msgs.plain(QStringLiteral("DB Open Failure ... ") + source.errorString());
+    if (!CreateNotesDatabase(path, templates, &error)) {
+        msgs.plain(QStringLiteral("DB Open Failure ... ") + error);
         DBIsOpen = false;
         return OpenOutcome::Failed;
     }
-    // The template may be read-only where the program is installed; its copy must not be.
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner |
-                                    QFileDevice::ReadOwner);
 
     if (!openExisting(path, &error)) {
-        QFile::remove(path); // our own half-made copy
+        DiscardNewNotesDatabase(path); // our own half-made copy
         msgs.plain(QStringLiteral("DB Open Failure ... ") + error);
         DBIsOpen = false;
         return OpenOutcome::Failed;
@@ -173,7 +196,7 @@ NotesStore::OpenOutcome NotesStore::OpenOrCreateDatabase(const QString& path)
         found = FindNodeRecord(SpecialKey::DocsTreeDevelopment);
     if (!found) {
         CloseDatabase();
-        QFile::remove(path); // not a notes database: do not leave it behind
+        DiscardNewNotesDatabase(path); // not a notes database: do not leave it behind
         msgs.plain(QStringLiteral("Critical Failure ... New database creation failed!"));
         return OpenOutcome::CreationFailed;
     }
@@ -183,7 +206,7 @@ NotesStore::OpenOutcome NotesStore::OpenOrCreateDatabase(const QString& path)
     if (!NodeRS.update()) {
         const QString text = NodeRS.errorText();
         CloseDatabase();
-        QFile::remove(path);
+        DiscardNewNotesDatabase(path);
         msgs.plain(QStringLiteral("DB Open Failure ... ") + text);
         return OpenOutcome::Failed;
     }

@@ -3,8 +3,8 @@
 // finders every command uses. Failures are told to the user through Messages; the finders
 // then return false as if nothing matched.
 
+#include "Database.h"
 #include "RecordSet.h"
-#include "Sqlite.h"
 
 #include <QString>
 
@@ -70,7 +70,7 @@ public:
     shell::Messages& messages() { return msgs; }
     QString templateFolder() const { return templates; }
 
-    SqliteDatabase NotesDB;
+    Database NotesDB;
     RecordSet NodeRS;
     RecordSet LookupRS;
     RecordSet ListRS;
@@ -101,7 +101,7 @@ private:
 };
 
 // Checks that db holds a usable notes table; on failure sets *error to the engine-style text.
-bool CheckNotesTable(SqliteDatabase& db, QString* error);
+bool CheckNotesTable(Database& db, QString* error);
 
 // Whether path can be written by this program: the file and its folder (the rollback
 // journal is made beside the file).
@@ -110,7 +110,7 @@ bool IsWritableDatabaseFile(const QString& path);
 // Opens path for reading and writing when it is writable, so that SQLite can roll back a
 // journal left by a copy that died in the middle of a write; read-only otherwise. On failure
 // *error says why, in words a user can act on.
-bool OpenNotesFile(SqliteDatabase& db, const QString& path, QString* error);
+bool OpenNotesFile(Database& db, const QString& path, QString* error);
 
 // Whether path opens as a notes database. Writes nothing of its own; only a journal left by
 // an interrupted write is rolled back, as any open does.

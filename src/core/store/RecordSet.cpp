@@ -2,17 +2,30 @@
 
 namespace quillmar::store {
 
-bool RecordSet::open(SqliteDatabase& db, const QString& table, const QList<Condition>& where,
+bool RecordSet::open(Database& db, const QString& table, const QList<Condition>& where,
                      const QString& orderBy)
 {
     QStringList knownColumns;
     if (table == tableName && database == &db)
         knownColumns = columnNames; // the same table: its columns need not be asked again
     close();
+    if (knownColumns.isEmpty() && !db.tableColumns(table, &knownColumns)) {
+        error = db.errorText();
+        return false;
+    }
+    if (knownColumns.isEmpty()) {
+        error = QStringLiteral("no such table: ") + table;
+        return false;
+    }
     database = &db;
     tableName = table;
+    columnNames = knownColumns;
+    selectList.clear();
+    for (const QString& column : std::as_const(columnNames))
+        selectList << quoteIdentifier(column);
 
-    QString sql = QStringLiteral("SELECT rowid, * FROM ") + quoteIdentifier(table);
+    QString sql = QStringLiteral("SELECT rowid, ") + selectList.join(QStringLiteral(", ")) +
+                  QStringLiteral(" FROM ") + quoteIdentifier(table);
     for (qsizetype i = 0; i < where.size(); ++i) {
         sql += i == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
         sql += quoteIdentifier(where[i].column);
@@ -38,14 +51,7 @@ bool RecordSet::open(SqliteDatabase& db, const QString& table, const QList<Condi
             stmt.bind(position++, condition.value);
     }
 
-    const int count = stmt.columnCount();
-    if (knownColumns.size() == count - 1) {
-        columnNames = knownColumns;
-    } else {
-        for (int c = 1; c < count; ++c)
-            columnNames << stmt.columnName(c);
-    }
-
+    const int count = int(columnNames.size()) + 1;
     Statement::Step step;
     while ((step = stmt.step()) == Statement::Step::Row) {
         if (rowIds.empty()) {
@@ -71,6 +77,7 @@ void RecordSet::close()
     database = nullptr;
     tableName.clear();
     columnNames.clear();
+    selectList.clear();
     rowIds.clear();
     position = 0;
     currentDeleted = false;
@@ -101,7 +108,8 @@ bool RecordSet::loadCurrent()
     if (eof() || !database)
         return false;
     Statement stmt(*database,
-                   QStringLiteral("SELECT * FROM ") + quoteIdentifier(tableName) +
+                   QStringLiteral("SELECT ") + selectList.join(QStringLiteral(", ")) +
+                       QStringLiteral(" FROM ") + quoteIdentifier(tableName) +
                        QStringLiteral(" WHERE rowid = ?"),
                    Statement::Caching::Cached);
     stmt.bind(1, rowIds[position]);

@@ -3,7 +3,7 @@
 // optional order: the rows are fixed when the cursor opens (their row ids), the current row
 // is read fresh when the cursor moves to it, and every change commits at once.
 
-#include "Sqlite.h"
+#include "Database.h"
 
 #include <QList>
 #include <QString>
@@ -28,7 +28,7 @@ public:
     RecordSet() = default;
 
     // Replaces any earlier content. Returns false on an engine error (errorText()).
-    bool open(SqliteDatabase& db, const QString& table, const QList<Condition>& where = {},
+    bool open(Database& db, const QString& table, const QList<Condition>& where = {},
               const QString& orderBy = {});
     void close();
     bool isOpen() const { return database != nullptr; }
@@ -61,9 +61,10 @@ private:
     int columnIndex(const QString& column) const;
     bool loadCurrent();
 
-    SqliteDatabase* database = nullptr;
+    Database* database = nullptr;
     QString tableName;
     QStringList columnNames;
+    QStringList selectList; // the columns quoted for SQL, in their order
     std::vector<long long> rowIds;
     size_t position = 0;
     bool currentDeleted = false;

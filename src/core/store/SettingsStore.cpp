@@ -21,7 +21,7 @@ SettingsStore::SettingsStore(const QString& folder)
     const QString dir = folder.isEmpty() ? defaultFolder() : folder;
     QDir().mkpath(dir);
     filePath = QDir(dir).filePath(QStringLiteral("settings.db"));
-    if (!db.open(filePath, store::SqliteDatabase::Mode::Create))
+    if (!db.open(filePath, store::Database::Mode::Create))
         return;
     const QString create =
         QStringLiteral("CREATE TABLE IF NOT EXISTS Settings ("

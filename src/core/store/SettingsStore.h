@@ -4,8 +4,8 @@
 // the end). Kept in a small SQLite file, so a crash never leaves half a settings file.
 // Location: $QUILLMAR_CONFIG_DIR, else the platform's per-user config folder.
 
+#include "Database.h"
 #include "SettingsCatalogue.h"
-#include "Sqlite.h"
 
 #include <QList>
 #include <QString>
@@ -56,7 +56,7 @@ public:
 private:
     void writeFailed();
 
-    store::SqliteDatabase db;
+    store::Database db;
     QString filePath;
     bool failureTold = false;
 };

@@ -1,6 +1,6 @@
 #include "TransferFile.h"
 
-#include "store/Sqlite.h"
+#include "store/Database.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,9 +43,9 @@ QString writeRows(const QString& templatePath, const QString& path, const QStrin
     if (!error.isEmpty())
         return error;
     {
-        SqliteDatabase file;
+        Database file;
         bool written = false;
-        if (file.open(path, SqliteDatabase::Mode::ReadWrite)) {
+        if (file.open(path, Database::Mode::ReadWrite)) {
             Transaction transaction(file);
             Statement insert(file, insertSql);
             written = transaction.isActive() && insert.isValid();
@@ -121,8 +121,8 @@ TransferRead ReadTransferFile(const QString& path)
         result.error = QStringLiteral("The file ") + path + QStringLiteral(" does not exist.");
         return result;
     }
-    SqliteDatabase file;
-    if (!file.open(path, SqliteDatabase::Mode::ReadOnly)) {
+    Database file;
+    if (!file.open(path, Database::Mode::ReadOnly)) {
         result.error = file.errorText();
         return result;
     }

@@ -14,10 +14,10 @@
 #include "session/Session.h"
 #include "session/Trash.h"
 #include "session/TreeImages.h"
+#include "store/Database.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
 #include "store/SettingsStore.h"
-#include "store/Sqlite.h"
 
 #include <QDir>
 #include <QFile>

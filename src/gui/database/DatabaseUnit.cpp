@@ -8,6 +8,7 @@
 #include "passwords/Passwords.h"
 #include "ports/Product.h"
 #include "session/DatabaseLock.h"
+#include "store/Locations.h"
 #include "window/CommandTable.h"
 
 #include <QDir>
@@ -161,8 +162,8 @@ void DatabaseUnit::tabsChanged()
     while (tabs->count() > 0)
         tabs->removeTab(0);
     for (const auto& tab : std::as_const(session().DatabaseTabs)) {
-        const int i = tabs->addTab(tab.caption.isEmpty() ? QFileInfo(tab.path).completeBaseName()
-                                                         : tab.caption);
+        const int i =
+            tabs->addTab(tab.caption.isEmpty() ? store::LocationBaseName(tab.path) : tab.caption);
         tabs->setTabToolTip(i, QDir::toNativeSeparators(tab.path));
     }
     if (tabs->count() > 0)

@@ -4,9 +4,9 @@
 #include "session/Selection.h"
 #include "session/TreeImages.h"
 #include "session/TreeStore.h"
+#include "store/Database.h"
 #include "store/Schema.h"
 #include "store/SettingsStore.h"
-#include "store/Sqlite.h"
 #include "support/ProjectsFixture.h"
 
 #include <QDir>

@@ -4,9 +4,9 @@
 #include "session/Selection.h"
 #include "session/TreeImages.h"
 #include "session/TreeStore.h"
+#include "store/Database.h"
 #include "store/Schema.h"
 #include "store/SettingsStore.h"
-#include "store/Sqlite.h"
 #include "support/ProjectsFixture.h"
 
 #include <QDir>
@@ -135,8 +135,8 @@ TEST_F(ProjectsFixture, ADatabaseWithoutStructureIsSeededButTheTutorialIsNot)
         database::OpenDesiredDatabase(s, QStringLiteral("~NONE"));
         ASSERT_TRUE(QFile::copy(path, copy));
         {
-            store::SqliteDatabase raw;
-            ASSERT_TRUE(raw.open(copy, store::SqliteDatabase::Mode::ReadWrite));
+            store::Database raw;
+            ASSERT_TRUE(raw.open(copy, store::Database::Mode::ReadWrite));
             // The structure and its backup are gone; the lock and picture records remain.
             ASSERT_TRUE(
                 raw.exec(QStringLiteral("DELETE FROM DocumentsTreeNodes WHERE NodeKeyValue IN "
@@ -175,8 +175,8 @@ TEST_F(ProjectsFixture, AnOutlineWhoseTwoCopiesAreUnreadableIsRebuiltAndTheLoadF
     database::OpenDesiredDatabase(s, QStringLiteral("~NONE"));
     ASSERT_TRUE(QFile::copy(path, copy));
     {
-        store::SqliteDatabase raw;
-        ASSERT_TRUE(raw.open(copy, store::SqliteDatabase::Mode::ReadWrite));
+        store::Database raw;
+        ASSERT_TRUE(raw.open(copy, store::Database::Mode::ReadWrite));
         ASSERT_TRUE(raw.exec(
             QStringLiteral("UPDATE DocumentsTreeNodes SET NodeDocumentDescription = '99zz' "
                            "WHERE NodeKeyValue IN ('~DocsTree', '~DocsTreeBAK')")));

@@ -3,8 +3,8 @@
 #include "ports/Paths.h"
 #include "session/Selection.h"
 #include "session/TreeStore.h"
+#include "store/Database.h"
 #include "store/Schema.h"
-#include "store/Sqlite.h"
 #include "support/SessionFixture.h"
 
 #include <QDir>
@@ -33,7 +33,7 @@ struct MaintenanceFixture : test::SeededFixture
         ASSERT_TRUE(branches::AddBranch(s, {title, 0}).done());
     }
     // Every record's key and note, in key order: what must survive a compaction.
-    QStringList contents(store::SqliteDatabase& db)
+    QStringList contents(store::Database& db)
     {
         store::Statement rows(db, QStringLiteral("SELECT NodeKeyValue, NodeTitle, "
                                                  "NodeDocumentDescription FROM DocumentsTreeNodes "
@@ -83,8 +83,8 @@ TEST_F(MaintenanceFixture, CompactingShrinksTheFileAndKeepsEveryRecord)
     EXPECT_NE(again.session->outline.itemByFullPath(QStringLiteral("Home ~ B29")), nullptr);
 
     // Another program reading the file: refused with the engine's busy message, nothing changed.
-    store::SqliteDatabase reader;
-    ASSERT_TRUE(reader.open(path, store::SqliteDatabase::Mode::ReadOnly));
+    store::Database reader;
+    ASSERT_TRUE(reader.open(path, store::Database::Mode::ReadOnly));
     store::Statement hold(reader, QStringLiteral("SELECT NodeKeyValue FROM DocumentsTreeNodes"));
     const auto holdTheFile = [&] {
         reader.exec(QStringLiteral("BEGIN"));

@@ -3,9 +3,9 @@
 #include "session/ContentsList.h"
 #include "session/TreeImages.h"
 #include "session/TreeStore.h"
+#include "store/Database.h"
 #include "store/Schema.h"
 #include "store/SettingsStore.h"
-#include "store/Sqlite.h"
 #include "support/ProjectsFixture.h"
 
 #include <QDir>

@@ -4,6 +4,7 @@
 #include "store/Schema.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
+#include "support/TestServer.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -23,17 +24,20 @@ QByteArray fileHash(const QString& path)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
-struct StoreFixture : ::testing::Test
+struct StoreBase
 {
+    test::Engine engine = test::Engine::File;
     test::TempDir dir;
     test::ScriptedDialogs dialogs;
     shell::Messages messages{dialogs};
     test::QueuedRandom random{{0.25}};
     NotesStore store{messages, random, test::programFolder()};
 
+    // A new notes database: a file, or a schema on the test server.
     QString createDatabase(const QString& name = QStringLiteral("notes.xrd"))
     {
-        const QString path = dir.file(name);
+        const QString path =
+            engine == test::Engine::File ? dir.file(name) : test::NewServerLocation();
         EXPECT_EQ(store.OpenOrCreateDatabase(path), NotesStore::OpenOutcome::Created);
         return path;
     }
@@ -50,14 +54,42 @@ struct StoreFixture : ::testing::Test
     }
 };
 
+// What every engine must do alike.
+struct StoreFixture : StoreBase, ::testing::TestWithParam<test::Engine>
+{
+    void SetUp() override
+    {
+        engine = GetParam();
+        if (engine == test::Engine::Server)
+            QUILLMAR_NEED_SERVER();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoreFixture,
+                         ::testing::Values(test::Engine::File, test::Engine::Server),
+                         [](const auto& info) { return test::EngineName(info.param); });
+
+// What only a file has.
+struct FileStoreFixture : StoreBase, ::testing::Test
+{
+};
+
 } // namespace
 
-TEST_F(StoreFixture, CreatesFromTemplateAndSetsFreeform)
+TEST_P(StoreFixture, CreatesFromTemplateAndSetsFreeform)
 {
     const QString path = createDatabase();
     EXPECT_TRUE(store.DBIsOpen);
     EXPECT_EQ(store.DBKindTag, QStringLiteral("QX32"));
     EXPECT_EQ(store.OpenDBPath, QDir::toNativeSeparators(path));
+    // A second database of the same kind is made beside it, not on top of it.
+    if (engine == test::Engine::Server) {
+        test::ScriptedDialogs otherDialogs;
+        shell::Messages otherMessages(otherDialogs);
+        NotesStore other(otherMessages, random, test::programFolder());
+        EXPECT_EQ(other.OpenOrCreateDatabase(test::NewServerLocation()),
+                  NotesStore::OpenOutcome::Created);
+    }
     ASSERT_TRUE(store.FindNodeRecord(SpecialKey::DocsTreeDevelopment));
     EXPECT_EQ(store.NodeRS.text(Field::NodeTitle), QStringLiteral("Freeform"));
     EXPECT_TRUE(dialogs.allTexts().isEmpty());
@@ -69,7 +101,7 @@ TEST_F(StoreFixture, CreatesFromTemplateAndSetsFreeform)
     EXPECT_TRUE(store.FindNodeRecord(SpecialKey::DocsTreeDevelopment));
 }
 
-TEST_F(StoreFixture, EveryFieldRoundTripsIncludingNullAndQuotes)
+TEST_P(StoreFixture, EveryFieldRoundTripsIncludingNullAndQuotes)
 {
     createDatabase();
     const QStringList fields = RequiredNotesFields();
@@ -108,7 +140,7 @@ TEST_F(StoreFixture, EveryFieldRoundTripsIncludingNullAndQuotes)
     EXPECT_TRUE(store.LookupRS.text(Field::NodeType).startsWith(Field::NodeType));
 }
 
-TEST_F(StoreFixture, KeysAndTitlesWithQuotesAreFound)
+TEST_P(StoreFixture, KeysAndTitlesWithQuotesAreFound)
 {
     createDatabase();
     const QString titles[] = {QStringLiteral("Say \"hi\""), QStringLiteral("Bob's notes"),
@@ -125,7 +157,7 @@ TEST_F(StoreFixture, KeysAndTitlesWithQuotesAreFound)
     EXPECT_TRUE(dialogs.allTexts().isEmpty());
 }
 
-TEST_F(StoreFixture, MissingKeyFindsNothingSilently)
+TEST_P(StoreFixture, MissingKeyFindsNothingSilently)
 {
     createDatabase();
     EXPECT_FALSE(store.FindNodeRecord(QStringLiteral("K99999999")));
@@ -135,7 +167,7 @@ TEST_F(StoreFixture, MissingKeyFindsNothingSilently)
     EXPECT_TRUE(dialogs.allTexts().isEmpty());
 }
 
-TEST_F(StoreFixture, ListsByKeywordsInTitleOrder)
+TEST_P(StoreFixture, ListsByKeywordsInTitleOrder)
 {
     createDatabase();
     store.AddAccessListRecord(QStringLiteral("Zebra"), QStringLiteral("d1"), QStringLiteral("u1"),
@@ -161,7 +193,7 @@ TEST_F(StoreFixture, ListsByKeywordsInTitleOrder)
     EXPECT_FALSE(store.FindRecordByKeywordsAndTitle(FavoritesMarker(), QStringLiteral("Pear")));
 }
 
-TEST_F(StoreFixture, SearchFavoritesTextIsKeptInItsRecord)
+TEST_P(StoreFixture, SearchFavoritesTextIsKeptInItsRecord)
 {
     EXPECT_EQ(store.GetZephiAccessListText(), QString()); // nothing open: nothing touched
     EXPECT_FALSE(store.SaveZephiAccessListText(QStringLiteral("x")));
@@ -177,7 +209,7 @@ TEST_F(StoreFixture, SearchFavoritesTextIsKeptInItsRecord)
     EXPECT_EQ(store.NodeRS.text(Field::NodeTitle), SpecialKey::ZephiAccessList);
 }
 
-TEST_F(StoreFixture, DeletesTheCurrentRow)
+TEST_P(StoreFixture, DeletesTheCurrentRow)
 {
     createDatabase();
     addNode(QStringLiteral("K11111111"), QStringLiteral("gone"));
@@ -186,7 +218,7 @@ TEST_F(StoreFixture, DeletesTheCurrentRow)
     EXPECT_FALSE(store.FindNodeRecord(QStringLiteral("K11111111")));
 }
 
-TEST_F(StoreFixture, FilesThatAreNotNotesDatabasesAreRefusedUntouched)
+TEST_F(FileStoreFixture, FilesThatAreNotNotesDatabasesAreRefusedUntouched)
 {
     struct Case
     {
@@ -197,8 +229,8 @@ TEST_F(StoreFixture, FilesThatAreNotNotesDatabasesAreRefusedUntouched)
     // A SQLite file with another table.
     const QString otherDb = dir.file(QStringLiteral("other.db"));
     {
-        SqliteDatabase db;
-        ASSERT_TRUE(db.open(otherDb, SqliteDatabase::Mode::Create));
+        Database db;
+        ASSERT_TRUE(db.open(otherDb, Database::Mode::Create));
         ASSERT_TRUE(db.exec(QStringLiteral("CREATE TABLE Something (a TEXT)")));
     }
     QFile f(otherDb);
@@ -231,7 +263,7 @@ TEST_F(StoreFixture, FilesThatAreNotNotesDatabasesAreRefusedUntouched)
     }
 }
 
-TEST_F(StoreFixture, ReadOnlyFileOpensForReadingOnly)
+TEST_F(FileStoreFixture, ReadOnlyFileOpensForReadingOnly)
 {
     const QString path = createDatabase();
     store.CloseDatabase();
@@ -263,14 +295,14 @@ TEST_F(StoreFixture, ReadOnlyFileOpensForReadingOnly)
     EXPECT_EQ(fileHash(path), before);
 }
 
-TEST_F(StoreFixture, TemplateWithoutDevelopmentRecordEndsCreation)
+TEST_F(FileStoreFixture, TemplateWithoutDevelopmentRecordEndsCreation)
 {
     // A template folder whose notes template lacks the record.
     test::TempDir templates;
     {
-        SqliteDatabase db;
+        Database db;
         ASSERT_TRUE(db.open(templates.file(QStringLiteral("NewDatabaseTemplate.xrd")),
-                            SqliteDatabase::Mode::Create));
+                            Database::Mode::Create));
         QString sql = QStringLiteral("CREATE TABLE DocumentsTreeNodes (");
         sql += RequiredNotesFields().join(QStringLiteral(" TEXT, ")) + QStringLiteral(" TEXT)");
         ASSERT_TRUE(db.exec(sql));
@@ -284,13 +316,13 @@ TEST_F(StoreFixture, TemplateWithoutDevelopmentRecordEndsCreation)
     EXPECT_FALSE(QFile::exists(path));
 }
 
-TEST_F(StoreFixture, NullDevelopmentTitleIsPossibleInTheTemplate)
+TEST_F(FileStoreFixture, NullDevelopmentTitleIsPossibleInTheTemplate)
 {
     // The template's record has a Null title until a file is made from it.
-    SqliteDatabase db;
+    Database db;
     ASSERT_TRUE(
         db.open(QDir(test::programFolder()).filePath(QStringLiteral("NewDatabaseTemplate.xrd")),
-                SqliteDatabase::Mode::ReadOnly));
+                Database::Mode::ReadOnly));
     RecordSet rs;
     ASSERT_TRUE(
         rs.open(db, NotesTable(), {{Field::NodeKeyValue, SpecialKey::DocsTreeDevelopment}}));
@@ -298,7 +330,7 @@ TEST_F(StoreFixture, NullDevelopmentTitleIsPossibleInTheTemplate)
     EXPECT_TRUE(rs.isNull(Field::NodeTitle));
 }
 
-TEST_F(StoreFixture, TwoConnectionsSeeEachOthersCommits)
+TEST_P(StoreFixture, TwoConnectionsSeeEachOthersCommits)
 {
     const QString path = createDatabase();
     test::ScriptedDialogs otherDialogs;
@@ -320,7 +352,7 @@ TEST_F(StoreFixture, TwoConnectionsSeeEachOthersCommits)
     EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
 }
 
-TEST_F(StoreFixture, EngineFailureIsReportedInTheAccessMessage)
+TEST_P(StoreFixture, EngineFailureIsReportedInTheAccessMessage)
 {
     createDatabase();
     // Take the table away under the store: the next find fails in the engine.
@@ -332,9 +364,11 @@ TEST_F(StoreFixture, EngineFailureIsReportedInTheAccessMessage)
     EXPECT_FALSE(shown.yes);
     EXPECT_EQ(shown.image, QStringLiteral("Search"));
     EXPECT_EQ(shown.title, QStringLiteral("Accessing The Database"));
-    EXPECT_EQ(shown.message,
-              QStringLiteral("no such table: DocumentsTreeNodes ... Critical Failure "
-                             "while accessing the database.  Please notify Dunmarel!"));
+    // The engine's own words, then ours.
+    EXPECT_TRUE(shown.message.contains(QStringLiteral("ocumentstreenodes"), Qt::CaseInsensitive))
+        << shown.message.toStdString();
+    EXPECT_TRUE(shown.message.endsWith(QStringLiteral(" ... Critical Failure while accessing the "
+                                                      "database.  Please notify Dunmarel!")));
 }
 
 TEST(StoreMessages, MissingRecordTexts)

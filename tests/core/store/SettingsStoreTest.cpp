@@ -1,5 +1,5 @@
 #include "store/SettingsStore.h"
-#include "store/Sqlite.h"
+#include "store/Database.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -40,9 +40,9 @@ TEST(SettingsStore, ATableWithoutItsKeyIsRebuiltAndAFailedWriteIsToldOnce)
 {
     quillmar::test::TempDir dir;
     {
-        quillmar::store::SqliteDatabase db;
+        quillmar::store::Database db;
         ASSERT_TRUE(db.open(dir.file(QStringLiteral("settings.db")),
-                            quillmar::store::SqliteDatabase::Mode::Create));
+                            quillmar::store::Database::Mode::Create));
         ASSERT_TRUE(db.exec(QStringLiteral(
             "CREATE TABLE Settings (Section TEXT, Name TEXT, Value TEXT, Position INTEGER);"
             "INSERT INTO Settings VALUES ('Main', 'Last Database', '/old.xrd', 1);"
@@ -63,8 +63,8 @@ TEST(SettingsStore, ATableWithoutItsKeyIsRebuiltAndAFailedWriteIsToldOnce)
     // A store whose file cannot take writes says so once.
     QStringList told;
     st.onWriteFailure = [&](const QString& why) { told << why; };
-    quillmar::store::SqliteDatabase other;
-    ASSERT_TRUE(other.open(st.path(), quillmar::store::SqliteDatabase::Mode::ReadWrite));
+    quillmar::store::Database other;
+    ASSERT_TRUE(other.open(st.path(), quillmar::store::Database::Mode::ReadWrite));
     ASSERT_TRUE(
         other.exec(QStringLiteral("CREATE TRIGGER full BEFORE INSERT ON Settings "
                                   "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;")));

@@ -3,8 +3,8 @@
 
 #include "branches/Branches.h"
 #include "session/Selection.h"
+#include "store/Database.h"
 #include "store/Schema.h"
-#include "store/Sqlite.h"
 #include "support/SessionFixture.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 #include "session/NoteText.h"
 #include "session/Selection.h"
 #include "session/TreeStore.h"
+#include "store/Database.h"
 #include "store/Schema.h"
 #include "store/SettingsStore.h"
-#include "store/Sqlite.h"
 #include "support/SessionFixture.h"
 #include "transfer/Cedrilla.h"
 #include "transfer/MoveCopy.h"
@@ -84,8 +84,8 @@ TEST_F(TransferFixture, FileOfAnIndependentWriterLoads)
 {
     const QString file = dir.file(QStringLiteral("foreign.xrt"));
     {
-        store::SqliteDatabase db;
-        ASSERT_TRUE(db.open(file, store::SqliteDatabase::Mode::Create));
+        store::Database db;
+        ASSERT_TRUE(db.open(file, store::Database::Mode::Create));
         ASSERT_TRUE(db.exec(QStringLiteral(
             "CREATE TABLE DocumentsTreeNodes (ParentKeyValue TEXT, NodeKeyValue TEXT, "
             "NodeTitle TEXT, NodeTagValue TEXT, NodeDocumentDescription TEXT, NodeType TEXT, "
@@ -137,8 +137,8 @@ TEST_F(TransferFixture, FileThatCannotBeReadChangesNothing)
     f.close();
     const QString noTable = dir.file(QStringLiteral("empty.xrt"));
     {
-        store::SqliteDatabase db;
-        ASSERT_TRUE(db.open(noTable, store::SqliteDatabase::Mode::Create));
+        store::Database db;
+        ASSERT_TRUE(db.open(noTable, store::Database::Mode::Create));
         ASSERT_TRUE(db.exec(QStringLiteral("CREATE TABLE Other (x TEXT)")));
     }
     const int branches = s.outline.count();
@@ -359,8 +359,8 @@ TEST_F(TransferFixture, CedrillaRowsCarryTheRichTextOrTheDescription)
                                         "NULL WHERE NodeTitle = 'Plans'"));
     select(QStringLiteral("Home"));
     ASSERT_TRUE(transfer::ExportBranchCedrilla(s, file).done());
-    store::SqliteDatabase db;
-    ASSERT_TRUE(db.open(file, store::SqliteDatabase::Mode::ReadOnly));
+    store::Database db;
+    ASSERT_TRUE(db.open(file, store::Database::Mode::ReadOnly));
     store::Statement rows(db, QStringLiteral("SELECT ParentKeyValue, NodeTitle, NodeTextRTFValue, "
                                              "NodeSortValue FROM Cedrilla32XTPro ORDER BY rowid"));
     QStringList got;

@@ -1,0 +1,210 @@
+#pragma once
+// One connection to a notes database, whichever engine keeps it: a SQLite file (a path) or a
+// schema on a PostgreSQL server (a "postgresql://" address). The program speaks one SQL to
+// both; each engine maps what differs (placeholders, transactions, the schema, maintenance).
+// Nothing here throws: every call that can fail returns false and leaves the engine's error
+// text where the caller can read it.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+struct sqlite3;
+
+namespace quillmar::store {
+
+class Database;
+
+namespace engine {
+
+enum class Step { Row, Done, Error };
+
+// The last failure of a connection, shared by it and its statements.
+struct Failure
+{
+    QString text;
+    int code = 0;
+    // Another connection held what this one needed past the busy timeout.
+    bool busy = false;
+};
+
+class PreparedStatement
+{
+public:
+    virtual ~PreparedStatement() = default;
+    // text is UTF-8; an empty text binds an empty text, never Null.
+    virtual void bindText(int pos, const QByteArray& utf8) = 0;
+    virtual void bindInteger(int pos, long long value) = 0;
+    virtual void bindNull(int pos) = 0;
+    virtual Step step() = 0;
+    // Back to before the first step, bindings cleared.
+    virtual void reset() = 0;
+    virtual int columnCount() const = 0;
+    virtual QString columnName(int col) const = 0;
+    virtual bool isNull(int col) const = 0;
+    virtual QByteArrayView utf8(int col) const = 0;
+    virtual long long integer(int col) const = 0;
+};
+
+enum class Mode { ReadWrite, ReadOnly, Create };
+
+class Connection
+{
+public:
+    explicit Connection(Failure& failure) : failure(failure) {}
+    virtual ~Connection() = default;
+    virtual bool open(const QString& location, Mode mode) = 0;
+    virtual bool isReadOnly() const = 0;
+    virtual bool exec(const QString& sql) = 0;
+    virtual bool inTransaction() const = 0;
+    virtual int changes() const = 0;
+    // Kept by the connection until it closes; nullptr on failure.
+    virtual PreparedStatement* cachedStatement(const QString& sql) = 0;
+    virtual std::unique_ptr<PreparedStatement> prepare(const QString& sql) = 0;
+    // A transaction that writes: one writer at a time, reading what is committed when it
+    // starts, as SQLite's BEGIN IMMEDIATE does.
+    virtual bool beginWrite() = 0;
+    // A read-only transaction: every read sees one snapshot.
+    virtual bool beginSnapshot() = 0;
+    virtual bool commit() = 0;
+    virtual bool rollback() = 0;
+    // The columns of table in their order, as the program names them; empty when the table
+    // is missing; false when they cannot be read.
+    virtual bool tableColumns(const QString& table, QStringList* columns) = 0;
+    // SQL that is true when expr reads as the number 0 (text that is no number reads as 0).
+    virtual QString zeroNumberTest(const QString& expr) const = 0;
+    // Gives back the room of deleted rows.
+    virtual bool compact() = 0;
+    // The engine's own check of what it stores; lines that describe damage.
+    virtual bool integrityProblems(QStringList* problems) = 0;
+    virtual sqlite3* sqliteHandle() const { return nullptr; }
+
+protected:
+    bool fail(const QString& text, int code = 1, bool busy = false)
+    {
+        failure = {text, code, busy};
+        return false;
+    }
+    Failure& failure;
+};
+
+} // namespace engine
+
+// A notes database address on a PostgreSQL server rather than a file path.
+bool IsServerAddress(const QString& location);
+
+// One open database connection.
+class Database
+{
+public:
+    using Mode = engine::Mode;
+
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens location (a file path or a server address); on failure returns false and
+    // errorText() says why. Never creates a file or a table unless mode is Create.
+    bool open(const QString& location, Mode mode);
+    void close();
+    bool isOpen() const { return connection != nullptr; }
+    bool isServer() const { return isOpen() && IsServerAddress(location); }
+    bool isReadOnly() const { return connection && connection->isReadOnly(); }
+    QString path() const { return location; }
+
+    // Runs one or more statements without results.
+    bool exec(const QString& sql);
+    QString errorText() const { return failure.text; }
+    void setErrorText(const QString& text, int code = 1) { failure = {text, code, false}; }
+    int lastErrorCode() const { return failure.code; }
+    // The last failure was another connection holding the database past the busy timeout.
+    bool lastErrorWasBusy() const { return failure.busy; }
+    // A transaction of this connection is open.
+    bool inTransaction() const { return connection && connection->inTransaction(); }
+    // Rows changed by the last statement.
+    int changes() const { return connection ? connection->changes() : 0; }
+
+    bool beginWrite();
+    bool beginSnapshot();
+    bool commit();
+    bool rollback();
+    bool tableColumns(const QString& table, QStringList* columns);
+    QString zeroNumberTest(const QString& expr) const;
+    bool compact();
+    bool integrityProblems(QStringList* problems);
+
+    // The SQLite connection of a file database, nullptr on a server.
+    sqlite3* handle() const { return connection ? connection->sqliteHandle() : nullptr; }
+    engine::Connection* engineConnection() const { return connection.get(); }
+
+private:
+    std::unique_ptr<engine::Connection> connection;
+    engine::Failure failure;
+    QString location;
+};
+
+// How long a connection waits for another copy's write before a statement fails as busy:
+// 5 s, or QUILLMAR_BUSY_TIMEOUT_MS (slow shares may want longer, tests shorter).
+int BusyTimeoutMs();
+
+// One prepared statement. Bind values by 1-based position; step through rows.
+class Statement
+{
+public:
+    enum class Caching { None, Cached };
+    using Step = engine::Step;
+    // With Caching::Cached the statement is borrowed from the connection's cache and
+    // only reset, not finalized, when this object goes.
+    Statement(Database& db, const QString& sql, Caching caching = Caching::None);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool isValid() const { return stmt != nullptr; }
+    void bind(int pos, const QString& value);
+    void bind(int pos, const std::optional<QString>& value);
+    void bind(int pos, long long value);
+    void bindNull(int pos);
+
+    Step step();
+    // Runs a statement without rows to its end; false on error.
+    bool run();
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int col) const;
+    bool isNull(int col) const;
+    QString text(int col) const;
+    // The column's UTF-8 bytes, valid until the next step or reset.
+    QByteArrayView utf8(int col) const;
+    std::optional<QString> value(int col) const;
+    long long integer(int col) const;
+
+private:
+    Database& database;
+    engine::PreparedStatement* stmt = nullptr;
+    std::unique_ptr<engine::PreparedStatement> owned;
+};
+
+// A writing transaction (see Database::beginWrite); rolls back when destroyed uncommitted.
+class Transaction
+{
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    bool isActive() const { return active; }
+    bool commit();
+
+private:
+    Database& database;
+    bool active = false;
+};
+
+// Quotes an identifier for SQL text ("name", inner quotes doubled). Identifiers are never
+// bound, so every table or column name that reaches SQL text goes through here.
+QString quoteIdentifier(const QString& name);
+
+} // namespace quillmar::store

@@ -1,0 +1,53 @@
+#pragma once
+// The SQLite engine: a notes database in one file, through SQLite's C API.
+
+#include "Database.h"
+
+#include <QHash>
+
+struct sqlite3_stmt;
+
+namespace quillmar::store::engine {
+
+class SqliteConnection final : public Connection
+{
+public:
+    using Connection::Connection;
+    ~SqliteConnection() override;
+
+    bool open(const QString& location, Mode mode) override;
+    bool isReadOnly() const override;
+    bool exec(const QString& sql) override;
+    bool inTransaction() const override;
+    int changes() const override;
+    PreparedStatement* cachedStatement(const QString& sql) override;
+    std::unique_ptr<PreparedStatement> prepare(const QString& sql) override;
+    bool beginWrite() override;
+    bool beginSnapshot() override;
+    bool commit() override;
+    bool rollback() override;
+    bool tableColumns(const QString& table, QStringList* columns) override;
+    QString zeroNumberTest(const QString& expr) const override;
+    bool compact() override;
+    bool integrityProblems(QStringList* problems) override;
+    sqlite3* sqliteHandle() const override { return db; }
+
+    // Records the connection's last error as the failure (busy when the engine says so).
+    bool failFromEngine(int rc);
+
+private:
+    sqlite3* db = nullptr;
+    QHash<QString, PreparedStatement*> cache;
+};
+
+} // namespace quillmar::store::engine
+
+namespace quillmar::store {
+
+// Writes a consistent snapshot of the SQLite database source into a new file at path
+// (SQLite's online backup: other connections may go on writing meanwhile). A file at path
+// is replaced only once the snapshot is complete. False with *why set when it could not be
+// made.
+bool BackupSqliteFile(sqlite3* source, const QString& path, QString* why);
+
+} // namespace quillmar::store
