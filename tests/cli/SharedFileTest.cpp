@@ -4,6 +4,7 @@
 #include "store/Database.h"
 #include "support/CliRunner.h"
 #include "support/TempDir.h"
+#include "support/TestServer.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -24,9 +25,9 @@ bool sql(const QString& path, const QString& statements)
     return db.open(path, Database::Mode::ReadWrite) && db.exec(statements);
 }
 
-QString makeDatabase(const TempDir& dir, const QString& name)
+QString makeDatabase(const TempDir& dir, const QString& name, Engine engine = Engine::File)
 {
-    const QString db = dir.file(name);
+    const QString db = engine == Engine::File ? dir.file(name) : NewServerLocation();
     cli({"create", db, "--title", "Shared"});
     cli({"add", db, "--at", "Shared", "--title", "Garden"});
     cli({"add", db, "--at", "Shared ~ Garden", "--title", "Apples"});
@@ -60,13 +61,25 @@ bool waitForLock(QProcess& helper)
 
 } // namespace
 
+struct SharedDatabase : ::testing::TestWithParam<Engine>
+{
+    void SetUp() override
+    {
+        if (GetParam() == Engine::Server)
+            QUILLMAR_NEED_SERVER();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, SharedDatabase, ::testing::Values(Engine::File, Engine::Server),
+                         [](const auto& info) { return EngineName(info.param); });
+
 // A copy working for 12 s under the lock is alive and waited for; a copy paused for 12 s
 // under the lock is taken over, and its late store is refused instead of overwriting.
-TEST(SharedFile, ALiveHolderIsWaitedForAndAPausedOneOverwritesNothing)
+TEST_P(SharedDatabase, ALiveHolderIsWaitedForAndAPausedOneOverwritesNothing)
 {
     TempDir dir;
-    const QString live = makeDatabase(dir, QStringLiteral("live.xrd"));
-    const QString paused = makeDatabase(dir, QStringLiteral("paused.xrd"));
+    const QString live = makeDatabase(dir, QStringLiteral("live.xrd"), GetParam());
+    const QString paused = makeDatabase(dir, QStringLiteral("paused.xrd"), GetParam());
     QProcess holder, staller;
     start(holder, "lock_helper", {live, "hold", "12000", "K21000000", "held"});
     start(staller, "lock_helper", {paused, "stall", "12000", "K22000000", "stalled"});
