@@ -197,9 +197,11 @@ void concurrencyOn(const QString& db, int writers, int changes, bool moves, Late
                     apply = [&, target, title] {
                         mine.notes.insert(title, mine.notes.take(target));
                     };
-                } else if (moves && pick < 88) {
+                } else if (moves && pick < 88 && own.size() > 1) {
                     // Below another of its own branches: its path stays the same.
-                    const QString other = own[int(rng.bounded(qsizetype(own.size())))];
+                    QString other = target;
+                    while (other == target)
+                        other = own[int(rng.bounded(qsizetype(own.size())))];
                     args = {"move",   db, "--at", "Shared ~ " + target, "--to", "Shared ~ " + other,
                             "--below"};
                     apply = [] {};
@@ -721,12 +723,11 @@ void serverKills(const QString& location, int count)
         QProcess p;
         p.start(cliPath, {"add", location, "--at", "Killed", "--title", title});
         p.waitForStarted();
-        QThread::msleep(rng.bounded(20, 400));
-        if (p.state() != QProcess::NotRunning) {
-            p.kill(); // SIGKILL
-            ++killed;
-        }
+        QThread::msleep(rng.bounded(5, 150));
+        p.kill(); // SIGKILL, unless it ended already
         p.waitForFinished();
+        if (p.exitStatus() == QProcess::CrashExit)
+            ++killed;
         if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
             stored << title;
         if (cli({"check", location}).code != 0)
@@ -808,5 +809,9 @@ int main(int argc, char** argv)
     const QString server = option(QStringLiteral("--server"), QString());
     if (!server.isEmpty() && (only.isEmpty() || only == QLatin1String("server")))
         serverComparison(dir, server, writers, changes, quick ? 3 : 30);
+    if (!server.isEmpty() && only == QLatin1String("server-kills"))
+        serverKills(server + QStringLiteral("&schema=kills") +
+                        QString::number(QDateTime::currentSecsSinceEpoch()),
+                    quick ? 3 : 30);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "ports/Paths.h"
 #include "ports/Product.h"
 #include "startup/Startup.h"
+#include "store/Locations.h"
 #include "store/SettingsStore.h"
 
 #include <QApplication>
@@ -47,7 +48,7 @@ QString CommandLine(const QStringList& args)
     const qsizetype bar = bare.indexOf(QLatin1Char('|'));
     const QString path = bar < 0 ? bare : bare.left(bar);
     if (QFileInfo(path).isRelative() && path != QLatin1String("~NONE"))
-        line = QFileInfo(path).absoluteFilePath() + (bar < 0 ? QString() : bare.mid(bar));
+        line = store::AbsoluteLocation(path) + (bar < 0 ? QString() : bare.mid(bar));
     return line;
 }
 

@@ -86,9 +86,11 @@ public:
         shell::Session& s = *cli.session;
         const QFileInfo file(s.store.OpenDBPath);
         QTextStream out(stdout);
-        out << "path: " << QDir::toNativeSeparators(file.absoluteFilePath()) << '\n'
+        out << "path: " << QDir::toNativeSeparators(store::AbsoluteLocation(s.store.OpenDBPath))
+            << '\n'
             << "modified: " << file.lastModified().toString(Qt::ISODate) << '\n'
-            << "size: " << maintenance::GroupedBytes(file.size()) << " bytes\n"
+            << "size: " << maintenance::GroupedBytes(store::NotesDatabaseBytes(s.store.NotesDB))
+            << " bytes\n"
             << "branches: " << s.outline.count() << '\n'
             << "protected: " << (s.Passwords.isProtected() ? "yes" : "no") << '\n';
         return 0;

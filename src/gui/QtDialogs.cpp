@@ -85,6 +85,16 @@ bool QtDialogs::runPasswordPrompt(const QString& databaseName,
     return prompt.granted();
 }
 
+bool QtDialogs::runServerPasswordPrompt(const QString& address,
+                                        const std::function<bool(const QString&)>& tryPassword)
+{
+    PasswordPrompt prompt(QStringLiteral("The database server login of ") + address, tryPassword,
+                          owner);
+    prompt.setObjectName(QStringLiteral("ServerPasswordPrompt"));
+    prompt.exec();
+    return prompt.granted();
+}
+
 shell::PasswordsDialogData QtDialogs::runPasswordsDialog(const shell::PasswordsDialogData& data)
 {
     PasswordsDialog dialog(data, owner);

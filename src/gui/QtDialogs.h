@@ -21,6 +21,8 @@ public:
     void showPlainMessage(const QString& text) override;
     QString chooseOpenFile(const shell::FileChoice& choice) override;
     QString chooseSaveFile(const shell::FileChoice& choice) override;
+    bool runServerPasswordPrompt(const QString& address,
+                                 const std::function<bool(const QString&)>& tryPassword) override;
     bool runPasswordPrompt(const QString& databaseName,
                            const std::function<bool(const QString&)>& tryPassword) override;
     shell::NewDatabaseAnswer runNewDatabaseDialog(bool sortedByDefault) override;

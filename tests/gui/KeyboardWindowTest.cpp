@@ -8,18 +8,23 @@
 #include "OutlineModel.h"
 #include "OutlineView.h"
 #include "PictureList.h"
+#include "database/OpenDatabaseDialog.h"
 #include "editor/NoteEditorWidget.h"
 #include "session/Session.h"
 #include "store/RecordSet.h"
 #include "store/Schema.h"
 #include "store/SettingsStore.h"
+#include "support/CliRunner.h"
 #include "support/SessionFixture.h"
+#include "support/TestServer.h"
 #include "support/WindowTestKit.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +34,7 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -57,7 +63,7 @@ TEST(KeyboardWindow, OpenThenCancelKeepsTheDatabaseAndTheClosedStateKeepsOpenAnd
     s.SaveTreeEveryN = 3;
     s.TreeChangeCount = 1; // a change not stored yet
     bool asked = false;
-    whenModal<QFileDialog>(&w, [&asked](QFileDialog* d) {
+    whenModal<gui::OpenDatabaseDialog>(&w, [&asked](gui::OpenDatabaseDialog* d) {
         asked = true;
         d->reject();
     });
@@ -78,13 +84,58 @@ TEST(KeyboardWindow, OpenThenCancelKeepsTheDatabaseAndTheClosedStateKeepsOpenAnd
     EXPECT_TRUE(w.findChild<QTabBar*>(QStringLiteral("DBTabs"))->isEnabled());
     // Ctrl+O from the closed state opens the chosen file.
     QApplication::setActiveWindow(&w);
-    whenModal<QFileDialog>(&w, [path](QFileDialog* d) {
-        d->selectFile(path);
-        QMetaObject::invokeMethod(d, "accept");
+    whenModal<gui::OpenDatabaseDialog>(&w, [path](gui::OpenDatabaseDialog* d) {
+        auto* files = d->findChild<QFileDialog*>(QStringLiteral("OpenFileDialog"));
+        files->selectFile(path);
+        QMetaObject::invokeMethod(files, "accept");
     });
     QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
     EXPECT_TRUE(s.store.DBIsOpen);
     EXPECT_EQ(s.outline.count(), 5);
+}
+
+// File › Open's second tab opens a notes database on a server, shown in a tab by its root's
+// title like any other.
+TEST(KeyboardWindow, TheServerTabOpensADatabaseOnTheServer)
+{
+    QUILLMAR_NEED_SERVER();
+    const QString server = test::NewServerLocation();
+    const QString schema = server.section(QStringLiteral("schema="), 1);
+    ASSERT_EQ(test::cli({"create", server, "--title", "Team"}).code, 0);
+    ASSERT_EQ(test::cli({"add", server, "--at", "Team", "--title", "Agenda"}).code, 0);
+    const QString base = qEnvironmentVariable("QUILLMAR_TEST_SERVER");
+    const QString socket = base.section(QStringLiteral("host="), 1).section(QLatin1Char('&'), 0, 0);
+    const QString user = base.section(QStringLiteral("://"), 1).section(QLatin1Char('@'), 0, 0);
+    const QString database = base.section(QLatin1Char('/'), 3).section(QLatin1Char('?'), 0, 0);
+
+    test::TempDir config;
+    gui::MainWindow w(config.path());
+    w.show();
+    shell::Session& s = w.session();
+    bool shown = false;
+    whenModal<gui::OpenDatabaseDialog>(&w, [&](gui::OpenDatabaseDialog* d) {
+        shown = true;
+        auto* tabs = d->findChild<QTabWidget*>();
+        tabs->setCurrentIndex(1);
+        EXPECT_EQ(tabs->tabText(1), QStringLiteral("Server &database"));
+        d->findChild<QLineEdit*>(QStringLiteral("txtHost"))->setText(socket);
+        d->findChild<QLineEdit*>(QStringLiteral("txtDatabase"))->setText(database);
+        d->findChild<QLineEdit*>(QStringLiteral("txtSchema"))->setText(schema);
+        d->findChild<QLineEdit*>(QStringLiteral("txtUser"))->setText(user);
+        d->findChild<QComboBox*>(QStringLiteral("cboSslMode"))->setCurrentText("disable");
+        QTest::mouseClick(d->findChild<QDialogButtonBox*>(QStringLiteral("ServerButtons"))
+                              ->button(QDialogButtonBox::Open),
+                          Qt::LeftButton);
+    });
+    QApplication::setActiveWindow(&w);
+    QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(s.store.DBIsOpen);
+    EXPECT_EQ(s.outline.count(), 2);
+    EXPECT_TRUE(s.store.OpenDBPath.startsWith(QStringLiteral("postgresql://") + user + "@/"))
+        << s.store.OpenDBPath.toStdString();
+    auto* tabs = w.findChild<QTabBar*>(QStringLiteral("DBTabs"));
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex()).remove(QLatin1Char('&')), QStringLiteral("Team"));
 }
 
 TEST(KeyboardWindow, SortStatusAndExpansionFollowTheOutline)

@@ -3,6 +3,7 @@
 
 #include "MainWindow.h"
 #include "WindowHelpers.h"
+#include "database/OpenDatabaseDialog.h"
 #include "editor/NoteEditorWidget.h"
 #include "store/SettingsStore.h"
 #include "support/WindowTestKit.h"
@@ -286,7 +287,7 @@ TEST(LayoutWindow, TheToolbarImagesDispatchAndRefuse)
     EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(s.store.DBIsOpen);
     bool chooserShown = false;
-    test::whenModal<QFileDialog>(&w, [&](QFileDialog* dialog) {
+    test::whenModal<gui::OpenDatabaseDialog>(&w, [&](gui::OpenDatabaseDialog* dialog) {
         chooserShown = true;
         dialog->reject();
     });

@@ -38,6 +38,19 @@ QString ScriptedDialogs::chooseSaveFile(const shell::FileChoice& choice)
     return chooseOpenFile(choice);
 }
 
+bool ScriptedDialogs::runServerPasswordPrompt(
+    const QString& address, const std::function<bool(const QString&)>& tryPassword)
+{
+    serverPromptedFor << address;
+    while (!passwords.empty()) {
+        const QString typed = passwords.front();
+        passwords.pop_front();
+        if (tryPassword(typed))
+            return true;
+    }
+    return false;
+}
+
 bool ScriptedDialogs::runPasswordPrompt(const QString& databaseName,
                                         const std::function<bool(const QString&)>& tryPassword)
 {

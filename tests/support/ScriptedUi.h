@@ -34,6 +34,8 @@ public:
     QString chooseOpenFile(const shell::FileChoice& choice) override;
     QString chooseSaveFile(const shell::FileChoice& choice) override;
     // Types the queued passwords in turn; with none left the prompt is closed.
+    bool runServerPasswordPrompt(const QString& address,
+                                 const std::function<bool(const QString&)>& tryPassword) override;
     bool runPasswordPrompt(const QString& databaseName,
                            const std::function<bool(const QString&)>& tryPassword) override;
     void queuePassword(const QString& password) { passwords.push_back(password); }
@@ -89,6 +91,7 @@ public:
     QList<shell::PasswordsDialogData> passwordsShown;
     bool newDatabaseSortedDefault = false;
     QStringList promptedFor;
+    QStringList serverPromptedFor;
 
     // Called as each message dialog opens, before it is answered (to change the world meanwhile).
     std::function<void(const shell::MessageRequest&)> onMessage;

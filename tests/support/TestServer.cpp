@@ -24,6 +24,17 @@ QString NewServerLocation()
            QStringLiteral("schema=") + schema;
 }
 
+QString NewServerLocationWithPassword()
+{
+    return NewServerLocation().replace(QStringLiteral("://quillmar@"),
+                                       QStringLiteral("://quillmar_pw@"));
+}
+
+QString TestServerPassword()
+{
+    return QStringLiteral("test-only-password"); // set by scripts/test-server.sh
+}
+
 const char* EngineName(Engine engine)
 {
     return engine == Engine::File ? "File" : "Server";

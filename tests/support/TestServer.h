@@ -11,6 +11,10 @@ enum class Engine { File, Server };
 // The address of a new schema, holding nothing yet, on the test server; empty without one.
 QString NewServerLocation();
 
+// The same for the test server's login that must give a password (TestServerPassword()).
+QString NewServerLocationWithPassword();
+QString TestServerPassword();
+
 // Why server tests are skipped: empty when a server is there.
 QString NoServerReason();
 

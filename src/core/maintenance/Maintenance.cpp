@@ -234,7 +234,9 @@ QString PropertiesText(shell::Session& session)
     return QStringLiteral("The currently open Database is:") + QStringLiteral("\n\n") + shown +
            QStringLiteral("\n\n") + QStringLiteral("It was last modified on:") +
            QStringLiteral("\n\n") + when + QStringLiteral("\n\n") +
-           QStringLiteral("The file size is ") + GroupedBytes(file.size()) +
+           QStringLiteral("The file size is ") +
+           GroupedBytes(path == session.store.OpenDBPath ? NotesDatabaseBytes(session.store.NotesDB)
+                                                         : file.size()) +
            QStringLiteral(" bytes") + QStringLiteral("\n\n");
 }
 

@@ -141,6 +141,17 @@ public:
     virtual bool runPasswordPrompt(const QString& databaseName,
                                    const std::function<bool(const QString&)>& tryPassword) = 0;
 
+    // The login password of a database server, asked when libpq's own sources (~/.pgpass,
+    // PGPASSWORD) gave none; typed masked and kept in memory only. Without a window there is
+    // nobody to ask (scripts use those sources): false.
+    virtual bool runServerPasswordPrompt(const QString& address,
+                                         const std::function<bool(const QString&)>& tryPassword)
+    {
+        Q_UNUSED(address);
+        Q_UNUSED(tryPassword);
+        return false;
+    }
+
     // The new-database dialog: a description (title of the root) and the sorted choice.
     virtual NewDatabaseAnswer runNewDatabaseDialog(bool sortedByDefault) = 0;
 

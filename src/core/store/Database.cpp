@@ -33,9 +33,18 @@ bool Database::open(const QString& where, Mode mode)
     close();
     failure = {};
     std::unique_ptr<engine::Connection> made;
-    if (IsServerAddress(where))
+    if (IsServerAddress(where)) {
+        auto idle = engine::PostgresConnection::reuse(where, mode);
+        if (idle) {
+            idle->attach(failure);
+        }
+        if (idle && idle->alive()) {
+            connection = std::move(idle);
+            location = where;
+            return true;
+        }
         made = std::make_unique<engine::PostgresConnection>(failure);
-    else
+    } else
         made = std::make_unique<engine::SqliteConnection>(failure);
     if (!made->open(where, mode))
         return false;
@@ -46,6 +55,10 @@ bool Database::open(const QString& where, Mode mode)
 
 void Database::close()
 {
+    if (connection && IsServerAddress(location)) {
+        auto* server = static_cast<engine::PostgresConnection*>(connection.release());
+        engine::PostgresConnection::keepIdle(std::unique_ptr<engine::PostgresConnection>(server));
+    }
     connection.reset();
     location.clear();
 }

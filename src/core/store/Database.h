@@ -53,8 +53,10 @@ enum class Mode { ReadWrite, ReadOnly, Create };
 class Connection
 {
 public:
-    explicit Connection(Failure& failure) : failure(failure) {}
+    explicit Connection(Failure& failure) : failure(&failure) {}
     virtual ~Connection() = default;
+    // Reports to another owner's failure from now on (a connection handed on).
+    void attach(Failure& owner) { failure = &owner; }
     virtual bool open(const QString& location, Mode mode) = 0;
     virtual bool isReadOnly() const = 0;
     virtual bool exec(const QString& sql) = 0;
@@ -84,10 +86,10 @@ public:
 protected:
     bool fail(const QString& text, int code = 1, bool busy = false)
     {
-        failure = {text, code, busy};
+        *failure = {text, code, busy};
         return false;
     }
-    Failure& failure;
+    Failure* failure;
 };
 
 } // namespace engine

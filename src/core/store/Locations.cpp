@@ -73,8 +73,9 @@ bool NotesDatabaseExists(const QString& location)
 {
     if (!IsServerAddress(location))
         return QFileInfo(location).isFile();
+    // Opened as the command's own open will be: the connection is then used again.
     Database db;
-    if (!db.open(location, Database::Mode::ReadOnly))
+    if (!db.open(location, Database::Mode::ReadWrite))
         return true;
     QStringList columns;
     return !db.tableColumns(NotesTable(), &columns) || !columns.isEmpty();

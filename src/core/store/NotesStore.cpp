@@ -119,28 +119,7 @@ NotesStore::NotesStore(shell::Messages& messages, shell::RandomSource& random,
 
 bool NotesStore::openExisting(const QString& path, QString* error)
 {
-    bool opened = OpenNotesFile(NotesDB, path, error);
-    if (!opened && *error == ServerPasswordNeededText()) {
-        // The server wants a password libpq's own sources did not give: asked here, kept in
-        // memory for this run only.
-        const bool accepted = msgs.dialogs().runPasswordPrompt(
-            QStringLiteral("the database server login of ") + path, [&](const QString& password) {
-                RememberServerPassword(path, password);
-                opened = OpenNotesFile(NotesDB, path, error);
-                if (!opened && *error == ServerPasswordNeededText())
-                    *error = QStringLiteral("the server refused the password");
-                if (!opened) {
-                    ForgetServerPassword(path);
-                    msgs.plain(QStringLiteral("DB Open Failure ... ") + *error);
-                }
-                return opened;
-            });
-        if (!accepted) {
-            *error = QStringLiteral("no password was given for the database server");
-            return false;
-        }
-    }
-    if (!opened)
+    if (!OpenNotesFile(NotesDB, path, error))
         return false;
     ReadOnly = NotesDB.isReadOnly();
     if (NotesDB.isServer())
@@ -160,9 +139,40 @@ bool NotesStore::openExisting(const QString& path, QString* error)
     return true;
 }
 
+bool NotesStore::logIn(const QString& path)
+{
+    if (!IsServerAddress(path))
+        return true;
+    Database probe;
+    // Connected (the connection is kept for the open), or a failure the open tells.
+    if (probe.open(path, Database::Mode::ReadWrite) ||
+        probe.errorText() != ServerPasswordNeededText())
+        return true;
+    // The server wants a password libpq's own sources did not give: asked here, kept in
+    // memory for this run only.
+    const bool accepted =
+        msgs.dialogs().runServerPasswordPrompt(path, [&](const QString& password) {
+            RememberServerPassword(path, password);
+            Database attempt;
+            if (attempt.open(path, Database::Mode::ReadWrite))
+                return true;
+            ForgetServerPassword(path);
+            msgs.plain(QStringLiteral("DB Open Failure ... ") + attempt.errorText());
+            return false;
+        });
+    if (!accepted)
+        msgs.plain(QStringLiteral("DB Open Failure ... the database server asks for a password, "
+                                  "and none was given (keep it in ~/.pgpass or PGPASSWORD)"));
+    return accepted;
+}
+
 NotesStore::OpenOutcome NotesStore::OpenOrCreateDatabase(const QString& path)
 {
     CloseDatabase();
+    if (!logIn(path)) {
+        DBIsOpen = false;
+        return OpenOutcome::Failed;
+    }
     QString error;
     const QString nativePath = QDir::toNativeSeparators(path);
 

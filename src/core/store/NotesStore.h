@@ -92,6 +92,9 @@ public:
 private:
     bool find(RecordSet& cursor, const QList<Condition>& where, const QString& orderBy = {});
     bool openExisting(const QString& path, QString* error);
+    // Asks for a server's login password when it wants one nobody gave; false (told) when
+    // none was accepted.
+    bool logIn(const QString& path);
     // Sets fields on cursor's pending edit or new row and writes it.
     bool finishWrite(RecordSet& cursor, const FieldValues& fields, bool tell);
 

@@ -343,6 +343,61 @@ private:
     bool invalid = false;
 };
 
+namespace {
+
+// Connections a closed Database left, for the next open of the same address in this process:
+// a command checks that a database is there and then opens it, and a new server session costs
+// a process on the server.
+struct Idle
+{
+    QString location;
+    Mode mode;
+    std::unique_ptr<PostgresConnection> connection;
+};
+
+QMutex& idleMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+std::vector<Idle>& idleConnections()
+{
+    static std::vector<Idle> idle;
+    return idle;
+}
+
+} // namespace
+
+std::unique_ptr<PostgresConnection> PostgresConnection::reuse(const QString& location, Mode mode)
+{
+    const QMutexLocker lock(&idleMutex());
+    auto& idle = idleConnections();
+    for (auto it = idle.begin(); it != idle.end(); ++it) {
+        if (it->location == location && it->mode == mode) {
+            std::unique_ptr<PostgresConnection> found = std::move(it->connection);
+            idle.erase(it);
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void PostgresConnection::keepIdle(std::unique_ptr<PostgresConnection> connection)
+{
+    // Only a sound connection with nothing begun goes back; a few at most.
+    if (!connection->conn || PQstatus(connection->conn) != CONNECTION_OK ||
+        connection->inTransaction() || connection->writerLock)
+        return;
+    const QMutexLocker lock(&idleMutex());
+    auto& idle = idleConnections();
+    if (idle.size() >= 4)
+        idle.erase(idle.begin());
+    const QString location = connection->address;
+    const Mode mode = connection->openMode;
+    idle.push_back({location, mode, std::move(connection)});
+}
+
 PostgresConnection::~PostgresConnection()
 {
     qDeleteAll(cache);
@@ -371,6 +426,7 @@ bool PostgresConnection::open(const QString& location, Mode mode)
     if (!address.error.isEmpty())
         return fail(address.error);
     schema = address.schema;
+    this->address = location;
     openMode = mode;
     writerKey = writerKeyFor(schema);
 
@@ -539,9 +595,9 @@ bool PostgresConnection::releaseWriterLock()
     if (!writerLock || PQstatus(conn) != CONNECTION_OK)
         return true;
     writerLock = false;
-    const engine::Failure kept = failure; // the transaction's failure is the one to tell
+    const engine::Failure kept = *failure; // the transaction's failure is the one to tell
     const bool ok = run("SELECT pg_advisory_unlock(" + QByteArray::number(writerKey) + ")");
-    failure = kept;
+    *failure = kept;
     return ok;
 }
 
@@ -572,10 +628,10 @@ bool PostgresConnection::rollback()
 
 bool PostgresConnection::tableColumns(const QString& table, QStringList* columns)
 {
-    auto stmt = prepare(
-        QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = "
-                       "current_schema() AND table_name = lower(?) AND column_name <> 'rowid' "
-                       "ORDER BY ordinal_position"));
+    // The catalogue itself: the information_schema views cost the server ten times more.
+    auto stmt = prepare(QStringLiteral(
+        "SELECT attname FROM pg_attribute WHERE attrelid = to_regclass(quote_ident(lower(?))) "
+        "AND attnum > 0 AND NOT attisdropped AND attname <> 'rowid' ORDER BY attnum"));
     stmt->bindText(1, table.toUtf8());
     Step step;
     while ((step = stmt->step()) == Step::Row)
@@ -602,7 +658,7 @@ bool PostgresConnection::integrityProblems(QStringList* problems)
     // here is that the table can be read to its end.
     auto stmt = prepare(QStringLiteral("SELECT count(*) FROM ") + NotesTable());
     if (stmt->step() == Step::Error) {
-        *problems << failure.text;
+        *problems << failure->text;
         return true;
     }
     return true;

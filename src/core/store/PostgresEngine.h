@@ -58,6 +58,13 @@ public:
     bool compact() override;
     bool integrityProblems(QStringList* problems) override;
 
+    // An open connection to location that a closed Database left idle, or nullptr.
+    static std::unique_ptr<PostgresConnection> reuse(const QString& location, Mode mode);
+    // Keeps a connection a Database is done with for the next open, when it is sound.
+    static void keepIdle(std::unique_ptr<PostgresConnection> connection);
+    // Answers the server (one round trip): a kept connection may have been dropped meanwhile.
+    bool alive() { return run("SELECT 1"); }
+
 private:
     friend class PostgresStatement;
     // Connects anew when the server dropped the connection between commands; false when
@@ -74,6 +81,7 @@ private:
 
     pg_conn* conn = nullptr;
     Mode openMode = Mode::ReadWrite;
+    QString address;
     QString schema;
     bool readOnly = false;
     bool writerLock = false;

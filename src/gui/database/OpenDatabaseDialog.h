@@ -16,6 +16,7 @@ namespace quillmar::gui {
 
 class OpenDatabaseDialog : public QDialog
 {
+    Q_OBJECT
 public:
     OpenDatabaseDialog(const shell::FileChoice& choice, QWidget* parent);
 

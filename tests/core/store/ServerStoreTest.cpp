@@ -193,3 +193,30 @@ TEST_F(ServerStore, ATextTheServerCannotHoldIsRefusedNotCut)
     ASSERT_TRUE(store.FindNodeRecord(SpecialKey::DocsTreeDevelopment));
     EXPECT_EQ(store.NodeRS.text(Field::NodeTitle), QStringLiteral("Freeform"));
 }
+
+TEST_F(ServerStore, APasswordTheServerWantsIsAskedAndKeptInMemoryOnly)
+{
+    const QString location = test::NewServerLocationWithPassword();
+    // Nobody to give it: refused, naming where a script keeps it.
+    EXPECT_EQ(store.OpenOrCreateDatabase(location), NotesStore::OpenOutcome::Failed);
+    ASSERT_FALSE(dialogs.plainMessages.isEmpty());
+    EXPECT_TRUE(dialogs.plainMessages.last().contains(QStringLiteral("~/.pgpass")));
+
+    // A wrong password is told and asked again; the right one opens (here: creates).
+    dialogs.plainMessages.clear();
+    dialogs.queuePassword(QStringLiteral("wrong"));
+    dialogs.queuePassword(test::TestServerPassword());
+    EXPECT_EQ(store.OpenOrCreateDatabase(location), NotesStore::OpenOutcome::Created);
+    EXPECT_EQ(dialogs.serverPromptedFor, (QStringList{location, location}));
+    EXPECT_EQ(dialogs.promptedFor, QStringList()); // not the database's own password prompt
+    ASSERT_EQ(dialogs.plainMessages.size(), 1);
+    EXPECT_TRUE(dialogs.plainMessages[0].contains(QStringLiteral("password authentication failed")))
+        << dialogs.plainMessages[0].toStdString();
+    EXPECT_FALSE(store.OpenDBPath.contains(test::TestServerPassword()));
+
+    // Later opens in this run need no second asking.
+    store.CloseDatabase();
+    NotesStore other(messages, random, test::programFolder());
+    EXPECT_EQ(other.OpenOrCreateDatabase(location), NotesStore::OpenOutcome::Opened);
+    EXPECT_EQ(dialogs.serverPromptedFor.size(), 2);
+}
