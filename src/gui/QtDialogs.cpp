@@ -53,7 +53,7 @@ QString runFileDialog(QFileDialog& dialog, const shell::FileChoice& choice)
 QString QtDialogs::chooseOpenFile(const shell::FileChoice& choice)
 {
     if (choice.offerServer) {
-        OpenDatabaseDialog dialog(choice, owner);
+        OpenDatabaseDialog dialog(choice, OpenDatabaseDialog::Purpose::Open, owner);
         return dialog.exec() == QDialog::Accepted ? dialog.chosen() : QString();
     }
     QFileDialog dialog(owner, choice.title, choice.startFolder, choice.filter);
@@ -65,6 +65,10 @@ QString QtDialogs::chooseOpenFile(const shell::FileChoice& choice)
 
 QString QtDialogs::chooseSaveFile(const shell::FileChoice& choice)
 {
+    if (choice.offerServer) {
+        OpenDatabaseDialog dialog(choice, OpenDatabaseDialog::Purpose::Create, owner);
+        return dialog.exec() == QDialog::Accepted ? dialog.chosen() : QString();
+    }
     QFileDialog dialog(owner, choice.title, choice.startFolder, choice.filter);
     dialog.setObjectName(QStringLiteral("SaveFileDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);

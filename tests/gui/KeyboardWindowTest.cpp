@@ -94,19 +94,80 @@ TEST(KeyboardWindow, OpenThenCancelKeepsTheDatabaseAndTheClosedStateKeepsOpenAnd
     EXPECT_EQ(s.outline.count(), 5);
 }
 
+namespace {
+
+// Fills the server tab of File › Open or File › New with the parts of location (an address
+// on the test server) and presses its button.
+void chooseOnServer(gui::OpenDatabaseDialog* d, const QString& location)
+{
+    const QString socket =
+        location.section(QStringLiteral("host="), 1).section(QLatin1Char('&'), 0, 0);
+    const QString user = location.section(QStringLiteral("://"), 1).section(QLatin1Char('@'), 0, 0);
+    const QString database = location.section(QLatin1Char('/'), 3).section(QLatin1Char('?'), 0, 0);
+    auto* tabs = d->findChild<QTabWidget*>();
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Server &database"));
+    d->findChild<QLineEdit*>(QStringLiteral("txtHost"))->setText(socket);
+    d->findChild<QLineEdit*>(QStringLiteral("txtDatabase"))->setText(database);
+    d->findChild<QLineEdit*>(QStringLiteral("txtSchema"))
+        ->setText(location.section(QStringLiteral("schema="), 1));
+    d->findChild<QLineEdit*>(QStringLiteral("txtUser"))->setText(user);
+    d->findChild<QComboBox*>(QStringLiteral("cboSslMode"))->setCurrentText("disable");
+    QTest::mouseClick(d->findChild<QDialogButtonBox*>(QStringLiteral("ServerButtons"))
+                          ->button(QDialogButtonBox::Open),
+                      Qt::LeftButton);
+}
+
+} // namespace
+
+// File › New's second tab makes a new notes database on a server; a second one with the
+// same name is refused with nothing changed.
+TEST(KeyboardWindow, TheServerTabMakesANewDatabaseOnTheServer)
+{
+    QUILLMAR_NEED_SERVER();
+    const QString server = test::NewServerLocation();
+    test::TempDir config;
+    gui::MainWindow w(config.path());
+    w.show();
+    shell::Session& s = w.session();
+    QStringList told;
+    test::answerModals(&w, [&](QWidget* modal) {
+        if (auto* d = qobject_cast<gui::NewDatabaseDialog*>(modal)) {
+            d->findChild<QLineEdit*>(QStringLiteral("DBDesc"))->setText(QStringLiteral("Team"));
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdApply")),
+                              Qt::LeftButton);
+        } else if (auto* chooser = qobject_cast<gui::OpenDatabaseDialog*>(modal)) {
+            chooseOnServer(chooser, server);
+        } else if (auto* mine = qobject_cast<gui::MessageBox*>(modal)) {
+            told << mine->findChild<QLabel*>(QStringLiteral("ActualMessage"))->text();
+            QTest::mouseClick(mine->button(0), Qt::LeftButton);
+        }
+        return true;
+    });
+    w.menuAction(QStringLiteral("mFileOptions3"))->trigger();
+    ASSERT_TRUE(s.store.DBIsOpen) << told.join('|').toStdString();
+    EXPECT_TRUE(s.store.OpenDBPath.endsWith(server.section(QStringLiteral("&"), -1) +
+                                            QStringLiteral("&sslmode=disable")))
+        << s.store.OpenDBPath.toStdString();
+    EXPECT_EQ(test::cli({"tree", server}).out, QStringLiteral("Team\n"));
+    EXPECT_EQ(test::cli({"check", server}).code, 0);
+
+    const QString made = s.store.OpenDBPath;
+    w.menuAction(QStringLiteral("mFileOptions3"))->trigger();
+    EXPECT_TRUE(told.contains(QStringLiteral("A notes database is already there: ") + made))
+        << told.join('|').toStdString();
+    EXPECT_EQ(test::cli({"tree", server}).out, QStringLiteral("Team\n"));
+}
+
 // File › Open's second tab opens a notes database on a server, shown in a tab by its root's
 // title like any other.
 TEST(KeyboardWindow, TheServerTabOpensADatabaseOnTheServer)
 {
     QUILLMAR_NEED_SERVER();
     const QString server = test::NewServerLocation();
-    const QString schema = server.section(QStringLiteral("schema="), 1);
     ASSERT_EQ(test::cli({"create", server, "--title", "Team"}).code, 0);
     ASSERT_EQ(test::cli({"add", server, "--at", "Team", "--title", "Agenda"}).code, 0);
-    const QString base = qEnvironmentVariable("QUILLMAR_TEST_SERVER");
-    const QString socket = base.section(QStringLiteral("host="), 1).section(QLatin1Char('&'), 0, 0);
-    const QString user = base.section(QStringLiteral("://"), 1).section(QLatin1Char('@'), 0, 0);
-    const QString database = base.section(QLatin1Char('/'), 3).section(QLatin1Char('?'), 0, 0);
+    const QString user = server.section(QStringLiteral("://"), 1).section(QLatin1Char('@'), 0, 0);
 
     test::TempDir config;
     gui::MainWindow w(config.path());
@@ -115,17 +176,7 @@ TEST(KeyboardWindow, TheServerTabOpensADatabaseOnTheServer)
     bool shown = false;
     whenModal<gui::OpenDatabaseDialog>(&w, [&](gui::OpenDatabaseDialog* d) {
         shown = true;
-        auto* tabs = d->findChild<QTabWidget*>();
-        tabs->setCurrentIndex(1);
-        EXPECT_EQ(tabs->tabText(1), QStringLiteral("Server &database"));
-        d->findChild<QLineEdit*>(QStringLiteral("txtHost"))->setText(socket);
-        d->findChild<QLineEdit*>(QStringLiteral("txtDatabase"))->setText(database);
-        d->findChild<QLineEdit*>(QStringLiteral("txtSchema"))->setText(schema);
-        d->findChild<QLineEdit*>(QStringLiteral("txtUser"))->setText(user);
-        d->findChild<QComboBox*>(QStringLiteral("cboSslMode"))->setCurrentText("disable");
-        QTest::mouseClick(d->findChild<QDialogButtonBox*>(QStringLiteral("ServerButtons"))
-                              ->button(QDialogButtonBox::Open),
-                          Qt::LeftButton);
+        chooseOnServer(d, server);
     });
     QApplication::setActiveWindow(&w);
     QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
@@ -297,7 +348,8 @@ TEST(KeyboardWindow, CreatingOverAnExistingFileAsksOnce)
             d->findChild<QLineEdit*>(QStringLiteral("DBDesc"))->setText(QStringLiteral("home"));
             QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdApply")),
                               Qt::LeftButton);
-        } else if (auto* f = qobject_cast<QFileDialog*>(modal)) {
+        } else if (auto* chooser = qobject_cast<gui::OpenDatabaseDialog*>(modal)) {
+            auto* f = chooser->findChild<QFileDialog*>(QStringLiteral("SaveFileDialog"));
             f->selectFile(path);
             QMetaObject::invokeMethod(f, "accept");
         } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {

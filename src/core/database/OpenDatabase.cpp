@@ -380,18 +380,27 @@ OpenResult CreateNewDatabase(shell::Session& session)
     choice.defaultExtension = QStringLiteral("xrd");
     choice.startFolder = session.setting(shell::Setting::FileOpenDir, QDir::currentPath());
     choice.fileName = answer.description;
+    choice.offerServer = true;
     QString file = session.messages.dialogs().chooseSaveFile(choice);
     if (file.isEmpty())
         return OpenResult::Closed;
-    if (QFileInfo(file).completeBaseName().trimmed().isEmpty()) {
+    // A name on a server has no file name rules, and is never replaced.
+    if (IsServerAddress(file)) {
+        if (NotesDatabaseExists(file)) {
+            session.messages.inform(QStringLiteral("Properties"),
+                                    QStringLiteral("Creating A New Database"),
+                                    QStringLiteral("A notes database is already there: ") + file);
+            return OpenResult::Closed;
+        }
+    } else if (QFileInfo(file).completeBaseName().trimmed().isEmpty()) {
         session.messages.inform(QStringLiteral("Properties"),
                                 QStringLiteral("Creating A New Database"),
                                 QStringLiteral("A file name must be supplied."));
         return OpenResult::Closed;
     }
-    if (QFileInfo(file).suffix().isEmpty())
+    if (!IsServerAddress(file) && QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".xrd");
-    if (QFileInfo::exists(file)) {
+    if (!IsServerAddress(file) && QFileInfo::exists(file)) {
         session.messages.ShowMessage(
             true, true, false, false, QString(), shell::ProgramTitle(),
             QStringLiteral("This file already exist ... do you want to replace it?"));
@@ -404,7 +413,8 @@ OpenResult CreateNewDatabase(shell::Session& session)
             return OpenResult::NotOpened;
         }
     }
-    session.setSetting(shell::Setting::FileOpenDir, folderOf(file));
+    if (!folderOf(file).isEmpty())
+        session.setSetting(shell::Setting::FileOpenDir, folderOf(file));
     session.CurrentDBPath = file;
     session.AccessLevel = access::Unprotected;
     OpenRequest request;

@@ -117,7 +117,7 @@ struct FileChoice
     QString defaultExtension; // without the dot
     QString startFolder;
     QString fileName; // proposed name (save) or empty
-    // Opening a notes database: a database on a server may be chosen instead of a file.
+    // Opening or making a notes database: one on a server may be chosen instead of a file.
     bool offerServer = false;
 };
 

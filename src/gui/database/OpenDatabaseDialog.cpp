@@ -48,7 +48,8 @@ QString OpenDatabaseDialog::ServerAddressOf(const QString& host, int port, const
     return address;
 }
 
-OpenDatabaseDialog::OpenDatabaseDialog(const shell::FileChoice& choice, QWidget* parent)
+OpenDatabaseDialog::OpenDatabaseDialog(const shell::FileChoice& choice, Purpose purpose,
+                                       QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("OpenDatabaseDialog"));
@@ -59,8 +60,17 @@ OpenDatabaseDialog::OpenDatabaseDialog(const shell::FileChoice& choice, QWidget*
     files->setObjectName(QStringLiteral("OpenFileDialog"));
     files->setOption(QFileDialog::DontUseNativeDialog);
     files->setWindowFlags(Qt::Widget);
-    files->setAcceptMode(QFileDialog::AcceptOpen);
-    files->setFileMode(QFileDialog::ExistingFile);
+    if (purpose == Purpose::Open) {
+        files->setAcceptMode(QFileDialog::AcceptOpen);
+        files->setFileMode(QFileDialog::ExistingFile);
+    } else {
+        files->setObjectName(QStringLiteral("SaveFileDialog"));
+        files->setAcceptMode(QFileDialog::AcceptSave);
+        // The program asks its own question about an existing file: one question, not two.
+        files->setOption(QFileDialog::DontConfirmOverwrite);
+        if (!choice.fileName.isEmpty())
+            files->selectFile(choice.fileName);
+    }
     files->setDefaultSuffix(choice.defaultExtension);
     connect(files, &QFileDialog::accepted, this, [this] {
         if (!files->selectedFiles().isEmpty())
@@ -99,6 +109,8 @@ OpenDatabaseDialog::OpenDatabaseDialog(const shell::FileChoice& choice, QWidget*
                                "when the server wants one; it is never stored."));
     note->setWordWrap(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel);
+    if (purpose == Purpose::Create)
+        buttons->button(QDialogButtonBox::Open)->setText(tr("C&reate"));
     buttons->setObjectName(QStringLiteral("ServerButtons"));
     connect(buttons, &QDialogButtonBox::accepted, this, &OpenDatabaseDialog::openServer);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -1,6 +1,7 @@
 #pragma once
-// File › Open: a notes database file, or a notes database on a PostgreSQL server (its own
-// tab). The server tab builds the address from its fields; a password is never part of it.
+// File › Open and File › New: a notes database file, or a notes database on a PostgreSQL
+// server (its own tab). The server tab builds the address from its fields; a password is never
+// part of it.
 
 #include "ports/Dialogs.h"
 
@@ -18,7 +19,8 @@ class OpenDatabaseDialog : public QDialog
 {
     Q_OBJECT
 public:
-    OpenDatabaseDialog(const shell::FileChoice& choice, QWidget* parent);
+    enum class Purpose { Open, Create };
+    OpenDatabaseDialog(const shell::FileChoice& choice, Purpose purpose, QWidget* parent);
 
     // The chosen file or server address; empty when cancelled.
     QString chosen() const { return result; }
