@@ -42,19 +42,18 @@ bool ScriptedDialogs::runServerPasswordPrompt(
     const QString& address, const std::function<bool(const QString&)>& tryPassword)
 {
     serverPromptedFor << address;
-    while (!passwords.empty()) {
-        const QString typed = passwords.front();
-        passwords.pop_front();
-        if (tryPassword(typed))
-            return true;
-    }
-    return false;
+    return typeQueuedPasswords(tryPassword);
 }
 
 bool ScriptedDialogs::runPasswordPrompt(const QString& databaseName,
                                         const std::function<bool(const QString&)>& tryPassword)
 {
     promptedFor << databaseName;
+    return typeQueuedPasswords(tryPassword);
+}
+
+bool ScriptedDialogs::typeQueuedPasswords(const std::function<bool(const QString&)>& tryPassword)
+{
     while (!passwords.empty()) {
         const QString typed = passwords.front();
         passwords.pop_front();

@@ -110,6 +110,9 @@ public:
     }
 
 private:
+    // Types the queued passwords into a prompt until one is accepted.
+    bool typeQueuedPasswords(const std::function<bool(const QString&)>& tryPassword);
+
     std::deque<shell::MessageReply> answers;
     std::deque<QString> files;
     std::deque<QString> passwords;
