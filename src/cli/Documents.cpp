@@ -71,6 +71,11 @@ QString ManualPage(const VerbList& verbs)
                        "for scripts, backups and tests. Confirmations are answered yes; messages "
                        "go to standard error. Branch paths are the titles from the root down "
                        "joined by \" ~ \".\n"
+                       ".PP\n"
+                       "\\fIFILE\\fR may also be a notes database on a PostgreSQL server, given "
+                       "as \\fBpostgresql://\\fR\\fIUSER\\fR\\fB@\\fR\\fIHOST\\fR\\fB:\\fR"
+                       "\\fIPORT\\fR\\fB/\\fR\\fIDATABASE\\fR\\fB?schema=\\fR\\fISCHEMA\\fR; "
+                       "the password comes from ~/.pgpass or PGPASSWORD, never from the address.\n"
                        ".SH COMMANDS\n")
             .arg(roff(shell::ProgramTitle()));
     for (const auto& verb : verbs) {

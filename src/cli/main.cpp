@@ -18,6 +18,9 @@ QString usageText(const quillmar::cli::VerbList& verbs)
         QStringLiteral("Usage: quillmar-cli COMMAND [ARGUMENTS]\n"
                        "\n"
                        "Runs Quillmar's commands on a notes database (.xrd) without a window.\n"
+                       "FILE may also be a database on a PostgreSQL server, given as\n"
+                       "postgresql://USER@HOST:PORT/DATABASE?schema=SCHEMA (its password from\n"
+                       "~/.pgpass or PGPASSWORD).\n"
                        "Confirmations are answered yes; messages go to standard error.\n"
                        "\n"
                        "Commands:\n");

@@ -3,6 +3,9 @@
 #include "PostgresEngine.h"
 #include "SqliteEngine.h"
 
+#include <QMutex>
+#include <vector>
+
 namespace quillmar::store {
 
 int BusyTimeoutMs()
@@ -21,6 +24,56 @@ bool IsServerAddress(const QString& location)
            location.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
 }
 
+namespace {
+
+// Connections closed Databases left, for the next open of the same location and mode: a
+// command checks that a database is there and then opens it, and each new server session
+// costs a process on the server.
+struct Idle
+{
+    QString location;
+    engine::Mode mode;
+    std::unique_ptr<engine::Connection> connection;
+};
+
+QMutex& idleMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+std::vector<Idle>& idleConnections()
+{
+    static std::vector<Idle> idle;
+    return idle;
+}
+
+std::unique_ptr<engine::Connection> takeIdle(const QString& location, engine::Mode mode)
+{
+    const QMutexLocker lock(&idleMutex());
+    auto& idle = idleConnections();
+    for (auto it = idle.begin(); it != idle.end(); ++it) {
+        if (it->location == location && it->mode == mode) {
+            std::unique_ptr<engine::Connection> found = std::move(it->connection);
+            idle.erase(it);
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void keepIdle(const QString& location, engine::Mode mode,
+              std::unique_ptr<engine::Connection> connection)
+{
+    const QMutexLocker lock(&idleMutex());
+    auto& idle = idleConnections();
+    if (idle.size() >= 4) // a few at most
+        idle.erase(idle.begin());
+    idle.push_back({location, mode, std::move(connection)});
+}
+
+} // namespace
+
 Database::Database() = default;
 
 Database::~Database()
@@ -32,33 +85,32 @@ bool Database::open(const QString& where, Mode mode)
 {
     close();
     failure = {};
-    std::unique_ptr<engine::Connection> made;
-    if (IsServerAddress(where)) {
-        auto idle = engine::PostgresConnection::reuse(where, mode);
-        if (idle) {
-            idle->attach(failure);
-        }
-        if (idle && idle->alive()) {
-            connection = std::move(idle);
-            location = where;
-            return true;
-        }
-        made = std::make_unique<engine::PostgresConnection>(failure);
-    } else
-        made = std::make_unique<engine::SqliteConnection>(failure);
-    if (!made->open(where, mode))
-        return false;
+    std::unique_ptr<engine::Connection> made = takeIdle(where, mode);
+    if (made) {
+        made->attach(failure);
+        if (!made->alive())
+            made.reset();
+    }
+    if (!made) {
+        if (IsServerAddress(where))
+            made = std::make_unique<engine::PostgresConnection>(failure);
+        else
+            made = std::make_unique<engine::SqliteConnection>(failure);
+        if (!made->open(where, mode))
+            return false;
+    }
     connection = std::move(made);
     location = where;
+    openMode = mode;
     return true;
 }
 
 void Database::close()
 {
-    if (connection && IsServerAddress(location)) {
-        auto* server = static_cast<engine::PostgresConnection*>(connection.release());
-        engine::PostgresConnection::keepIdle(std::unique_ptr<engine::PostgresConnection>(server));
-    }
+    // A connection that made the database serves afterwards as one opened to read and write.
+    if (connection && connection->reusable())
+        keepIdle(location, openMode == Mode::Create ? Mode::ReadWrite : openMode,
+                 std::move(connection));
     connection.reset();
     location.clear();
 }

@@ -82,6 +82,11 @@ public:
     // The engine's own check of what it stores; lines that describe damage.
     virtual bool integrityProblems(QStringList* problems) = 0;
     virtual sqlite3* sqliteHandle() const { return nullptr; }
+    // May be kept, once its Database closes, for the next open of the same location and mode
+    // in this process (a server session is costly to make; a file is not).
+    virtual bool reusable() const { return false; }
+    // A kept connection still answers (it may have been dropped meanwhile).
+    virtual bool alive() { return true; }
 
 protected:
     bool fail(const QString& text, int code = 1, bool busy = false)
@@ -146,6 +151,7 @@ private:
     std::unique_ptr<engine::Connection> connection;
     engine::Failure failure;
     QString location;
+    Mode openMode = Mode::ReadWrite;
 };
 
 // How long a connection waits for another copy's write before a statement fails as busy:

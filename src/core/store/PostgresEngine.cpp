@@ -343,59 +343,14 @@ private:
     bool invalid = false;
 };
 
-namespace {
-
-// Connections a closed Database left, for the next open of the same address in this process:
-// a command checks that a database is there and then opens it, and a new server session costs
-// a process on the server.
-struct Idle
+bool PostgresConnection::reusable() const
 {
-    QString location;
-    Mode mode;
-    std::unique_ptr<PostgresConnection> connection;
-};
-
-QMutex& idleMutex()
-{
-    static QMutex mutex;
-    return mutex;
+    return PQstatus(conn) == CONNECTION_OK && !inTransaction() && !writerLock;
 }
 
-std::vector<Idle>& idleConnections()
+bool PostgresConnection::alive()
 {
-    static std::vector<Idle> idle;
-    return idle;
-}
-
-} // namespace
-
-std::unique_ptr<PostgresConnection> PostgresConnection::reuse(const QString& location, Mode mode)
-{
-    const QMutexLocker lock(&idleMutex());
-    auto& idle = idleConnections();
-    for (auto it = idle.begin(); it != idle.end(); ++it) {
-        if (it->location == location && it->mode == mode) {
-            std::unique_ptr<PostgresConnection> found = std::move(it->connection);
-            idle.erase(it);
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-void PostgresConnection::keepIdle(std::unique_ptr<PostgresConnection> connection)
-{
-    // Only a sound connection with nothing begun goes back; a few at most.
-    if (!connection->conn || PQstatus(connection->conn) != CONNECTION_OK ||
-        connection->inTransaction() || connection->writerLock)
-        return;
-    const QMutexLocker lock(&idleMutex());
-    auto& idle = idleConnections();
-    if (idle.size() >= 4)
-        idle.erase(idle.begin());
-    const QString location = connection->address;
-    const Mode mode = connection->openMode;
-    idle.push_back({location, mode, std::move(connection)});
+    return run("SELECT 1");
 }
 
 PostgresConnection::~PostgresConnection()
@@ -426,7 +381,6 @@ bool PostgresConnection::open(const QString& location, Mode mode)
     if (!address.error.isEmpty())
         return fail(address.error);
     schema = address.schema;
-    this->address = location;
     openMode = mode;
     writerKey = writerKeyFor(schema);
 
@@ -657,10 +611,8 @@ bool PostgresConnection::integrityProblems(QStringList* problems)
     // The server keeps its own storage sound (checksums, write-ahead log); what is checked
     // here is that the table can be read to its end.
     auto stmt = prepare(QStringLiteral("SELECT count(*) FROM ") + NotesTable());
-    if (stmt->step() == Step::Error) {
+    if (stmt->step() == Step::Error)
         *problems << failure->text;
-        return true;
-    }
     return true;
 }
 

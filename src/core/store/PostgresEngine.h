@@ -58,12 +58,8 @@ public:
     bool compact() override;
     bool integrityProblems(QStringList* problems) override;
 
-    // An open connection to location that a closed Database left idle, or nullptr.
-    static std::unique_ptr<PostgresConnection> reuse(const QString& location, Mode mode);
-    // Keeps a connection a Database is done with for the next open, when it is sound.
-    static void keepIdle(std::unique_ptr<PostgresConnection> connection);
-    // Answers the server (one round trip): a kept connection may have been dropped meanwhile.
-    bool alive() { return run("SELECT 1"); }
+    bool reusable() const override;
+    bool alive() override;
 
 private:
     friend class PostgresStatement;
@@ -81,7 +77,6 @@ private:
 
     pg_conn* conn = nullptr;
     Mode openMode = Mode::ReadWrite;
-    QString address;
     QString schema;
     bool readOnly = false;
     bool writerLock = false;
