@@ -23,8 +23,10 @@ public:
     QString name() const override { return QStringLiteral("protect"); }
     QString usage() const override
     {
-        return QStringLiteral("FILE --owner-file F [--author-file F] [--contributor-file F] "
-                              "[--reader-file F] [--privileges \"Print Copy Word eMail\"]");
+        return QStringLiteral("FILE --owner-file F [--author-file F | --remove-author] "
+                              "[--contributor-file F | --remove-contributor] "
+                              "[--reader-file F | --remove-reader] "
+                              "[--privileges \"Print Copy Word eMail\"]");
     }
     QString summary() const override
     {
@@ -40,6 +42,12 @@ public:
                  QStringLiteral("the Contributor's password")},
                 {QStringLiteral("reader-file"), QStringLiteral("F"),
                  QStringLiteral("the Reader's password")},
+                {QStringLiteral("remove-author"), QString(),
+                 QStringLiteral("remove the stored Author password (one not given is kept)")},
+                {QStringLiteral("remove-contributor"), QString(),
+                 QStringLiteral("remove the stored Contributor password")},
+                {QStringLiteral("remove-reader"), QString(),
+                 QStringLiteral("remove the stored Reader password")},
                 {QStringLiteral("privileges"), QStringLiteral("WORDS"),
                  QStringLiteral("what a Reader may do: Print, Copy, Word, eMail")},
                 PasswordFileOption()};
@@ -98,6 +106,13 @@ int ProtectVerb::run(Args& a)
         if (a.has(option) && !ReadPasswordFile(a.value(option), target))
             return 1;
     }
+    form.removeAuthor = a.has(QStringLiteral("--remove-author"));
+    form.removeContributor = a.has(QStringLiteral("--remove-contributor"));
+    form.removeReader = a.has(QStringLiteral("--remove-reader"));
+    if ((form.removeAuthor && a.has(QStringLiteral("--author-file"))) ||
+        (form.removeContributor && a.has(QStringLiteral("--contributor-file"))) ||
+        (form.removeReader && a.has(QStringLiteral("--reader-file"))))
+        return usageError();
     if (const QString unknown =
             passwords::ReadPrivileges(a.value(QStringLiteral("--privileges")), &form);
         !unknown.isEmpty())

@@ -250,7 +250,8 @@ void MainWindow::openHandedOver(const QString& commandLine)
     raise();
     activateWindow();
     if (!line.isEmpty())
-        openDatabase(bar < 0 ? line : line.left(bar), bar < 0 ? QString() : line.mid(bar + 1));
+        database->openDatabase(bar < 0 ? line : line.left(bar),
+                               bar < 0 ? QString() : line.mid(bar + 1), true);
 }
 
 void MainWindow::showQuickGuide()
@@ -434,8 +435,11 @@ void MainWindow::savePlacement()
         return; // a minimised window keeps the placement saved before
     shell::SettingsStore& st = *settings;
     const QRect normal = isMaximized() ? normalGeometry() : geometry();
-    st.set(shell::Setting::ScreenLeft, QString::number(normal.x()));
-    st.set(shell::Setting::ScreenTop, QString::number(normal.y()));
+    // The position is the frame's, as move() takes it at the next start; the inner one would
+    // let the window creep down by its title bar at every start.
+    const QPoint frame = normal.topLeft() - (geometry().topLeft() - pos());
+    st.set(shell::Setting::ScreenLeft, QString::number(frame.x()));
+    st.set(shell::Setting::ScreenTop, QString::number(frame.y()));
     st.set(shell::Setting::ScreenWidth, QString::number(normal.width()));
     st.set(shell::Setting::ScreenHeight, QString::number(normal.height()));
     st.set(shell::Setting::ScreenState, isMaximized() ? QStringLiteral("2") : QStringLiteral("0"));

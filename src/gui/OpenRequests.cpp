@@ -27,10 +27,13 @@ OpenRequests::OpenRequests(std::function<void(const QString&)> openLine, QObject
                 if (!socket->canReadLine())
                     return;
                 const QString line = QString::fromUtf8(socket->readLine()).trimmed();
-                // Answered once taken: opened, or waiting for a dialog the user has open.
-                open(line);
+                // The sender is answered at once, and the socket is done with before the open
+                // runs: the open may show dialogs whose event loops outlive the connection.
+                socket->disconnect(this);
                 socket->write("ok\n");
                 socket->flush();
+                QMetaObject::invokeMethod(
+                    this, [this, line] { open(line); }, Qt::QueuedConnection);
             });
         }
     });

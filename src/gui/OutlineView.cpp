@@ -125,6 +125,15 @@ void OutlineView::keyReleaseEvent(QKeyEvent* key)
     QTreeView::keyReleaseEvent(key);
 }
 
+void OutlineView::focusOutEvent(QFocusEvent* event)
+{
+    // The key-up that would reset the placement goes elsewhere now. A menu opened from the
+    // outline keeps Shift and Ctrl (a placement chosen with the mouse) but never Alt, which
+    // only opened the menu (Alt+T, I).
+    lastAddOption = event->reason() == Qt::PopupFocusReason ? lastAddOption & 3 : 0;
+    QTreeView::focusOutEvent(event);
+}
+
 void OutlineView::mousePressEvent(QMouseEvent* mouse)
 {
     // Where a right-click does not select, the current branch stays: the view would select

@@ -36,8 +36,9 @@ PasswordsDialog::PasswordsDialog(const shell::PasswordsDialogData& data, QWidget
     frameLayout->addLayout(top);
     if (data.isProtected) {
         auto* note =
-            new QLabel(QStringLiteral("The stored passwords cannot be shown. Type every password "
-                                      "the database is to keep; leave a box empty for none."),
+            new QLabel(QStringLiteral("The stored passwords cannot be shown. A box left empty "
+                                      "keeps the password stored for its level; tick "
+                                      "\"Remove\" beside it to remove that password."),
                        frame);
         note->setWordWrap(true);
         frameLayout->addWidget(note);
@@ -52,7 +53,23 @@ PasswordsDialog::PasswordsDialog(const shell::PasswordsDialogData& data, QWidget
         PassWord[i] = new QLineEdit(initial[i], frame);
         PassWord[i]->setObjectName(QStringLiteral("PassWord%1").arg(i));
         PassWord[i]->setEchoMode(QLineEdit::Password);
-        form->addRow(QString::fromLatin1(labels[i]), PassWord[i]);
+        if (i == 0 || !data.isProtected) {
+            form->addRow(QString::fromLatin1(labels[i]), PassWord[i]);
+            continue;
+        }
+        // The lower levels' stored passwords are kept unless removed on purpose.
+        auto* row = new QHBoxLayout;
+        row->addWidget(PassWord[i], 1);
+        RemoveLevel[i - 1] = new QCheckBox(QStringLiteral("Remove"), frame);
+        static const char* names[3] = {"RemoveAuthor", "RemoveContributor", "RemoveReader"};
+        RemoveLevel[i - 1]->setObjectName(QString::fromLatin1(names[i - 1]));
+        connect(RemoveLevel[i - 1], &QCheckBox::toggled, PassWord[i], [box = PassWord[i]](bool on) {
+            box->setEnabled(!on);
+            if (on)
+                box->clear();
+        });
+        row->addWidget(RemoveLevel[i - 1]);
+        form->addRow(QString::fromLatin1(labels[i]), row);
     }
     frameLayout->addLayout(form);
     layout->addWidget(frame);
@@ -100,6 +117,9 @@ void PasswordsDialog::finish(shell::PasswordsDialogData::Action action)
     values.form.author = PassWord[1]->text();
     values.form.contributor = PassWord[2]->text();
     values.form.reader = PassWord[3]->text();
+    values.form.removeAuthor = RemoveLevel[0] && RemoveLevel[0]->isChecked();
+    values.form.removeContributor = RemoveLevel[1] && RemoveLevel[1]->isChecked();
+    values.form.removeReader = RemoveLevel[2] && RemoveLevel[2]->isChecked();
     values.form.print = Priv[0]->isChecked();
     values.form.copy = Priv[1]->isChecked();
     values.form.word = Priv[2]->isChecked();

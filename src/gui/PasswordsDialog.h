@@ -23,6 +23,8 @@ private:
 
     QLineEdit* PassWord[4] = {};
     QCheckBox* Priv[4] = {};
+    // Beside the Author, Contributor and Reader boxes of a protected database.
+    QCheckBox* RemoveLevel[3] = {};
     shell::PasswordsDialogData values;
 };
 

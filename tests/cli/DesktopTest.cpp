@@ -48,10 +48,49 @@ TEST(Desktop, ASecondStartHandsItsFileToTheRunningCopy)
     const CliRun handed = finish(again, 30000);
     EXPECT_EQ(handed.code, 0) << handed.err.toStdString();
 
-    // The running copy opened it before answering: it is the last database when that copy ends.
+    // The running copy answers first and opens right after: it is the last database when that
+    // copy ends.
+    QThread::msleep(1500);
     ::kill(pid_t(running.processId()), SIGTERM);
     ASSERT_TRUE(running.waitForFinished(30000));
     EXPECT_EQ(
         quillmar::shell::SettingsStore(config.path()).get(quillmar::shell::Setting::LastDatabase),
         second);
+}
+
+TEST(Desktop, ASecondStartIsAnsweredAtOnceWhileTheRunningCopyAsksAboutItsFile)
+{
+    TempDir dir;
+    TempDir config;
+    TempDir data;
+    const QString first = dir.file("first.xrd");
+    ASSERT_EQ(cli({"create", first, "--title", "First"}).code, 0);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QUILLMAR_CONFIG_DIR", config.path());
+    env.insert("QUILLMAR_DATA_DIR", data.path());
+    quillmar::shell::SettingsStore(config.path())
+        .setOn(quillmar::shell::Setting::ShowQuickGuide, false);
+    QProcess running;
+    running.setProcessEnvironment(env);
+    running.start(binary("quillmar"), {first});
+    ASSERT_TRUE(running.waitForStarted());
+    const QString socket = data.path() + "/quillmar.socket";
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(socket) && waited.elapsed() < 30000)
+        QThread::msleep(100);
+    ASSERT_TRUE(QFile::exists(socket));
+
+    // A missing file: the running copy shows a message nobody answers here. The second start
+    // is answered at once all the same, and the running copy lives on past the sender's end.
+    QProcess again;
+    again.setProcessEnvironment(env);
+    again.start(binary("quillmar"), {dir.file("missing.xrd")});
+    const CliRun handed = finish(again, 8000);
+    EXPECT_EQ(handed.code, 0) << handed.err.toStdString();
+    QThread::msleep(1500);
+    EXPECT_EQ(running.state(), QProcess::Running);
+    running.kill();
+    running.waitForFinished(30000);
 }

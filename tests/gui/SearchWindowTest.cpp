@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -156,4 +157,62 @@ TEST(SearchWindow, CtrlFFindsStepsAndClears)
     EXPECT_EQ(w.session().currentNode, w.session().outline.item(1));
     EXPECT_FALSE(pane->isVisible());
     EXPECT_FALSE(w.image(gui::Image::ResultsPanel)->isVisible());
+}
+
+TEST(SearchWindow, OnlySearchesThatFoundSomethingAreKeptAndShiftDeleteRemovesOne)
+{
+    test::TempDir dir;
+    const QString path =
+        test::makeDatabase(dir, QStringLiteral("garden.xrd"), QStringLiteral("Garden"),
+                           {{QString(), QStringLiteral("K2"), QStringLiteral("Roses")},
+                            {QString(), QStringLiteral("K3"), QStringLiteral("Tulips")},
+                            {QString(), QStringLiteral("K4"), QStringLiteral("Beds")}});
+    test::OpenWindow win(path);
+    gui::MainWindow& w = win.w;
+    test::MessageAnswers answers{&w, {}, {}};
+    answers.arm();
+    const auto saved = [&path] {
+        return test::recordField(path, QStringLiteral("~~ZephiAccessList~~"),
+                                 store::Field::NodeDocumentDescription);
+    };
+    // In the dialog: f acts on the criteria box, then Search is clicked.
+    const auto search = [&w](std::function<void(QLineEdit*)> f) {
+        test::whenModal<gui::SearchCriteriaDialog>(&w, [f](gui::SearchCriteriaDialog* dialog) {
+            QLineEdit* box =
+                dialog->findChild<QComboBox*>(QStringLiteral("SearchValue"))->lineEdit();
+            f(box);
+            if (dialog->isVisible())
+                QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdSearch")),
+                                  Qt::LeftButton);
+        });
+        QApplication::setActiveWindow(&w); // as a closing dialog gives it back
+        QTest::keySequence(&w, QKeySequence(QStringLiteral("Ctrl+F")));
+        if (w.session().ContentsHoldHits)
+            w.image(gui::Image::ClearResults)->trigger();
+    };
+    search([](QLineEdit* box) { box->setText(QStringLiteral("nowhere")); });
+    EXPECT_EQ(saved(), QString()); // found nothing: not offered again
+    search([](QLineEdit* box) { box->setText(QStringLiteral("rose;tulip")); });
+    EXPECT_EQ(saved(), QStringLiteral("110rose;tulip"));
+    // What is typed is what is searched: the saved criteria are offered, never filled in.
+    search([](QLineEdit* box) {
+        QTest::keyClicks(box, QStringLiteral("rose"));
+        EXPECT_EQ(box->text(), QStringLiteral("rose"));
+    });
+    EXPECT_EQ(w.session().SearchCriteria, QStringLiteral("rose"));
+    EXPECT_EQ(saved(), QStringLiteral("110rose;tulip050rose"));
+    // Shift+Delete on a saved search removes it after asking.
+    test::whenModal<QMessageBox>(&w, [](QMessageBox* box) {
+        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+    });
+    test::whenModal<gui::SearchCriteriaDialog>(&w, [](gui::SearchCriteriaDialog* dialog) {
+        QLineEdit* box = dialog->findChild<QComboBox*>(QStringLiteral("SearchValue"))->lineEdit();
+        box->setText(QStringLiteral("rose;tulip"));
+        QTest::keyClick(box, Qt::Key_Delete, Qt::ShiftModifier);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdCancel")),
+                          Qt::LeftButton);
+    });
+    QApplication::setActiveWindow(&w);
+    QTest::keySequence(&w, QKeySequence(QStringLiteral("Ctrl+F")));
+    EXPECT_EQ(saved(), QStringLiteral("050rose"));
 }

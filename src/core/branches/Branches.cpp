@@ -4,6 +4,7 @@
 #include "session/ContentsList.h"
 #include "session/DatabaseLock.h"
 #include "session/Documents.h"
+#include "session/Guards.h"
 #include "session/NoteText.h"
 #include "session/Selection.h"
 #include "session/Session.h"
@@ -206,8 +207,8 @@ shell::Result AddBranch(shell::Session& session, const editing::NewBranch& branc
 
 void NewBranchCommand(shell::Session& session, int addOption, bool placementNotice)
 {
-    if (!content::CheckEdits(session) || !commandAllowed(session) ||
-        access::AccessDenied(session, access::Author))
+    if (!content::CheckEdits(session) || shell::RefusedWhileResults(session) ||
+        !commandAllowed(session) || access::AccessDenied(session, access::Author))
         return;
     const shell::BranchTitleAnswer answer =
         askTitle(session, shell::BranchTitleRequest::Mode::NewBranch, QString(),
@@ -219,7 +220,7 @@ void NewBranchCommand(shell::Session& session, int addOption, bool placementNoti
 
 void NewBranchKey(shell::Session& session, bool childKey)
 {
-    if (!session.currentNode)
+    if (!session.currentNode || shell::RefusedWhileResults(session))
         return;
     if (!childKey && session.currentNode == session.outline.item(1)) {
         session.messages.ShowMessage(false, false, false, true, QStringLiteral("Selected"),
@@ -231,7 +232,8 @@ void NewBranchKey(shell::Session& session, bool childKey)
 
 void RenameCommand(shell::Session& session)
 {
-    if (!content::CheckEdits(session) || !commandAllowed(session))
+    if (!content::CheckEdits(session) || shell::RefusedWhileResults(session) ||
+        !commandAllowed(session))
         return;
     if (session.PressedNodeKey.isEmpty())
         return;
@@ -280,13 +282,14 @@ shell::Result RenameBranch(shell::Session& session, const QString& title, int pi
 
 void DeleteCommand(shell::Session& session)
 {
-    if (content::CheckEdits(session) && commandAllowed(session))
+    if (content::CheckEdits(session) && !shell::RefusedWhileResults(session) &&
+        commandAllowed(session))
         DeleteBranch(session, true, QStringLiteral("Deleting Part Of The Tree"));
 }
 
 void DeleteKey(shell::Session& session)
 {
-    if (session.currentNode)
+    if (session.currentNode && !shell::RefusedWhileResults(session))
         DeleteBranch(session, true, QStringLiteral("Deleting ") + session.ItemWords);
 }
 
@@ -352,8 +355,9 @@ void OpenLinkedDocument(shell::Session& session)
 
 void ChangeSortStatus(shell::Session& session)
 {
-    if (!content::CheckEdits(session) || !session.store.DBIsOpen || session.outline.count() == 0 ||
-        !session.currentNode || access::AccessDenied(session, access::Author))
+    if (!content::CheckEdits(session) || shell::RefusedWhileResults(session) ||
+        !session.store.DBIsOpen || session.outline.count() == 0 || !session.currentNode ||
+        access::AccessDenied(session, access::Author))
         return;
     Node* node = session.currentNode;
     const QString image = QStringLiteral("Sorting");

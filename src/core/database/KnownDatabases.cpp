@@ -2,6 +2,7 @@
 
 #include "OpenDatabase.h"
 #include "session/Access.h"
+#include "session/Guards.h"
 #include "session/NoteText.h"
 #include "session/Session.h"
 #include "store/RecordDate.h"
@@ -126,6 +127,8 @@ void TabClicked(shell::Session& session, int index)
 
 void CloseAndRemoveTab(shell::Session& session)
 {
+    if (shell::RefusedWhileResults(session))
+        return;
     const QString image = QStringLiteral("HandShake");
     const QString title = QStringLiteral("Removing Database Reference");
     if (!session.messages.ask(

@@ -5,6 +5,7 @@
 #include "ports/Product.h"
 #include "session/Access.h"
 #include "session/ContentsList.h"
+#include "session/Guards.h"
 #include "session/NoteText.h"
 #include "session/Selection.h"
 #include "session/Session.h"
@@ -235,6 +236,12 @@ void CloseCurrentDatabase(shell::Session& session)
     session.status.normalPointer();
 }
 
+void CloseDatabaseCommand(shell::Session& session)
+{
+    if (!shell::RefusedWhileResults(session))
+        CloseCurrentDatabase(session);
+}
+
 OpenResult ReOpenCurrentDatabase(shell::Session& session)
 {
     return OpenDesiredDatabase(session, session.store.OpenDBPath);
@@ -250,6 +257,8 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const OpenRequest& reque
     // File / Open: the choice comes first; cancelling it changes nothing.
     QString chosen = request.path;
     if (chosen.isEmpty() && !creating) {
+        if (shell::RefusedWhileResults(session))
+            return OpenResult::NotOpened;
         shell::FileChoice choice;
         choice.title = QStringLiteral("Please select an existing  ") + shell::ProductName() +
                        QStringLiteral(" Database");
@@ -271,6 +280,17 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const OpenRequest& reque
            (requested.endsWith(QLatin1Char('/')) || requested.endsWith(QLatin1Char('\\'))))
         requested.chop(1);
     const bool none = requested == QLatin1String("~NONE");
+    if (!none && !requested.isEmpty() && !NotesDatabaseExists(requested) && !creating &&
+        request.fromCommandLine) {
+        session.messages.inform(
+            kOpeningPicture, QStringLiteral("Accesing A Database"),
+            shell::ProductName() + QStringLiteral(" could not locate the database '") +
+                DisplayPath(requested) +
+                QStringLiteral("' given on the command line.\n\nPlease use File/Open to locate "
+                               "your desired database."));
+        session.status.hideBigPanel();
+        return OpenResult::NotOpened;
+    }
     if (!none && !requested.isEmpty() && !NotesDatabaseExists(requested) && !creating) {
         session.messages.inform(
             kOpeningPicture, QStringLiteral("Accesing A Database"),
@@ -359,7 +379,7 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const OpenRequest& reque
 
 OpenResult CreateNewDatabase(shell::Session& session)
 {
-    if (!content::CheckEdits(session))
+    if (!content::CheckEdits(session) || shell::RefusedWhileResults(session))
         return OpenResult::NotOpened;
     if (session.outline.count() > 0)
         CloseCurrentDatabase(session);

@@ -34,6 +34,9 @@ struct OpenRequest
     QString startupNodePath;
     // Asked from a database tab: a missing file's tab may be removed.
     bool fromTab = false;
+    // Given on a command line (also one a second start handed over): no tab or setting
+    // refers to a missing one.
+    bool fromCommandLine = false;
     // Set: the file is made anew with this root (it does not exist).
     std::optional<NewDatabase> creating{};
 };
@@ -45,8 +48,10 @@ inline OpenResult OpenDesiredDatabase(shell::Session& session, const QString& th
     return OpenDesiredDatabase(session, OpenRequest{thisDatabase, startupNodePath});
 }
 OpenResult ReOpenCurrentDatabase(shell::Session& session);
-// File / Close Currently Open Database.
+// Closes the open database (also on the way to another).
 void CloseCurrentDatabase(shell::Session& session);
+// File / Close Currently Open Database: refused while search results show.
+void CloseDatabaseCommand(shell::Session& session);
 // Empties the view (not the file).
 void DBCLOSECLEANUP(shell::Session& session);
 // File / Create A New Database: the new-database dialog, the file name, the seeding.

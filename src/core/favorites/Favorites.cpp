@@ -122,7 +122,8 @@ shell::Result RemoveFavorite(shell::Session& session, const QString& title)
 {
     const shell::CommandScope scope(session);
     NotesStore& st = session.store;
-    if (!st.DBIsOpen)
+    // Removing takes the level adding does.
+    if (!st.DBIsOpen || access::AccessDenied(session, access::Author))
         return scope.refused();
     if (st.ReadOnly) {
         st.ShowReadOnly();

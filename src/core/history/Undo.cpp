@@ -3,6 +3,7 @@
 #include "branches/Branches.h"
 #include "session/AddBranch.h"
 #include "session/DatabaseLock.h"
+#include "session/Guards.h"
 #include "session/Selection.h"
 #include "session/Session.h"
 #include "session/Trash.h"
@@ -147,7 +148,7 @@ shell::Result step(shell::Session& session, bool undo)
     const shell::CommandScope scope(session);
     std::deque<Change>& from = undo ? session.history.done : session.history.undone;
     std::deque<Change>& to = undo ? session.history.undone : session.history.done;
-    if (from.empty() || !session.store.DBIsOpen)
+    if (from.empty() || !session.store.DBIsOpen || shell::RefusedWhileResults(session))
         return scope.refused();
     Change change = from.back();
     // Judged on the outline as stored: a stale view is refreshed first (told).

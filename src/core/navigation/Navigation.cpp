@@ -1,5 +1,6 @@
 #include "Navigation.h"
 
+#include "session/Guards.h"
 #include "session/NoteText.h"
 #include "session/Selection.h"
 #include "session/Session.h"
@@ -15,8 +16,8 @@ namespace {
 // The common refusals of the outline commands; true when the command may go on.
 bool outlineCommandAllowed(shell::Session& session)
 {
-    return content::CheckEdits(session) && session.store.DBIsOpen && session.outline.count() > 0 &&
-           session.currentNode;
+    return content::CheckEdits(session) && !shell::RefusedWhileResults(session) &&
+           session.store.DBIsOpen && session.outline.count() > 0 && session.currentNode;
 }
 
 void setBranchExpanded(shell::Session& session, bool expanded)
@@ -46,7 +47,8 @@ void CollapseBranch(shell::Session& session)
 
 void MoveUpOneLevel(shell::Session& session)
 {
-    if (session.currentNode && session.currentNode->parent())
+    if (session.currentNode && session.currentNode->parent() &&
+        !shell::RefusedWhileResults(session))
         NodeClick(session, session.currentNode->parent());
 }
 

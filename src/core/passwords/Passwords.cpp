@@ -34,26 +34,47 @@ bool applyProtection(shell::Session& session, const PasswordsForm& form)
                                 QStringLiteral("Password value must be supplied."));
         return false;
     }
+    // Only hashes are stored, so a box left empty keeps its level's stored password; removing
+    // one is asked for on its own.
+    const StoredPasswords& stored = session.Passwords;
+    const QString kept[] = {QString(), form.removeAuthor ? QString() : stored.author,
+                            form.removeContributor ? QString() : stored.contributor,
+                            form.removeReader ? QString() : stored.reader};
     // The prompt grants the level of the password typed: two levels cannot share one.
     const QString given[] = {form.owner, form.author, form.contributor, form.reader};
-    for (int i = 0; i < 4; ++i)
-        for (int j = i + 1; j < 4; ++j)
-            if (!given[i].isEmpty() && given[i] == given[j]) {
-                session.messages.inform(
-                    QStringLiteral("Password"), QStringLiteral("Password Protecting A Database"),
-                    QStringLiteral("The four passwords must all be different."));
-                return false;
-            }
+    bool shared = false;
+    for (int i = 0; i < 4; ++i) {
+        if (given[i].isEmpty())
+            continue;
+        for (int j = 0; j < 4; ++j) {
+            if (j == i)
+                continue;
+            if (given[j].isEmpty() ? PasswordMatches(kept[j], given[i]) : given[i] == given[j])
+                shared = true;
+        }
+    }
+    if (shared) {
+        session.messages.inform(QStringLiteral("Password"),
+                                QStringLiteral("Password Protecting A Database"),
+                                QStringLiteral("The four passwords must all be different."));
+        return false;
+    }
     if (!session.messages.ask(
             QStringLiteral("Password"), QStringLiteral("Password Protection"),
             QStringLiteral("You are about to apply Pasword protection ... Are you sure?")))
         return false;
     NotesStore& st = session.store;
+    // A kept password an older file stored in the clear is stored as its hash now.
+    const auto hashOrKept = [](const QString& typed, const QString& keep) {
+        if (!typed.isEmpty())
+            return HashPassword(typed);
+        return keep.isEmpty() || IsPasswordHash(keep) ? keep : HashPassword(keep);
+    };
     StoredPasswords p;
     p.owner = HashPassword(form.owner);
-    p.author = HashPassword(form.author);
-    p.contributor = HashPassword(form.contributor);
-    p.reader = HashPassword(form.reader);
+    p.author = hashOrKept(form.author, kept[1]);
+    p.contributor = hashOrKept(form.contributor, kept[2]);
+    p.reader = hashOrKept(form.reader, kept[3]);
     p.readerPrivileges = PrivilegesText(form).mid(1);
     if (p.owner.isEmpty()) {
         st.ShowAccessFailure(QStringLiteral("The password could not be protected."));

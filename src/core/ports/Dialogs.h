@@ -42,6 +42,10 @@ struct PasswordsForm
     QString author;
     QString contributor;
     QString reader;
+    // An empty Author, Contributor or Reader password keeps the one stored; these remove it.
+    bool removeAuthor = false;
+    bool removeContributor = false;
+    bool removeReader = false;
     bool print = false;
     bool copy = false;
     bool word = false;

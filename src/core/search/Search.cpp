@@ -4,6 +4,7 @@
 #include "session/Access.h"
 
 #include "session/ContentsList.h"
+#include "session/Guards.h"
 #include "session/NoteText.h"
 #include "session/Selection.h"
 #include "session/Session.h"
@@ -309,6 +310,9 @@ shell::Result SearchDatabase(shell::Session& session, const SearchRequest& reque
 
 void SearchCommand(shell::Session& session, bool branchOnly)
 {
+    // Searching within the results is offered while they show; a new branch-only search not.
+    if (branchOnly && shell::RefusedWhileResults(session))
+        return;
     if (!content::CheckEdits(session) || !session.store.DBIsOpen || session.outline.count() == 0 ||
         !EnoughToSearch(session))
         return;
@@ -318,22 +322,28 @@ void SearchCommand(shell::Session& session, bool branchOnly)
     data.mayEditFavorites = session.AccessLevel >= access::Author;
     session.SearchActive = false; // opening the dialog
     data = session.messages.dialogs().runSearchDialog(data);
-    if (!data.criteria.isEmpty()) {
-        const shell::SearchFavorite searched{data.criteria, data.matchAll};
-        const bool known = std::any_of(
-            data.favorites.cbegin(), data.favorites.cend(),
-            [&](const shell::SearchFavorite& f) { return f.criteria == searched.criteria; });
-        if (!known && data.favorites.size() < kMaxFavorites &&
-            searched.criteria.size() <= kMaxFavoriteLength) {
-            data.favorites.append(searched);
-            data.favoritesChanged = true;
-        }
-    }
-    if (data.favoritesChanged && data.mayEditFavorites && !st.ReadOnly)
-        st.SaveZephiAccessListText(WriteFavorites(data.favorites));
+    const auto save = [&] {
+        if (data.favoritesChanged && data.mayEditFavorites && !st.ReadOnly)
+            st.SaveZephiAccessListText(WriteFavorites(data.favorites));
+        data.favoritesChanged = false;
+    };
+    save(); // favorites deleted in the dialog
     if (data.criteria.isEmpty())
         return;
-    SearchDatabase(session, {data.criteria, data.matchAll, branchOnly});
+    const bool searched =
+        SearchDatabase(session, {data.criteria, data.matchAll, branchOnly}).done();
+    // Criteria that found something are offered next time; the oldest make room for them.
+    const shell::SearchFavorite used{data.criteria, data.matchAll};
+    const bool known =
+        std::any_of(data.favorites.cbegin(), data.favorites.cend(),
+                    [&](const shell::SearchFavorite& f) { return f.criteria == used.criteria; });
+    if (searched && session.HitCount > 0 && !known && used.criteria.size() <= kMaxFavoriteLength) {
+        data.favorites.append(used);
+        while (data.favorites.size() > kMaxFavorites)
+            data.favorites.removeFirst();
+        data.favoritesChanged = true;
+        save();
+    }
 }
 
 void ClearSearchResults(shell::Session& session)

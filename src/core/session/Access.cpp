@@ -18,12 +18,12 @@ bool sodiumReady()
     return ready;
 }
 
-bool isHash(const QString& stored)
+} // namespace
+
+bool IsPasswordHash(const QString& stored)
 {
     return stored.startsWith(QLatin1String("$argon2"));
 }
-
-} // namespace
 
 bool AccessDenied(shell::Session& session, int required)
 {
@@ -57,7 +57,7 @@ bool PasswordMatches(const QString& stored, const QString& typed)
     if (stored.isEmpty() || !sodiumReady())
         return false;
     const QByteArray utf8 = typed.toUtf8();
-    if (isHash(stored)) {
+    if (IsPasswordHash(stored)) {
         const QByteArray hash = stored.toLatin1();
         return crypto_pwhash_str_verify(hash.constData(), utf8.constData(), quint64(utf8.size())) ==
                0;

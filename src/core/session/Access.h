@@ -36,6 +36,8 @@ bool AccessDenied(shell::Session& session, int required);
 
 QString HashPassword(const QString& password);
 bool PasswordMatches(const QString& stored, const QString& typed);
+// A stored password field holds a hash (not the clear text an older file kept).
+bool IsPasswordHash(const QString& stored);
 
 // Reads the four password fields of the record under NodeRS ("~DocsTree").
 StoredPasswords ReadPasswords(shell::Session& session);

@@ -113,6 +113,13 @@ bool SaveNodeDataValue(shell::Session& session, outline::Node* node)
         session.EditsPending = false;
         return false;
     }
+    // A Reader changes nothing; the window's editor is read-only for one, and no other road
+    // (the command line, a paste) may write either.
+    if (session.AccessLevel == access::Reader) {
+        access::AccessDenied(session, access::Contributor);
+        session.EditsPending = false;
+        return false;
+    }
     st.QuietFinds = true;
     bool found = st.FindNodeRecord(node->key());
     // A record another copy deleted meanwhile is written anew: the note is kept.

@@ -25,6 +25,9 @@ bool NodeClick(shell::Session& session, Node* node)
         return false;
     session.status.busyPointer();
     session.currentNode = node;
+    // A branch made current by the keys (or by a command) may be renamed as a clicked one may;
+    // a double-click clears this afterwards.
+    session.PressedNodeKey = node->key();
     if (content::GetNodeTextValue(session, node) == content::NotFoundText()) {
         session.status.normalPointer();
         return false;

@@ -174,8 +174,9 @@ public:
     QList<ContentsEntry> Contents;
 
     // Selection and the commands' enabled state that the window reflects.
-    // Key of the node under the pointer at the last mouse press in the outline (rename and
-    // drag act on it); empty for none.
+    // Key of the node under the pointer at the last mouse press in the outline, or of the node
+    // the keys or a command made current since (rename acts on it); empty for none (after a
+    // double-click, a press on empty space or another button's release).
     QString PressedNodeKey;
     bool SortCommandEnabled = false;
     bool ExpandCommandsEnabled = false;
@@ -191,6 +192,9 @@ public:
     bool MatchAll = false;
     int HitCount = 0;
     bool ContentsHoldHits = false;
+    // The window shows the search results pane (its toggle image): commands that would change
+    // the outline or the open database are refused meanwhile (RefusedWhileResults).
+    bool ResultsPaneShown = false;
 
     // Branch transfer: the transfer file of the last copy (empty when it failed or was
     // refused) or the file chosen for import; an import is under way; drag and drop copies

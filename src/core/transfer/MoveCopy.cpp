@@ -3,6 +3,7 @@
 #include "Transfer.h"
 #include "session/Access.h"
 #include "session/AddBranch.h"
+#include "session/Guards.h"
 #include "session/NoteText.h"
 #include "session/Selection.h"
 #include "session/Session.h"
@@ -139,7 +140,7 @@ shell::Result DropBranch(shell::Session& session, const QString& draggedKey,
                          const QString& targetKey, int addOption)
 {
     const shell::CommandScope scope(session);
-    if (!content::CheckEdits(session))
+    if (!content::CheckEdits(session) || shell::RefusedWhileResults(session))
         return scope.refused();
     session.ImportingBranch = false;
     if (access::AccessDenied(session, access::Author))
@@ -181,7 +182,7 @@ QString DragText(const QString& draggedText, const QString& targetText, bool ove
 
 bool MoveCopySwitchCommand(shell::Session& session)
 {
-    if (session.outline.count() == 0)
+    if (shell::RefusedWhileResults(session) || session.outline.count() == 0)
         return false;
     const QString question =
         session.DragCopies ? QStringLiteral("Drag and Drop Currently Results in 'COPYING' Branches"
@@ -207,7 +208,7 @@ shell::Result MoveBranchByKey(shell::Session& session, KeyMove move)
 {
     const shell::CommandScope scope(session);
     Node* node = session.currentNode;
-    if (!node || !session.store.DBIsOpen)
+    if (!node || !session.store.DBIsOpen || shell::RefusedWhileResults(session))
         return scope.refused();
     Node* parent = node->parent();
     if (!parent) {

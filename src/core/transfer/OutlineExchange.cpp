@@ -4,6 +4,7 @@
 #include "Transfer.h"
 #include "model/TreeText.h"
 #include "ports/Dialogs.h"
+#include "session/Guards.h"
 #include "session/NoteText.h"
 #include "session/Session.h"
 #include "session/TreeStore.h"
@@ -178,7 +179,8 @@ void ExportMarkdownFolderCommand(shell::Session& session)
 
 void ImportOutlineCommand(shell::Session& session, int addOption)
 {
-    if (!content::CheckEdits(session) || !TransferAllowed(session))
+    if (!content::CheckEdits(session) || shell::RefusedWhileResults(session) ||
+        !TransferAllowed(session))
         return;
     shell::FileChoice choice;
     choice.title = QStringLiteral("Select An OPML Or Markdown Outline");

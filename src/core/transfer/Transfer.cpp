@@ -8,6 +8,7 @@
 #include "session/AddBranch.h"
 #include "session/ContentsList.h"
 #include "session/DatabaseLock.h"
+#include "session/Guards.h"
 #include "session/NoteText.h"
 #include "session/RecordFields.h"
 #include "session/Selection.h"
@@ -517,7 +518,8 @@ void PlaceExportCommand(shell::Session& session, shell::FileChoice choice, const
 
 void ImportBranchCommand(shell::Session& session, int addOption)
 {
-    if (!session.messages.ask(
+    if (shell::RefusedWhileResults(session) ||
+        !session.messages.ask(
             kHandShake, QStringLiteral("Importing Information"),
             QStringLiteral("Importing Information To Within This Branch ... Are You Sure?")) ||
         !content::CheckEdits(session))

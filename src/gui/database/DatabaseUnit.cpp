@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTextEdit>
@@ -28,10 +29,14 @@ const QString P = QStringLiteral("Quillmar");
 
 DatabaseUnit::DatabaseUnit(const WindowParts& parts) : FeatureUnit(parts)
 {
-    // Only the user's clicks: selecting a tab from the program raises nothing here.
+    // Only the user's left clicks: selecting a tab from the program raises nothing here. The
+    // open runs once the tab bar has finished with the press, which would otherwise select the
+    // clicked place again after the open rebuilt the tabs.
     connect(parts.tabs, &QTabBar::tabBarClicked, this, [this](int index) {
-        if (index >= 0)
-            tabChosen(index);
+        if (index < 0 || tabPressButton != Qt::LeftButton)
+            return;
+        QMetaObject::invokeMethod(
+            this, [this, index] { tabChosen(index); }, Qt::QueuedConnection);
     });
     parts.tabs->installEventFilter(this);
 }
@@ -59,7 +64,7 @@ void DatabaseUnit::addCommands(CommandTable& table)
                                QStringLiteral("Close Currently Open Database")},
          .refusedWhileResults = true,
          .enabled = open,
-         .run = [this] { database::CloseCurrentDatabase(session()); }});
+         .run = [this] { database::CloseDatabaseCommand(session()); }});
     table.add({.menu = QStringLiteral("mFile"),
                .order = 30,
                .name = QStringLiteral("mFileOptions2"),
@@ -115,10 +120,12 @@ void DatabaseUnit::addCommands(CommandTable& table)
                .run = [this] { content::GetLatestViewOfTree(session()); }});
 }
 
-void DatabaseUnit::openDatabase(const QString& path, const QString& branchPath)
+void DatabaseUnit::openDatabase(const QString& path, const QString& branchPath,
+                                bool fromCommandLine)
 {
-    if (database::OpenDesiredDatabase(session(), path, branchPath) ==
-        database::OpenResult::EndProgram)
+    database::OpenRequest request{path, branchPath};
+    request.fromCommandLine = fromCommandLine;
+    if (database::OpenDesiredDatabase(session(), request) == database::OpenResult::EndProgram)
         parts.window->close();
     parts.commands.refresh();
 }
@@ -143,6 +150,9 @@ void DatabaseUnit::tabChosen(int index)
 
 bool DatabaseUnit::eventFilter(QObject* watched, QEvent* event)
 {
+    // Which button pressed a tab: only the left one opens its database.
+    if (watched == parts.tabs && event->type() == QEvent::MouseButtonPress)
+        tabPressButton = static_cast<QMouseEvent*>(event)->button();
     // The database tabs from the keyboard: the arrows choose a tab, Enter or Space opens it.
     if (watched == parts.tabs && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -166,8 +176,13 @@ void DatabaseUnit::tabsChanged()
             tabs->addTab(tab.caption.isEmpty() ? store::LocationBaseName(tab.path) : tab.caption);
         tabs->setTabToolTip(i, QDir::toNativeSeparators(tab.path));
     }
+    // The open database's tab is the highlighted one (Enter opens the highlighted tab).
+    int open = 0;
+    for (qsizetype i = 0; i < session().DatabaseTabs.size(); ++i)
+        if (session().DatabaseTabs[i].path == session().store.OpenDBPath)
+            open = int(i);
     if (tabs->count() > 0)
-        tabs->setCurrentIndex(0);
+        tabs->setCurrentIndex(open);
     // This tab bar raises no click for the program's own selection: nothing to ignore.
     session().IgnoreTabClick = false;
 }
@@ -180,9 +195,11 @@ void DatabaseUnit::controlSetChanged(int level)
     const bool readOnlyFile = session().store.DBIsOpen && session().store.ReadOnly;
     if (readOnlyFile)
         level = access::Reader;
-    parts.editor->editor()->setReadOnly(readOnlyFile);
+    // A Reader reads notes only, as on a read-only file.
+    const bool notesReadOnly = session().store.DBIsOpen && level == access::Reader;
+    parts.editor->editor()->setReadOnly(notesReadOnly);
     if (QToolBar* bar = parts.editor->findChild<QToolBar*>())
-        bar->setEnabled(!readOnlyFile);
+        bar->setEnabled(!notesReadOnly);
     if (level == access::Author) {
         for (const char* name : {"mFilePasswords", "mFileCompact", "mFileSpecialDB"})
             disabled.insert(table.action(QString::fromLatin1(name)));

@@ -14,7 +14,8 @@ public:
     void addCommands(CommandTable& table) override;
 
     // Opens a database as the command line or a caller asks ("~NONE": none).
-    void openDatabase(const QString& path, const QString& branchPath = QString());
+    void openDatabase(const QString& path, const QString& branchPath = QString(),
+                      bool fromCommandLine = false);
 
     void controlSetChanged(int level) override;
     void tabsChanged() override;
@@ -26,6 +27,8 @@ private:
     void create();
     void closeAndRemoveTab();
     void tabChosen(int index);
+
+    Qt::MouseButton tabPressButton = Qt::NoButton;
 };
 
 } // namespace quillmar::gui

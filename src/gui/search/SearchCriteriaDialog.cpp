@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -40,6 +41,9 @@ SearchCriteriaDialog::SearchCriteriaDialog(const shell::SearchDialogData& data, 
     SearchValue->setObjectName(QStringLiteral("SearchValue"));
     SearchValue->setEditable(true);
     SearchValue->setInsertPolicy(QComboBox::NoInsert);
+    // Suggestions show in a list to choose from; nothing is added to what is typed unseen.
+    SearchValue->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    SearchValue->completer()->setCaseSensitivity(Qt::CaseInsensitive);
     find->setBuddy(SearchValue);
     // The favorites in sorted order, each with its rule.
     QList<shell::SearchFavorite> sorted = data.favorites;
@@ -98,6 +102,14 @@ bool SearchCriteriaDialog::eventFilter(QObject* watched, QEvent* event)
             lblSearchFavorites->show();
         else if (event->type() == QEvent::Hide)
             lblSearchFavorites->hide();
+    }
+    // Shift+Delete is the line edit's own Cut: it is claimed before it becomes one.
+    if (watched == SearchValue->lineEdit() && event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete && (key->modifiers() & Qt::ShiftModifier)) {
+            event->accept();
+            return true;
+        }
     }
     if (watched == SearchValue->lineEdit() && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);

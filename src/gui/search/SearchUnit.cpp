@@ -6,6 +6,7 @@
 #include "search/Search.h"
 #include "search/SearchResults.h"
 #include "session/ContentsList.h"
+#include "session/Guards.h"
 #include "session/NoteText.h"
 #include "session/Selection.h"
 #include "window/CommandTable.h"
@@ -73,8 +74,7 @@ SearchUnit::SearchUnit(const WindowParts& parts) : FeatureUnit(parts)
 
 void SearchUnit::addCommands(CommandTable& table)
 {
-    table.resultsShown = [this] { return paneToggleShown(); };
-    table.refuseWhileResults = [this] { refuseWhilePane(); };
+    table.resultsGuard = [this] { return shell::RefusedWhileResults(session()); };
     table.add({.image = ToolbarImage{Image::ResultsPanel, 1, 5, QStringLiteral("TextSearch"),
                                      QStringLiteral("Toggle Search Results Panel"), false},
                .run = [this] { togglePane(); }});
@@ -90,12 +90,7 @@ void SearchUnit::addCommands(CommandTable& table)
                                      QStringLiteral("Search Entire Database")},
                .enabled = hasOutline,
                .run = [this] { search::SearchCommand(session(), false); }});
-    const auto branchOnly = [this] {
-        if (paneToggleShown())
-            refuseWhilePane();
-        else
-            search::SearchCommand(session(), true);
-    };
+    const auto branchOnly = [this] { search::SearchCommand(session(), true); };
     table.add({.menu = QStringLiteral("mFile"),
                .order = 70,
                .name = QStringLiteral("mFileOptions9"),
@@ -173,19 +168,6 @@ void SearchUnit::searchChanged()
     table.refresh();
 }
 
-bool SearchUnit::paneToggleShown() const
-{
-    QAction* toggle = parts.commands.image(Image::ResultsPanel);
-    return toggle && toggle->isVisible();
-}
-
-void SearchUnit::refuseWhilePane()
-{
-    session().messages.inform(QStringLiteral("HandShake"), QStringLiteral("Searching The Database"),
-                              QStringLiteral("This facility is not available while the search "
-                                             "results panel is enabled/visible."));
-}
-
 void SearchUnit::setUpPane(bool resizeOnly)
 {
     const QRect tree = parts.tree->geometry();
@@ -197,6 +179,7 @@ void SearchUnit::setUpPane(bool resizeOnly)
         lblTaskPaneHeader->setFont(header);
         if (QAction* toggle = parts.commands.image(Image::ResultsPanel))
             toggle->setVisible(true);
+        session().ResultsPaneShown = true;
         syncing = true;
         TaskPane->clear();
         const QIcon picture = PictureList::standardPictures()[size_t(kHitPanePicture - 1)];
@@ -221,6 +204,7 @@ void SearchUnit::hidePane()
     TaskPane->clear();
     if (QAction* toggle = parts.commands.image(Image::ResultsPanel))
         toggle->setVisible(false);
+    session().ResultsPaneShown = false;
     for (const char* name : {"mFileSearchPrev", "mFileSearchNext"})
         if (QAction* a = parts.commands.action(QString::fromLatin1(name)))
             a->setVisible(true);

@@ -35,8 +35,6 @@ private:
     void paneEntryChosen(int row);
     void popUpResultsMenu(const QPoint& at);
     // The pane's toggle shows: the branch-only search and the picture commands are refused.
-    bool paneToggleShown() const;
-    void refuseWhilePane();
     void highlightHit();
 
     QFrame* fmeTaskPane = nullptr;

@@ -3,6 +3,7 @@
 #include "OutlineView.h"
 #include "QtStatusDisplay.h"
 #include "TrashDialog.h"
+#include "session/Guards.h"
 #include "session/NoteText.h"
 #include "session/Session.h"
 #include "transfer/Cedrilla.h"
@@ -37,8 +38,6 @@ TransferUnit::TransferUnit(const WindowParts& parts) : FeatureUnit(parts)
             });
     connect(tree, &OutlineView::branchDropped, this,
             [this](const QString& draggedKey, const QString& targetKey, int addOption) {
-                if (refusedWhileResults())
-                    return;
                 transfer::DropBranch(session(), draggedKey, targetKey, addOption);
                 this->parts.commands.refresh();
                 if (this->parts.tree->isVisible())
@@ -47,20 +46,11 @@ TransferUnit::TransferUnit(const WindowParts& parts) : FeatureUnit(parts)
     connect(tree, &OutlineView::moveKey, this, [this](int direction) { moveByKey(direction); });
 }
 
-bool TransferUnit::refusedWhileResults() const
-{
-    if (!parts.commands.resultsShown || !parts.commands.resultsShown())
-        return false;
-    if (parts.commands.refuseWhileResults)
-        parts.commands.refuseWhileResults();
-    return true;
-}
-
 void TransferUnit::moveByKey(int direction)
 {
     static const transfer::KeyMove moves[] = {transfer::KeyMove::Up, transfer::KeyMove::Down,
                                               transfer::KeyMove::Out, transfer::KeyMove::In};
-    if (direction < 0 || direction > 3 || refusedWhileResults())
+    if (direction < 0 || direction > 3)
         return;
     transfer::MoveBranchByKey(session(), moves[direction]);
     parts.commands.refresh();
@@ -69,7 +59,7 @@ void TransferUnit::moveByKey(int direction)
 
 void TransferUnit::restoreDeleted()
 {
-    if (refusedWhileResults() || !content::CheckEdits(session()))
+    if (shell::RefusedWhileResults(session()) || !content::CheckEdits(session()))
         return;
     TrashDialog dialog(trash::Entries(session().store.OpenDBPath), parts.window);
     if (dialog.exec() != QDialog::Accepted || dialog.chosenId() == 0)
@@ -123,15 +113,13 @@ void TransferUnit::addCommands(CommandTable& table)
              .enabled = editable,
              .run = [this, direction] { moveByKey(direction); }});
     }
-    table.add({.menu = kTree,
-               .order = 60,
-               .name = QStringLiteral("mTreeImportBranch"),
-               .caption = QStringLiteral("&Import A Branch From A 'Quillmar' Transfer File"),
-               .enabled = editable,
-               .run = [this] {
-                   if (!refusedWhileResults())
-                       transfer::ImportBranchCommand(session(), parts.tree->addOption());
-               }});
+    table.add(
+        {.menu = kTree,
+         .order = 60,
+         .name = QStringLiteral("mTreeImportBranch"),
+         .caption = QStringLiteral("&Import A Branch From A 'Quillmar' Transfer File"),
+         .enabled = editable,
+         .run = [this] { transfer::ImportBranchCommand(session(), parts.tree->addOption()); }});
     table.add(
         {.menu = kTree,
          .order = 70,
@@ -163,15 +151,13 @@ void TransferUnit::addCommands(CommandTable& table)
                .enabled = [this] { return session().store.DBIsOpen; },
                .run = [this] { restoreDeleted(); }});
     // Outlines other programs read and write.
-    table.add({.menu = kTree,
-               .order = 91,
-               .name = QStringLiteral("mTreeImportOutline"),
-               .caption = QStringLiteral("Import An Outline (OPML Or Mar&kdown) ..."),
-               .enabled = editable,
-               .run = [this] {
-                   if (!refusedWhileResults())
-                       transfer::ImportOutlineCommand(session(), parts.tree->addOption());
-               }});
+    table.add(
+        {.menu = kTree,
+         .order = 91,
+         .name = QStringLiteral("mTreeImportOutline"),
+         .caption = QStringLiteral("Import An Outline (OPML Or Mar&kdown) ..."),
+         .enabled = editable,
+         .run = [this] { transfer::ImportOutlineCommand(session(), parts.tree->addOption()); }});
     table.add(
         {.menu = kTree,
          .order = 92,

@@ -18,7 +18,6 @@ private:
     // Tree › Restore A Deleted Branch: the trash's list, then the restore.
     void restoreDeleted();
     // Runs a structure command of this unit unless the search results show (then told).
-    bool refusedWhileResults() const;
 };
 
 } // namespace quillmar::gui

@@ -175,11 +175,8 @@ void CommandTable::click(Image image)
         const Command& c = commands[i];
         if (!c.image || c.image->image != image)
             continue;
-        if (c.refusedWhileResults && resultsShown && resultsShown()) {
-            if (refuseWhileResults)
-                refuseWhileResults();
+        if (c.refusedWhileResults && resultsGuard && resultsGuard())
             return;
-        }
         if (!c.withoutOutline && hasOutline && !hasOutline())
             return;
         run(i);
@@ -192,6 +189,8 @@ void CommandTable::run(size_t index)
     // A copy: the command may rebuild what the table points at (never the table itself).
     const std::function<void()> command = commands[index].run;
     if (!command)
+        return;
+    if (commands[index].refusedWhileResults && resultsGuard && resultsGuard())
         return;
     command();
     refresh();

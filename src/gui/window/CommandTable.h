@@ -61,7 +61,7 @@ struct Command
     bool menuVisible = true;
     // Its image works without an outline loaded (images otherwise need one).
     bool withoutOutline = false;
-    // Refused while the search results panel shows.
+    // Refused while the search results panel shows, on every road (menu, key, image).
     bool refusedWhileResults = false;
     std::function<bool()> enabled{}; // empty: always
     std::function<bool()> checked{}; // checkable entries
@@ -96,11 +96,11 @@ public:
     bool isLater(QAction* action) const { return later.contains(action); }
     const std::map<Image, QAction*>& images() const { return imageActions; }
 
-    // Asked before an image runs: the outline is loaded; the results panel shows.
+    // Asked before an image runs: the outline is loaded.
     std::function<bool()> hasOutline;
-    std::function<bool()> resultsShown;
-    // Told when an image was refused while the results panel shows.
-    std::function<void()> refuseWhileResults;
+    // Asked before a command refused while the results panel shows runs, whatever its road:
+    // true when it is refused (the user was told).
+    std::function<bool()> resultsGuard;
 
     // Runs a command as its toolbar image does.
     void click(Image image);

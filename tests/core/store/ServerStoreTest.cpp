@@ -151,11 +151,18 @@ TEST_F(ServerStore, ALostConnectionRollsBackItsTransactionAndTheNextCommandRecon
     ASSERT_EQ(store.OpenOrCreateDatabase(server), NotesStore::OpenOutcome::Created);
     Database killer;
     ASSERT_TRUE(killer.open(server, Database::Mode::ReadWrite));
+    // Ends the store's own connection only: other tests use the same server beside this one.
     const auto dropOthers = [&] {
-        ASSERT_TRUE(killer.exec(QStringLiteral(
-            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> "
-            "pg_backend_pid() AND application_name = 'Quillmar' AND datname = current_database()")))
-            << killer.errorText().toStdString();
+        long long pid = 0;
+        {
+            Statement own(store.NotesDB, QStringLiteral("SELECT pg_backend_pid()"));
+            ASSERT_EQ(own.step(), engine::Step::Row) << store.NotesDB.errorText().toStdString();
+            pid = own.integer(0);
+        }
+        ASSERT_NE(pid, 0);
+        Statement end(killer, QStringLiteral("SELECT pg_terminate_backend(?)"));
+        end.bind(1, pid);
+        ASSERT_EQ(end.step(), engine::Step::Row) << killer.errorText().toStdString();
     };
 
     {
