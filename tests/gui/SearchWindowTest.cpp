@@ -3,17 +3,20 @@
 
 #include "MainWindow.h"
 #include "OutlineView.h"
+#include "branches/Branches.h"
 #include "editor/NoteEditorWidget.h"
 #include "search/ReplaceDialog.h"
 #include "search/SearchCriteriaDialog.h"
 #include "session/Session.h"
 #include "store/Schema.h"
+#include "support/ScriptedUi.h"
 #include "support/SessionFixture.h"
 #include "support/WindowTestKit.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
@@ -23,6 +26,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -74,6 +78,9 @@ TEST(SearchWindow, CtrlFFindsStepsAndClears)
     auto* entries = w.findChild<QListWidget*>(QStringLiteral("TaskPane"));
     ASSERT_TRUE(pane && entries);
     EXPECT_TRUE(pane->isVisible());
+    EXPECT_EQ(w.findChild<QSplitter*>(QStringLiteral("Splitter"))->count(), 2); // no third column
+    EXPECT_EQ(pane->mapToGlobal(QPoint(0, 0)), w.tree()->mapToGlobal(QPoint(0, 0)));
+    EXPECT_EQ(pane->height(), w.tree()->height());
     EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("lblTaskPaneHeader"))->text(),
               QStringLiteral("       Search Results ... For: ( rose;tulip )"));
     ASSERT_EQ(entries->count(), 2);
@@ -215,4 +222,50 @@ TEST(SearchWindow, OnlySearchesThatFoundSomethingAreKeptAndShiftDeleteRemovesOne
     QApplication::setActiveWindow(&w);
     QTest::keySequence(&w, QKeySequence(QStringLiteral("Ctrl+F")));
     EXPECT_EQ(saved(), QStringLiteral("050rose"));
+}
+
+TEST(SearchWindow, AutoAccessOpensTheDocumentOfASingleHit)
+{
+    test::TempDir dir;
+    const QString path =
+        test::makeDatabase(dir, QStringLiteral("garden.xrd"), QStringLiteral("Garden"),
+                           {{QString(), QStringLiteral("K2"), QStringLiteral("Roses")},
+                            {QString(), QStringLiteral("K3"), QStringLiteral("Tulips")},
+                            {QString(), QStringLiteral("K4"), QStringLiteral("Beds")}});
+    test::OpenWindow win(path);
+    gui::MainWindow& w = win.w;
+    shell::Session& s = w.session();
+    s.setSetting(shell::Setting::AutoAccessAfterSearch, QStringLiteral("Yes"));
+    test::RecordingDesktop desktop;
+    s.desktop = &desktop;
+    test::selectBranch(w, QStringLiteral("K2"));
+    ASSERT_TRUE(branches::SetLinkedDocument(s, dir.path(), QStringLiteral("roses.txt")).done());
+    test::MessageAnswers answers{&w, {}, {}};
+    answers.arm();
+    const auto search = [&w](const QString& criteria) {
+        test::whenModal<gui::SearchCriteriaDialog>(&w, [criteria](gui::SearchCriteriaDialog* d) {
+            d->findChild<QComboBox*>(QStringLiteral("SearchValue"))->lineEdit()->setText(criteria);
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdSearch")),
+                              Qt::LeftButton);
+        });
+        QApplication::setActiveWindow(&w);
+        QTest::keySequence(&w, QKeySequence(QStringLiteral("Ctrl+F")));
+    };
+    // One hit with a document: it opens and the results go.
+    search(QStringLiteral("roses"));
+    EXPECT_EQ(desktop.opened, QStringList{QDir(dir.path()).filePath(QStringLiteral("roses.txt"))});
+    EXPECT_FALSE(s.ContentsHoldHits);
+    // Two hits: nothing opens.
+    desktop.opened.clear();
+    search(QStringLiteral("roses;tulips"));
+    EXPECT_TRUE(desktop.opened.isEmpty());
+    EXPECT_TRUE(s.ContentsHoldHits);
+    w.image(gui::Image::ClearResults)->trigger();
+    // A document that cannot be opened: the results stay, and the contents box says so.
+    desktop.opens = false;
+    answers.captions = QStringList{QStringLiteral("No")}; // no plain-text editor either
+    search(QStringLiteral("roses"));
+    EXPECT_TRUE(s.ContentsHoldHits);
+    EXPECT_EQ(w.contentsBox()->currentText(),
+              QStringLiteral("** NOTE ... We were unable to access this roses.txt!"));
 }

@@ -4,6 +4,7 @@
 #include "session/Access.h"
 
 #include "session/ContentsList.h"
+#include "session/Documents.h"
 #include "session/Guards.h"
 #include "session/NoteText.h"
 #include "session/Selection.h"
@@ -332,6 +333,20 @@ void SearchCommand(shell::Session& session, bool branchOnly)
         return;
     const bool searched =
         SearchDatabase(session, {data.criteria, data.matchAll, branchOnly}).done();
+    // "AutoAccessAfterSearch": one hit that refers to a document opens it, and the results go;
+    // when it cannot be opened the results stay and the contents box says so.
+    if (searched && session.HitCount == 1 && session.currentNode &&
+        !session.FileInfo[0].isEmpty() &&
+        session.settingOn(shell::Setting::AutoAccessAfterSearch)) {
+        if (content::OpenDocumentReference(session, session.FileInfo[1], session.FileInfo[0],
+                                           QString(), session.currentNode->text()))
+            ClearSearchResults(session);
+        else
+            session.status.setContentsNotice(QStringLiteral("** NOTE ... We were unable to "
+                                                            "access this ") +
+                                                 session.FileInfo[0] + QStringLiteral("!"),
+                                             shell::NoticeColour::Red);
+    }
     // Criteria that found something are offered next time; the oldest make room for them.
     const shell::SearchFavorite used{data.criteria, data.matchAll};
     const bool known =

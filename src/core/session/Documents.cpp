@@ -46,23 +46,26 @@ QString DocumentPath(const QString& location, const QString& description)
     return QDir::toNativeSeparators(path);
 }
 
-void LaunchDocument(shell::Session& session, const QString& displayName, const QString& target)
+bool LaunchDocument(shell::Session& session, const QString& displayName, const QString& target)
 {
     session.status.processEvents();
     if (session.desktop->open(target)) {
         session.status.setStatus(accessedText(displayName));
-        return;
+        return true;
     }
-    if (session.messages.ask(kHandShake, kAccessing,
-                             QStringLiteral("There was no program associated with the ") +
-                                 QStringLiteral(" type ... should we try NotePad?")) &&
-        !session.desktop->openAsText(target))
-        session.messages.inform(kHandShake, kAccessing,
-                                QStringLiteral("We were not able to open the selected ") +
-                                    QStringLiteral("."));
+    if (!session.messages.ask(kHandShake, kAccessing,
+                              QStringLiteral("There was no program associated with the ") +
+                                  QStringLiteral(" type ... should we try NotePad?")))
+        return false;
+    if (session.desktop->openAsText(target))
+        return true;
+    session.messages.inform(kHandShake, kAccessing,
+                            QStringLiteral("We were not able to open the selected ") +
+                                QStringLiteral("."));
+    return false;
 }
 
-void OpenDocumentReference(shell::Session& session, const QString& location,
+bool OpenDocumentReference(shell::Session& session, const QString& location,
                            const QString& description, const QString& clipboardText,
                            const QString& title)
 {
@@ -71,29 +74,29 @@ void OpenDocumentReference(shell::Session& session, const QString& location,
             session.desktop->setClipboardText(clipboardText);
         if (session.desktop->open(location.trimmed())) {
             session.status.setStatus(accessedText(title));
-        } else {
-            session.messages.inform(kHandShake, QStringLiteral("Accessing A Web Page"),
-                                    QStringLiteral("We were not able to access the selected web "
-                                                   "page."));
-            session.status.setStatus(failureText(location));
+            return true;
         }
-        return;
+        session.messages.inform(kHandShake, QStringLiteral("Accessing A Web Page"),
+                                QStringLiteral("We were not able to access the selected web "
+                                               "page."));
+        session.status.setStatus(failureText(location));
+        return false;
     }
     if (description == DocumentFolderWord()) {
         if (session.desktop->open(QDir::toNativeSeparators(localLocation(location)))) {
             session.status.setStatus(accessedText(title));
-        } else {
-            session.messages.inform(kHandShake, kAccessing,
-                                    QStringLiteral("We were not able to open the selected ") +
-                                        QStringLiteral("."));
-            session.status.setStatus(failureText(QStringLiteral("/e, ") + location));
+            return true;
         }
-        return;
+        session.messages.inform(kHandShake, kAccessing,
+                                QStringLiteral("We were not able to open the selected ") +
+                                    QStringLiteral("."));
+        session.status.setStatus(failureText(QStringLiteral("/e, ") + location));
+        return false;
     }
     if (description.isEmpty())
-        return;
+        return false;
     session.status.setStatus(accessedText(title));
-    LaunchDocument(session, title, DocumentPath(location, description));
+    return LaunchDocument(session, title, DocumentPath(location, description));
 }
 
 } // namespace quillmar::content

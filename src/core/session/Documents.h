@@ -26,13 +26,15 @@ inline QString DocumentFolderWord()
 QString DocumentPath(const QString& location, const QString& description);
 
 // Opens target with its associated program and tells it in the status line under displayName;
-// when that fails, offers the plain-text editor, and tells when that fails too.
-void LaunchDocument(shell::Session& session, const QString& displayName, const QString& target);
+// when that fails, offers the plain-text editor, and tells when that fails too. True when
+// something opened.
+bool LaunchDocument(shell::Session& session, const QString& displayName, const QString& target);
 
 // Opens a reference: a web address (clipboardText put on the clipboard first when not empty),
 // the folder (description "Document Folder"), or the document in the folder; nothing for an
 // empty description without a web address. title names it in the status line and messages.
-void OpenDocumentReference(shell::Session& session, const QString& location,
+// True when it opened.
+bool OpenDocumentReference(shell::Session& session, const QString& location,
                            const QString& description, const QString& clipboardText,
                            const QString& title);
 

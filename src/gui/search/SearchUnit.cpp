@@ -35,7 +35,10 @@ constexpr int kHitPanePicture = 85;
 
 SearchUnit::SearchUnit(const WindowParts& parts) : FeatureUnit(parts)
 {
-    QWidget* host = parts.tree->parentWidget();
+    // The pane lies over the outline: a child of the splitter's parent, never of the splitter,
+    // which would make it a column of its own.
+    QWidget* splitter = parts.tree->parentWidget();
+    QWidget* host = splitter->parentWidget() ? splitter->parentWidget() : splitter;
     fmeTaskPane = new QFrame(host);
     fmeTaskPane->setObjectName(QStringLiteral("fmeTaskPane"));
     fmeTaskPane->setFrameShape(QFrame::StyledPanel);
@@ -66,6 +69,8 @@ SearchUnit::SearchUnit(const WindowParts& parts) : FeatureUnit(parts)
     });
     // The pane follows the outline's place and size.
     parts.tree->installEventFilter(this);
+    if (splitter != host)
+        splitter->installEventFilter(this);
     tmrFindItems = new QTimer(this);
     tmrFindItems->setSingleShot(true);
     tmrFindItems->setInterval(200);
@@ -170,8 +175,8 @@ void SearchUnit::searchChanged()
 
 void SearchUnit::setUpPane(bool resizeOnly)
 {
-    const QRect tree = parts.tree->geometry();
-    fmeTaskPane->setGeometry(tree.x(), tree.y(), tree.width() + 4, tree.height());
+    const QPoint at = parts.tree->mapTo(fmeTaskPane->parentWidget(), QPoint(0, 0));
+    fmeTaskPane->setGeometry(at.x(), at.y(), parts.tree->width() + 4, parts.tree->height());
     if (!resizeOnly) {
         lblTaskPaneHeader->setText(QStringLiteral("       Search Results ... For: ( ") +
                                    session().SearchCriteria + QStringLiteral(" )"));
@@ -241,7 +246,7 @@ void SearchUnit::popUpResultsMenu(const QPoint& at)
 
 bool SearchUnit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parts.tree &&
+    if ((watched == parts.tree || watched == parts.tree->parentWidget()) &&
         (event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
         fmeTaskPane->isVisible())
         setUpPane(true);

@@ -173,9 +173,11 @@ TEST_F(BranchFixture, RenameFollowsSortingAndFavorites)
     branches::RenameCommand(s);
     EXPECT_EQ(parts.dialogs.allTexts(),
               QStringList{"Your Access Level Prohibits The Use Of This Function!"});
+    // A branch made current counts as pressed; a double-click clears that.
+    editing::NodeClick(s, at(QStringLiteral("Home ~ Garden")));
+    EXPECT_EQ(s.PressedNodeKey, at(QStringLiteral("Home ~ Garden"))->key());
     s.PressedNodeKey.clear();
     parts.dialogs.clear();
-    editing::NodeClick(s, at(QStringLiteral("Home ~ Garden")));
     branches::RenameCommand(s);
     EXPECT_TRUE(parts.dialogs.branchRequests.isEmpty());
     // A rename whose record is gone leaves the outline as the record was.
