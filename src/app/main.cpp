@@ -83,7 +83,6 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(shell::ProductName());
-    QApplication::setApplicationDisplayName(shell::ProgramTitle());
 
     shell::SystemClock clock;
     startup::StartupLog log(
@@ -123,7 +122,10 @@ int main(int argc, char** argv)
         }
     }
 
-    gui::MainWindow window;
+    // This copy runs: its log is written now (a second start that hands its file over never
+    // touches the running copy's log).
+    log.open();
+    gui::MainWindow window(QString(), nullptr, &log);
     gui::OpenRequests requests([&window](const QString& line) { window.openHandedOver(line); });
     std::unique_ptr<QSocketNotifier> termNotifier;
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, termPipe) == 0) {
@@ -140,8 +142,6 @@ int main(int argc, char** argv)
         action.sa_flags = SA_RESTART;
         sigaction(SIGTERM, &action, nullptr);
     }
-    for (int step = 1; step <= 14; ++step)
-        log.step(QStringLiteral("Load Event "), step);
     window.show();
     intro.close();
     window.startUp(commandLine, &log);

@@ -56,11 +56,19 @@ template <typename T> T* unitOf(const std::vector<std::unique_ptr<FeatureUnit>>&
 
 } // namespace
 
-MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWindow(parent)
+MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent, startup::StartupLog* log)
+    : QMainWindow(parent)
 {
+    // Each load step is logged when it happens, so that the log shows where a start hangs.
+    const auto logged = [log](std::initializer_list<int> steps) {
+        if (log)
+            for (int step : steps)
+                log->step(QStringLiteral("Load Event "), step);
+    };
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(shell::ProgramTitle());
     setWindowIcon(PictureList::icon(QStringLiteral("DocsTree")));
+    logged({1});
     settings = std::make_unique<shell::SettingsStore>(settingsFolder);
     settings->onWriteFailure = [this](const QString& why) {
         if (!sessionPtr)
@@ -72,6 +80,7 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWi
                                "database will not be kept for the next start."));
     };
     dialogs = std::make_unique<QtDialogs>(this);
+    logged({2, 3, 4});
 
     buildCentre();
     const QString dictionary = QDir(shell::Paths::userDataFolder())
@@ -90,6 +99,7 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWi
     setTabOrder(Tree, editorWidget);
     setTabOrder(editorWidget, Contents);
     setTabOrder(Contents, DBTabs);
+    logged({5, 6, 7, 8});
 
     QtStatusDisplay::Widgets w;
     w.statusLine = lblTellum;
@@ -133,6 +143,7 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWi
     model->setPictures(PictureList::standardPictures());
     dialogs->setPictures(PictureList::standardPictures());
     Tree->setOutlineModel(model);
+    logged({9});
 
     table = new CommandTable(this);
     table->hasOutline = [this] { return sessionPtr->outline.count() > 0; };
@@ -147,6 +158,7 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWi
         unit->addCommands(*table);
     table->build(menuBar(), ToolBar, ToolBar2);
     FinishMenus(*table, sessionPtr->LatestViewMenuShown);
+    logged({10});
     editor->applySettings();
     statusDisplay->setContentsNotice(database::ClosedStateText(), shell::NoticeColour::Navy);
     table->refresh();
@@ -158,7 +170,9 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent) : QMainWi
     setMinimumSize(least);
     resize(DesignSize());
     restorePlacement();
+    logged({11, 12});
     applyOutlineFont();
+    logged({13, 14});
 }
 
 MainWindow::~MainWindow()

@@ -44,7 +44,9 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 public:
     // settingsFolder empty: the user's settings.
-    explicit MainWindow(const QString& settingsFolder = QString(), QWidget* parent = nullptr);
+    // log: where the load steps are written as they happen (none in tests).
+    explicit MainWindow(const QString& settingsFolder = QString(), QWidget* parent = nullptr,
+                        startup::StartupLog* log = nullptr);
     ~MainWindow() override;
 
     // The size the window is laid out for: its first size and its least one.

@@ -19,6 +19,8 @@ namespace {
 // 5235 twips at 96 dots per inch.
 constexpr int kMessageWidth = 349;
 const char* const kCaptions[4] = {"Yes", "No", "Cancel", "OK"};
+// The buttons' key letters (Alt+Y, Alt+N, Alt+C, Alt+O).
+const char* const kButtonTexts[4] = {"&Yes", "&No", "&Cancel", "&OK"};
 } // namespace
 
 MessageBox::MessageBox(const shell::MessageRequest& request, QWidget* parent) : QDialog(parent)
@@ -37,7 +39,7 @@ MessageBox::MessageBox(const shell::MessageRequest& request, QWidget* parent) : 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     for (int i = 0; i < 4; ++i) {
-        Options[i] = new QPushButton(QString::fromLatin1(kCaptions[i]), this);
+        Options[i] = new QPushButton(QString::fromLatin1(kButtonTexts[i]), this);
         Options[i]->setObjectName(QStringLiteral("Options%1").arg(i));
         // Enter presses the button that has the focus (Tab moves it); Esc stays ignored.
         Options[i]->setAutoDefault(true);

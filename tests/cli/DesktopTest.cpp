@@ -66,9 +66,18 @@ TEST(Desktop, ASecondStartHandsItsFileToTheRunningCopy)
     ASSERT_EQ(cli({"create", second, "--title", "Second"}).code, 0);
     RunningCopy running;
     ASSERT_TRUE(running.start(first));
+    const auto startupLog = [&running] {
+        QFile f(running.data.path() + "/~ProgramStartupLogFile.txt");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray log = startupLog();
+    EXPECT_TRUE(log.startsWith("Sub Main 1  ... ")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Load Event 14  ... ")) << log.toStdString();
     // A relative path, as a file manager may give.
     const CliRun handed = running.secondStart({"second.xrd"}, dir.path(), 30000);
     EXPECT_EQ(handed.code, 0) << handed.err.toStdString();
+    // The second start left the running copy's log alone.
+    EXPECT_TRUE(startupLog().startsWith(log)) << startupLog().toStdString();
 
     // The running copy answers first and opens right after: it is the last database when that
     // copy ends.

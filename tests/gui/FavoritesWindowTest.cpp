@@ -4,12 +4,14 @@
 #include "MainWindow.h"
 #include "OutlineModel.h"
 #include "OutlineView.h"
+#include "branches/Branches.h"
 #include "favorites/Favorites.h"
 #include "session/Session.h"
 #include "support/SessionFixture.h"
 #include "support/WindowTestKit.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -83,4 +85,35 @@ TEST(FavoritesWindow, ChoosingAFavoriteSelectsItsBranchInAClosedPart)
     ASSERT_EQ(desktop.opened.size(), 1);
     EXPECT_TRUE(desktop.opened[0].endsWith(QStringLiteral("Quillmar Favorites.html")));
     EXPECT_TRUE(QFile::exists(desktop.opened[0])); // shipped in the program folder
+}
+
+TEST(FavoritesWindow, ATrayFavoriteFollowsItsBranchsLinkAndSaysWhenThereIsNone)
+{
+    test::TempDir dir;
+    test::OpenWindow window(test::HomeDatabase(dir));
+    gui::MainWindow& w = window.w;
+    shell::Session& s = window.s;
+    test::RecordingDesktop desktop;
+    s.desktop = &desktop;
+    test::MessageAnswers answers{&w, {}, {}};
+    answers.arm();
+    // Seeds becomes a favorite while it links to nothing.
+    test::selectBranch(w, QStringLiteral("K21100000"));
+    w.menuAction(QStringLiteral("mTreeAddToAccessList"))->trigger();
+    auto* tray = w.findChild<QMenu*>(QStringLiteral("mZephiAccessListListOld"));
+    ASSERT_NE(tray, nullptr);
+    const auto chooseSeeds = [tray] {
+        Q_EMIT tray->aboutToShow();
+        for (QAction* a : tray->actions())
+            if (a->text() == QLatin1String("Seeds"))
+                a->trigger();
+    };
+    chooseSeeds();
+    EXPECT_TRUE(desktop.opened.isEmpty());
+    EXPECT_EQ(answers.seen, QStringList{QStringLiteral("This favorite's branch refers to no "
+                                                       "document. Its properties (F2) set one.")});
+    // The branch gets a document afterwards: the favorite opens it.
+    ASSERT_TRUE(branches::SetLinkedDocument(s, dir.path(), QStringLiteral("seeds.txt")).done());
+    chooseSeeds();
+    EXPECT_EQ(desktop.opened, QStringList{QDir(dir.path()).filePath(QStringLiteral("seeds.txt"))});
 }

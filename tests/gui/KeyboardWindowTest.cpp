@@ -11,6 +11,7 @@
 #include "database/OpenDatabaseDialog.h"
 #include "editor/NoteEditorWidget.h"
 #include "session/Session.h"
+#include "session/TreeStore.h"
 #include "store/RecordSet.h"
 #include "store/Schema.h"
 #include "store/SettingsStore.h"
@@ -432,4 +433,33 @@ TEST(KeyboardWindow, PreferencesApplyStoresTheChoices)
     // The spelling choice applies at once: image 3 tells spelling on demand.
     EXPECT_TRUE(
         w.image(gui::Image::SpellcheckMode)->toolTip().contains(QStringLiteral("On Demand")));
+}
+
+TEST(KeyboardWindow, ExpansionComesBackInADatabaseWithSelectablePictures)
+{
+    test::TempDir dir;
+    for (const bool selectable : {false, true}) {
+        const QString path = test::makeDatabase(
+            dir, selectable ? QStringLiteral("chosen.xrd") : QStringLiteral("auto.xrd"),
+            QStringLiteral("Home"),
+            {{{}, QStringLiteral("K20000000"), QStringLiteral("Garden")},
+             {QStringLiteral("K20000000"), QStringLiteral("K21000000"), QStringLiteral("Apples")},
+             {QStringLiteral("K21000000"), QStringLiteral("K21100000"), QStringLiteral("Seeds")}},
+            selectable);
+        {
+            // Expanded down to Apples when last stored.
+            test::SessionParts parts;
+            ASSERT_TRUE(test::openAndLoad(*parts.session, path));
+            shell::Session& s = *parts.session;
+            s.outline.setExpanded(s.outline.item(QStringLiteral("K20000000")), true);
+            s.outline.setExpanded(s.outline.item(QStringLiteral("K21000000")), true);
+            ASSERT_TRUE(outline::StoreTreeInDB(s));
+        }
+        test::OpenWindow win(path);
+        ASSERT_EQ(win.s.UserSelectableImages, selectable);
+        auto* model = qobject_cast<gui::OutlineModel*>(win.w.tree()->model());
+        EXPECT_TRUE(win.w.tree()->isExpanded(
+            model->indexOf(win.s.outline.item(QStringLiteral("K21000000")))))
+            << selectable;
+    }
 }

@@ -2,18 +2,22 @@
 // caption, the toolbar images dispatching their commands, the size it keeps.
 
 #include "MainWindow.h"
+#include "MessageBox.h"
 #include "WindowHelpers.h"
 #include "database/OpenDatabaseDialog.h"
 #include "editor/NoteEditorWidget.h"
+#include "preferences/PreferencesDialog.h"
 #include "store/SettingsStore.h"
 #include "support/WindowTestKit.h"
 #include "window/CommandTable.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -334,4 +338,33 @@ TEST(LayoutWindow, TheEditorDefaultFontComesFromTheFontAndColourDialogs)
     w.menuAction(QStringLiteral("mEditorSetDefault"))->trigger();
     EXPECT_EQ(shell::SettingsStore(window.config.path()).main(QStringLiteral("FontSize")),
               QStringLiteral("14"));
+}
+
+TEST(LayoutWindow, DialogsGiveEachKeyLetterOnceAndMessageButtonsHaveThem)
+{
+    // The key letters of a dialog's buttons and labelled boxes.
+    const auto letters = [](QWidget& dialog) {
+        QList<QChar> found;
+        for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
+            if (!b->isHidden())
+                found << mnemonicOf(b->text());
+        for (QLabel* l : dialog.findChildren<QLabel*>())
+            if (l->buddy())
+                found << mnemonicOf(l->text());
+        found.removeAll(QChar());
+        return found;
+    };
+    gui::PreferencesDialog preferences{preferences::PreferencesForm()};
+    const QList<QChar> used = letters(preferences);
+    QString shown;
+    for (QChar c : used)
+        shown += c;
+    EXPECT_EQ(QSet<QChar>(used.begin(), used.end()).size(), used.size()) << shown.toStdString();
+
+    shell::MessageRequest all;
+    all.yes = all.no = all.cancel = true;
+    all.message = QStringLiteral("?");
+    gui::MessageBox box(all);
+    box.show();
+    EXPECT_EQ(letters(box), (QList<QChar>{QLatin1Char('y'), QLatin1Char('n'), QLatin1Char('c')}));
 }

@@ -198,6 +198,7 @@ TEST(RoadsWindow, AReaderReadsNotesButTheEditorWritesNothing)
     answerPrompt(&w, QStringLiteral("reader pass"));
     w.openDatabase(db.path);
     ASSERT_EQ(w.session().AccessLevel, access::Reader);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Quillmar v1.20 - Reader Access"));
     test::selectBranch(w, QStringLiteral("K21000000"));
     QTextEdit* editor = w.noteEditor()->editor();
     EXPECT_TRUE(editor->isReadOnly());

@@ -269,3 +269,49 @@ TEST(SearchWindow, AutoAccessOpensTheDocumentOfASingleHit)
     EXPECT_EQ(w.contentsBox()->currentText(),
               QStringLiteral("** NOTE ... We were unable to access this roses.txt!"));
 }
+
+TEST(SearchWindow, GlobalReplaceAcrossAChangeOfFormattingChangesWhatTheUserSees)
+{
+    test::TempDir dir;
+    const QString path =
+        test::makeDatabase(dir, QStringLiteral("garden.xrd"), QStringLiteral("Garden"),
+                           {{QString(), QStringLiteral("K2"), QStringLiteral("Roses")},
+                            {QString(), QStringLiteral("K3"), QStringLiteral("Tulips")},
+                            {QString(), QStringLiteral("K4"), QStringLiteral("Beds")}});
+    {
+        test::SessionParts parts;
+        ASSERT_TRUE(test::openAndLoad(*parts.session, path));
+        ASSERT_TRUE(parts.session->store.WriteNodeFields(
+            QStringLiteral("K2"),
+            {{store::Field::NodeDocumentKeywords, QStringLiteral("<p>a col<b>our</b></p>")},
+             {store::Field::NodeDocumentAttributes, QStringLiteral("a colour")}}));
+    }
+    test::OpenWindow win(path);
+    gui::MainWindow& w = win.w;
+    test::MessageAnswers answers{&w, {}, {}};
+    answers.arm();
+    test::whenModal<gui::SearchCriteriaDialog>(&w, [](gui::SearchCriteriaDialog* dialog) {
+        dialog->findChild<QComboBox*>(QStringLiteral("SearchValue"))
+            ->lineEdit()
+            ->setText(QStringLiteral("colour"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdSearch")),
+                          Qt::LeftButton);
+    });
+    QTest::keySequence(&w, QKeySequence(QStringLiteral("Ctrl+F")));
+    ASSERT_TRUE(w.session().ContentsHoldHits);
+    test::whenModal<gui::ReplaceDialog>(&w, [](gui::ReplaceDialog* dialog) {
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("lblNote"))->text(),
+                  QStringLiteral("NOTE ... The replacement text is case sensitive."));
+        dialog->findChild<QLineEdit*>(QStringLiteral("txtReplace"))
+            ->setText(QStringLiteral("colour"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("txtWith"))->setText(QStringLiteral("color"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdProceed")),
+                          Qt::LeftButton);
+    });
+    answers.seen.clear();
+    w.menuAction(QStringLiteral("mFileSearchReplace"))->trigger();
+    EXPECT_EQ(test::recordField(path, QStringLiteral("K2"), store::Field::NodeDocumentAttributes),
+              QStringLiteral("a color"));
+    EXPECT_EQ(w.noteEditor()->plainText(), QStringLiteral("a color"));
+    EXPECT_EQ(answers.seen.value(0), QStringLiteral("1 note was changed."));
+}

@@ -193,6 +193,20 @@ void ChooseTrayEntry(shell::Session& session, const QString& caption, bool onlyI
     Favorite favorite;
     if (!findFavorite(session, caption, &favorite))
         return;
+    // The branch's link as it is now: it may have changed since the favorite was added.
+    NotesStore& st = session.store;
+    st.QuietFinds = true;
+    if (!favorite.branchKey.isEmpty() && st.FindLookupRecord(favorite.branchKey)) {
+        favorite.location = st.LookupRS.text(Field::NodeDocumentURL);
+        favorite.description = st.LookupRS.text(Field::NodeDocumentDescription);
+    }
+    st.QuietFinds = false;
+    if (favorite.location.trimmed().isEmpty() && favorite.description.isEmpty()) {
+        session.messages.inform(kHandShake, favorite.title,
+                                QStringLiteral("This favorite's branch refers to no document. "
+                                               "Its properties (F2) set one."));
+        return;
+    }
     content::OpenDocumentReference(session, favorite.location, favorite.description,
                                    favorite.branchKey, favorite.title);
 }

@@ -6,6 +6,7 @@
 #include "session/Access.h"
 #include "session/DatabaseLock.h"
 #include "session/NoteText.h"
+#include "session/Selection.h"
 #include "session/Session.h"
 #include "session/TreeStore.h"
 #include "store/Database.h"
@@ -185,6 +186,10 @@ shell::Result CompactDatabase(shell::Session& session)
             QStringLiteral(" bytes") + QStringLiteral("\n\n") +
             QStringLiteral("The ending database size is: ") +
             GroupedBytes(NotesDatabaseBytes(st.NotesDB)) + QStringLiteral(" bytes"));
+    // The contents box and the status line show the branch again, not the last step.
+    session.status.setStatus(QString());
+    if (session.currentNode)
+        editing::NodeClick(session, session.currentNode);
     return scope.done();
 }
 
@@ -225,10 +230,12 @@ QString PropertiesText(shell::Session& session)
     const QString path =
         session.CurrentDBPath.isEmpty() ? session.store.OpenDBPath : session.CurrentDBPath;
     const QFileInfo file(path);
-    QString when = QLocale::system().toString(file.lastModified(), QLocale::ShortFormat);
-    const qsizetype space = when.indexOf(QLatin1Char(' '));
-    if (space >= 0)
-        when.insert(space + 1, QStringLiteral(" @ "));
+    // The date and the time apart: a locale whose date holds spaces ("13 Dec 2026") keeps it.
+    const QLocale locale = QLocale::system();
+    const QDateTime modified = file.lastModified();
+    const QString when = locale.toString(modified.date(), QLocale::ShortFormat) +
+                         QStringLiteral("  @ ") +
+                         locale.toString(modified.time(), QLocale::ShortFormat);
     const QString shown =
         path.size() <= 45 ? path : path.left(45) + QStringLiteral(" ... ") + path.mid(45);
     return QStringLiteral("The currently open Database is:") + QStringLiteral("\n\n") + shown +

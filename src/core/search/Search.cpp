@@ -280,6 +280,7 @@ void ReduceContentsViaCriteria(shell::Session& session)
     session.ContentsHoldHits = session.HitCount > 0;
     session.status.contentsListChanged();
     session.status.hideBigPanel();
+    session.status.setStatus(QString()); // the search is over
     if (first)
         editing::NodeClick(session, first);
     else

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -31,29 +30,20 @@ QString ReplaceInRichText(const QString& html, const QString& find, const QStrin
     document.setHtml(html);
     bool changed = false;
     if (!find.isEmpty()) {
-        // The runs are collected first: replacing changes the positions after it.
-        struct Run
-        {
-            int position;
-            int length;
-        };
-        std::vector<Run> runs;
-        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-            for (auto it = block.begin(); !it.atEnd(); ++it)
-                if (it.fragment().isValid() && it.fragment().text().contains(find))
-                    runs.push_back({it.fragment().position(), it.fragment().length()});
-        QTextCursor cursor(&document);
-        cursor.beginEditBlock();
-        for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-            cursor.setPosition(run->position);
-            cursor.setPosition(run->position + run->length, QTextCursor::KeepAnchor);
-            const QTextCharFormat format = cursor.charFormat();
-            QString text = cursor.selectedText();
-            text.replace(find, with, Qt::CaseSensitive);
-            cursor.insertText(text, format);
+        // Matches are found in the text as shown, so one that crosses a change of formatting
+        // ("col<b>our</b>") is found too; the replacement takes the format of the match's first
+        // character. The search goes on after the replacement, which is never scanned again.
+        QTextCursor edit(&document);
+        edit.beginEditBlock();
+        QTextCursor found = document.find(find, 0, QTextDocument::FindCaseSensitively);
+        while (!found.isNull()) {
+            QTextCursor first(&document);
+            first.setPosition(found.selectionStart() + 1);
+            found.insertText(with, first.charFormat());
             changed = true;
+            found = document.find(find, found.position(), QTextDocument::FindCaseSensitively);
         }
-        cursor.endEditBlock();
+        edit.endEditBlock();
     }
     if (plainText)
         *plainText = document.toPlainText();
@@ -94,21 +84,23 @@ shell::Result GlobalReplace(shell::Session& session, const QString& find, const 
         }
         const RecordSet& rs = st.LookupRS;
         NotesStore::FieldValues fields;
+        // A note with rich text: its plain text is always the replaced document's, so that
+        // search and the text export see what the user sees.
+        const bool rich = !rs.isNull(Field::NodeDocumentKeywords) &&
+                          !rs.text(Field::NodeDocumentKeywords).isEmpty();
         for (const QString& field : {Field::NodeDocumentDescription, Field::NodeDocumentURL,
                                      Field::NodeDocumentAttributes}) {
-            if (rs.isNull(field) || !rs.text(field).contains(find))
+            if (rs.isNull(field) || !rs.text(field).contains(find) ||
+                (rich && field == Field::NodeDocumentAttributes))
                 continue;
             fields.append({field, rs.text(field).replace(find, with, Qt::CaseSensitive)});
         }
-        // The rich text's own text changes, never its markup; the plain text follows it.
-        if (!rs.isNull(Field::NodeDocumentKeywords) &&
-            !rs.text(Field::NodeDocumentKeywords).isEmpty()) {
+        // The rich text's own text changes, never its markup.
+        if (rich) {
             QString plain;
-            const QString rich = rs.text(Field::NodeDocumentKeywords);
-            const QString replaced = ReplaceInRichText(rich, find, with, &plain);
-            if (replaced != rich) {
-                fields.removeIf(
-                    [](const auto& f) { return f.first == Field::NodeDocumentAttributes; });
+            const QString html = rs.text(Field::NodeDocumentKeywords);
+            const QString replaced = ReplaceInRichText(html, find, with, &plain);
+            if (replaced != html) {
                 fields.append({Field::NodeDocumentKeywords, replaced});
                 fields.append({Field::NodeDocumentAttributes, plain});
             }
@@ -135,7 +127,12 @@ void GlobalReplaceCommand(shell::Session& session)
     const shell::ReplaceAnswer answer = session.messages.dialogs().runReplaceDialog();
     if (answer.find == QLatin1String("Cancel") && answer.with == QLatin1String("Cancel"))
         return;
-    GlobalReplace(session, answer.find, answer.with);
+    int changed = 0;
+    if (GlobalReplace(session, answer.find, answer.with, &changed).done() && !answer.find.isEmpty())
+        session.messages.inform(
+            QStringLiteral("HandShake"), QStringLiteral("Global Replace Across Search Results"),
+            changed == 1 ? QStringLiteral("1 note was changed.")
+                         : QStringLiteral("%1 notes were changed.").arg(changed));
 }
 
 shell::Result ExportSearchResults(shell::Session& session, const QString& path)

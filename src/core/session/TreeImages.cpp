@@ -52,13 +52,14 @@ void ChoosePictureList(shell::Session& session)
 
 void UpdateImagesOnTree(shell::Session& session)
 {
-    if (session.UserSelectableImages)
-        return;
     outline::Outline& tree = session.outline;
+    // Pictures the user chose stay; the stored expansion comes back with either kind.
+    const bool automatic = !session.UserSelectableImages;
     const bool expandTagged = !session.LatestViewMenuShown;
     for (int i = 1; i <= tree.count(); ++i) {
         outline::Node* node = tree.item(i);
-        tree.setImage(node, node->children() > 0 ? kFolderPicture : kNotePicture);
+        if (automatic)
+            tree.setImage(node, node->children() > 0 ? kFolderPicture : kNotePicture);
         if (expandTagged && node->tag() == QLatin1String("E"))
             tree.setExpanded(node, true);
     }

@@ -18,18 +18,35 @@ namespace quillmar::startup {
 
 using namespace quillmar::shell;
 
-StartupLog::StartupLog(const QString& path, const Clock& clock) : file(path), clock(clock)
+StartupLog::StartupLog(const QString& path, const Clock& clock) : file(path), clock(clock) {}
+
+void StartupLog::open()
 {
+    if (opened)
+        return;
+    opened = true;
     file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
+    for (const QString& line : std::as_const(waiting))
+        write(line);
+    waiting.clear();
 }
 
 void StartupLog::step(const QString& label, int number)
 {
+    const QString line = label + QString::number(number) + QStringLiteral("  ... ") +
+                         QLocale::system().toString(clock.now().time(), QLocale::LongFormat);
+    if (opened)
+        write(line);
+    else
+        waiting << line;
+}
+
+void StartupLog::write(const QString& line)
+{
     if (!file.isOpen())
         return;
     QTextStream out(&file);
-    out << label << number << "  ... "
-        << QLocale::system().toString(clock.now().time(), QLocale::LongFormat) << '\n';
+    out << line << '\n';
     out.flush();
     file.flush();
 }

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 namespace quillmar::shell {
 class Session;
@@ -19,14 +20,20 @@ using shell::Session;
 class StartupLog
 {
 public:
+    // Steps are kept with their times until open(), which starts the file anew and writes
+    // them; from then on each step is written when it happens.
     explicit StartupLog(const QString& path, const Clock& clock);
+    void open();
     void step(const QString& label, int number);
     void close() { file.close(); }
     QString path() const { return file.fileName(); }
 
 private:
+    void write(const QString& line);
     QFile file;
     const Clock& clock;
+    QStringList waiting;
+    bool opened = false;
 };
 
 // The command line without the surrounding double quotes.

@@ -216,8 +216,15 @@ void DatabaseUnit::controlSetChanged(int level)
                 disabled.insert(action);
     }
     table.setLevelDisabled(disabled);
-    parts.window->setWindowTitle(level == access::Owner && session().Passwords.isProtected()
-                                     ? shell::ProgramTitle() + QStringLiteral(" - Owner Access")
+    // A protected database's title names the level every user works at, not the Owner's only.
+    static const QString levelWords[] = {QString(), QStringLiteral("Reader"),
+                                         QStringLiteral("Contributor"), QStringLiteral("Author"),
+                                         QStringLiteral("Owner")};
+    const int access = session().AccessLevel;
+    parts.window->setWindowTitle(session().Passwords.isProtected() && access >= access::Reader &&
+                                         access <= access::Owner
+                                     ? shell::ProgramTitle() + QStringLiteral(" - ") +
+                                           levelWords[access] + QStringLiteral(" Access")
                                      : shell::ProgramTitle());
     table.refresh();
 }

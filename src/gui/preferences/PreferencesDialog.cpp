@@ -84,7 +84,7 @@ PreferencesDialog::PreferencesDialog(const PreferencesForm& form, QWidget* paren
     auto* sp = new QVBoxLayout(spelling);
     optSpellCheck0 = new QRadioButton(QStringLiteral("Spell Check During &Typing"), spelling);
     optSpellCheck0->setObjectName(QStringLiteral("optSpellCheck0"));
-    optSpellCheck2 = new QRadioButton(QStringLiteral("Spell Check Only On &Command"), spelling);
+    optSpellCheck2 = new QRadioButton(QStringLiteral("Spell Check Only On C&ommand"), spelling);
     optSpellCheck2->setObjectName(QStringLiteral("optSpellCheck2"));
     auto* onLeaving = new QRadioButton(QStringLiteral("Spell Check When Leaving A Word"), spelling);
     onLeaving->setObjectName(QStringLiteral("optSpellCheck1"));

@@ -2,6 +2,7 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -24,6 +25,10 @@ ReplaceDialog::ReplaceDialog(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("&Replace:"), txtReplace);
     form->addRow(QStringLiteral("&With:"), txtWith);
     layout->addLayout(form);
+    auto* note =
+        new QLabel(QStringLiteral("NOTE ... The replacement text is case sensitive."), this);
+    note->setObjectName(QStringLiteral("lblNote"));
+    layout->addWidget(note);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     auto* proceed = new QPushButton(QStringLiteral("&Proceed"), this);

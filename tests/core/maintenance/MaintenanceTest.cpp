@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
@@ -153,7 +154,12 @@ TEST_F(MaintenanceFixture, PropertiesTellPathTimeAndSize)
     EXPECT_TRUE(text.startsWith(QStringLiteral("The currently open Database is:\n\n") + shown +
                                 QStringLiteral("\n\nIt was last modified on:\n\n")))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("  @ ")));
+    // The whole date, then the time (a date with spaces in it is not split).
+    const QDate modified = QFileInfo(path).lastModified().date();
+    EXPECT_TRUE(text.contains(QStringLiteral("\n\n") +
+                              QLocale::system().toString(modified, QLocale::ShortFormat) +
+                              QStringLiteral("  @ ")))
+        << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral("The file size is ") +
                               maintenance::GroupedBytes(QFileInfo(path).size()) +
                               QStringLiteral(" bytes\n\n")));

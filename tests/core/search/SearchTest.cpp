@@ -216,6 +216,7 @@ TEST(SearchResults, RichTextReplaceChangesTheTextNeverTheMarkup)
         {"<p><span style=\"color:#ff0000\">red colour</span> plain</p>", "colour", "color",
          "red color plain"},
         {"<p>span style</p>", "color", "x", "span style"}, // the markup is never matched
+        {"<p>a col<b>our</b> and col<i>our</i></p>", "colour", "color", "a color and color"},
     };
     for (const Case& c : cases) {
         QString plain;
