@@ -158,3 +158,23 @@ TEST(TransferCli, DeletedBranchesAreListedAndRestored)
     EXPECT_TRUE(gone.err.contains("no deleted branch number 2")) << gone.err.toStdString();
     EXPECT_EQ(cli({"restore", a, "--id", "two"}).code, 2);
 }
+
+TEST(TransferCli, MarkdownKeepsNoteTextThatLooksLikeHtmlAsText)
+{
+    TempDir dir;
+    const QString a = makeDatabase(dir, "a.xrd", "Home");
+    const QString b = dir.file("b.xrd");
+    ASSERT_EQ(cli({"create", b, "--title", "Desk"}).code, 0);
+    const QString text = "say <b>bold</b> and <!-- this --> too";
+    ASSERT_EQ(cli({"note", a, "--at", "Home ~ Ideas", "--set-text", text}).code, 0);
+    const QString md = dir.file("ideas.md");
+    ASSERT_EQ(cli({"export-markdown", a, "--at", "Home ~ Ideas", "--to", md}).code, 0);
+    QFile file(md);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(written.contains("say \\<b>bold\\</b> and \\<!-- this --> too"))
+        << written.toStdString();
+    // Read back, the note says what it said.
+    ASSERT_EQ(cli({"import-markdown", b, "--at", "Desk", "--from", md}).code, 0);
+    EXPECT_EQ(cli({"note", b, "--at", "Desk ~ Ideas"}).out, text + "\n");
+}

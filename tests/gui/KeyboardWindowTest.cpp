@@ -87,8 +87,7 @@ TEST(KeyboardWindow, OpenThenCancelKeepsTheDatabaseAndTheClosedStateKeepsOpenAnd
     QApplication::setActiveWindow(&w);
     whenModal<gui::OpenDatabaseDialog>(&w, [path](gui::OpenDatabaseDialog* d) {
         auto* files = d->findChild<QFileDialog*>(QStringLiteral("OpenFileDialog"));
-        files->selectFile(path);
-        QMetaObject::invokeMethod(files, "accept");
+        test::chooseFile(files, path);
     });
     QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
     EXPECT_TRUE(s.store.DBIsOpen);
@@ -351,8 +350,7 @@ TEST(KeyboardWindow, CreatingOverAnExistingFileAsksOnce)
                               Qt::LeftButton);
         } else if (auto* chooser = qobject_cast<gui::OpenDatabaseDialog*>(modal)) {
             auto* f = chooser->findChild<QFileDialog*>(QStringLiteral("SaveFileDialog"));
-            f->selectFile(path);
-            QMetaObject::invokeMethod(f, "accept");
+            test::chooseFile(f, path);
         } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             questions << box->text();
             box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : box->accept();

@@ -83,6 +83,88 @@ void answerPrompt(QObject* owner, const QString& password)
     });
 }
 
+// One way to a command; go answers false when its entry is greyed (refused too, by the
+// courtesy of the menus; nothing is shown then).
+struct Road
+{
+    QString what;
+    std::function<bool()> go;
+};
+
+// The roads to the commands named: their menu entries (the right-click menu is the Tree menu),
+// toolbar images, shortcuts (with the entry whose greying decides), the outline's own keys and
+// an entry chosen from the right-click menu.
+QList<Road> roadsTo(gui::MainWindow& w, std::initializer_list<const char*> menus,
+                    std::initializer_list<int> images,
+                    std::initializer_list<std::pair<const char*, const char*>> shortcuts)
+{
+    QList<Road> roads;
+    const auto enabled = [&w](const QString& name) {
+        QAction* a = w.menuAction(name);
+        EXPECT_TRUE(a) << name.toStdString();
+        return a && a->isEnabled();
+    };
+    for (const char* name : menus) {
+        const QString n = QString::fromLatin1(name);
+        roads.push_back({QStringLiteral("menu ") + n, [&w, n, enabled] {
+                             if (!enabled(n))
+                                 return false;
+                             w.menuAction(n)->trigger();
+                             return true;
+                         }});
+    }
+    for (int image : images)
+        roads.push_back({QStringLiteral("image %1").arg(image), [&w, image] {
+                             QAction* a = w.image(gui::Image(image));
+                             if (!a->isEnabled())
+                                 return false;
+                             a->trigger();
+                             return true;
+                         }});
+    const auto typeOnOutline = [&w](const QKeySequence& key) {
+        QApplication::setActiveWindow(&w);
+        w.tree()->setFocus();
+        QTest::keySequence(w.tree(), key);
+    };
+    for (const auto& [keys, entry] : shortcuts) {
+        const QKeySequence key(QString::fromLatin1(keys));
+        const QString n = QString::fromLatin1(entry);
+        roads.push_back({QStringLiteral("key ") + key.toString(), [typeOnOutline, key, n, enabled] {
+                             if (!enabled(n))
+                                 return false;
+                             typeOnOutline(key);
+                             return true;
+                         }});
+    }
+    for (const char* keys :
+         {"Ctrl+Shift+Up", "Ctrl+Shift+Down", "Ctrl+Shift+Left", "Ctrl+Shift+Right", "Del"}) {
+        const QKeySequence key(QString::fromLatin1(keys));
+        roads.push_back({QStringLiteral("outline key ") + key.toString(), [typeOnOutline, key] {
+                             typeOnOutline(key);
+                             return true;
+                         }});
+    }
+    for (const char* text : {"=", ">"})
+        roads.push_back({QStringLiteral("outline key ") + QString::fromLatin1(text), [&w, text] {
+                             w.tree()->setFocus();
+                             QTest::keyClicks(w.tree(), QString::fromLatin1(text));
+                             return true;
+                         }});
+    roads.push_back({QStringLiteral("right-click New Branch"), [&w, enabled] {
+                         const QRect at = w.tree()->visualRect(w.tree()->currentIndex());
+                         Q_EMIT w.tree()->customContextMenuRequested(at.center());
+                         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                         EXPECT_TRUE(menu);
+                         if (menu)
+                             menu->hide();
+                         if (!enabled(QStringLiteral("mTreeNewBranch")))
+                             return false;
+                         w.menuAction(QStringLiteral("mTreeNewBranch"))->trigger();
+                         return true;
+                     }});
+    return roads;
+}
+
 } // namespace
 
 TEST(RoadsWindow, EveryRoadRefusesTheSameWhileSearchResultsShow)
@@ -103,73 +185,18 @@ TEST(RoadsWindow, EveryRoadRefusesTheSameWhileSearchResultsShow)
     const int count = s.outline.count();
     const QString current = s.currentNode->key();
 
-    // A road answers false when its entry is greyed (refused too, by the courtesy of the
-    // menus; nothing is shown then).
-    struct Road
-    {
-        QString what;
-        std::function<bool()> go;
-    };
-    QList<Road> roads;
-    // The menu entries (and with them the right-click menu, which is the Tree menu).
-    for (const char* name :
-         {"mFileOptions0",    "mFileOptions1",     "mFileOptions2",      "mFileOptions3",
-          "mFileOptions9",    "mTreeSearchBranch", "mTreeNewBranch",     "mTreeEditRename",
-          "mTreeDelete",      "mTreeSorted",       "mTreeExpand",        "mTreeCollapse",
-          "mTreeUpOneLevel",  "mTreeMoveUp",       "mTreeMoveDown",      "mTreeMoveOut",
-          "mTreeMoveIn",      "mTreeImportBranch", "mTreeImportOutline", "mTreeRestoreDeleted",
-          "mEditorSpellcheck"}) {
-        const QString n = QString::fromLatin1(name);
-        roads.push_back({QStringLiteral("menu ") + n, [&w, n] {
-                             QAction* a = w.menuAction(n);
-                             EXPECT_TRUE(a) << n.toStdString();
-                             if (!a || !a->isEnabled())
-                                 return false;
-                             a->trigger();
-                             return true;
-                         }});
-    }
-    // The toolbar images.
-    for (int image : {0, 1, 5, 25, 26, 27, 28, 30, 31, 37, 44})
-        roads.push_back({QStringLiteral("image %1").arg(image), [&w, image] {
-                             w.image(gui::Image(image))->trigger();
-                             return true;
-                         }});
-    // The shortcuts and the outline's own keys, typed on the outline.
-    const QList<QKeySequence> keys = {QKeySequence(QStringLiteral("Ctrl+O")),
-                                      QKeySequence(QStringLiteral("Ctrl+N")),
-                                      QKeySequence(Qt::Key_F2),
-                                      QKeySequence(Qt::Key_F7),
-                                      QKeySequence(QStringLiteral("Ctrl+Shift+Up")),
-                                      QKeySequence(QStringLiteral("Ctrl+Shift+Down")),
-                                      QKeySequence(QStringLiteral("Ctrl+Shift+Left")),
-                                      QKeySequence(QStringLiteral("Ctrl+Shift+Right")),
-                                      QKeySequence(Qt::Key_Delete)};
-    for (const QKeySequence& key : keys)
-        roads.push_back({QStringLiteral("key ") + key.toString(), [&w, key] {
-                             QApplication::setActiveWindow(&w);
-                             w.tree()->setFocus();
-                             QTest::keySequence(w.tree(), key);
-                             return true;
-                         }});
-    for (const char* text : {"=", ">"})
-        roads.push_back({QStringLiteral("outline key ") + QString::fromLatin1(text), [&w, text] {
-                             w.tree()->setFocus();
-                             QTest::keyClicks(w.tree(), QString::fromLatin1(text));
-                             return true;
-                         }});
-    // The right-click menu: an entry chosen from the menu that pops up.
-    roads.push_back({QStringLiteral("right-click New Branch"), [&w] {
-                         const QRect at = w.tree()->visualRect(w.tree()->currentIndex());
-                         Q_EMIT w.tree()->customContextMenuRequested(at.center());
-                         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                         EXPECT_TRUE(menu);
-                         if (menu)
-                             menu->hide();
-                         w.menuAction(QStringLiteral("mTreeNewBranch"))->trigger();
-                         return true;
-                     }});
-
+    const QList<Road> roads = roadsTo(
+        w, {"mFileOptions0",    "mFileOptions1",     "mFileOptions2",      "mFileOptions3",
+            "mFileOptions9",    "mTreeSearchBranch", "mTreeNewBranch",     "mTreeEditRename",
+            "mTreeDelete",      "mTreeSorted",       "mTreeExpand",        "mTreeCollapse",
+            "mTreeUpOneLevel",  "mTreeMoveUp",       "mTreeMoveDown",      "mTreeMoveOut",
+            "mTreeMoveIn",      "mTreeImportBranch", "mTreeImportOutline", "mTreeRestoreDeleted",
+            "mEditorSpellcheck"},
+        {0, 1, 5, 25, 26, 27, 28, 30, 31, 37, 44},
+        {{"Ctrl+O", "mFileOptions0"},
+         {"Ctrl+N", "mFileOptions3"},
+         {"F2", "mTreeEditRename"},
+         {"F7", "mEditorSpellcheck"}});
     for (const Road& road : roads) {
         answers.seen.clear();
         const bool offered = road.go();
@@ -277,10 +304,8 @@ TEST(RoadsWindow, AnImportChosenFromTheKeyboardGoesInsideTheBranch)
         f.write("<?xml version=\"1.0\"?><opml version=\"2.0\"><head/><body>"
                 "<outline text=\"Plums\"/></body></opml>");
     }
-    test::whenModal<QFileDialog>(&w, [opml](QFileDialog* dialog) {
-        dialog->selectFile(opml);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
+    test::whenModal<QFileDialog>(&w,
+                                 [opml](QFileDialog* dialog) { test::chooseFile(dialog, opml); });
     test::selectBranch(w, QStringLiteral("K30000000"));
     w.tree()->setFocus();
     // Alt+T opens the Tree menu (the Alt press reaching the outline first), K imports.
@@ -354,4 +379,37 @@ TEST(RoadsWindow, AClickedTabOpensItsDatabaseAndStaysTheHighlightedOne)
     tabs->setFocus();
     QTest::keyClick(tabs, Qt::Key_Return);
     EXPECT_EQ(openPath(), clicked);
+}
+
+TEST(RoadsWindow, EveryRoadRefusesTheSameToAReader)
+{
+    Protected db;
+    test::TempDir config;
+    gui::MainWindow w(config.path());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    answerPrompt(&w, QStringLiteral("reader pass"));
+    w.openDatabase(db.path);
+    shell::Session& s = w.session();
+    ASSERT_EQ(s.AccessLevel, access::Reader);
+    test::selectBranch(w, QStringLiteral("K21000000")); // Apples, with Seeds below it
+    test::MessageAnswers answers{&w, {}, {}};
+    answers.arm();
+    const QString tree = test::storedTree(s);
+    const int count = s.outline.count();
+    const QList<Road> roads = roadsTo(
+        w,
+        {"mTreeNewBranch", "mTreeEditRename", "mTreeDelete", "mTreeSorted", "mTreeMoveUp",
+         "mTreeMoveDown", "mTreeMoveOut", "mTreeMoveIn", "mTreeImportBranch", "mTreeImportOutline",
+         "mTreeRestoreDeleted", "mTreeAddToAccessList", "mFilePasswords"},
+        {0, 25, 31, 37}, {{"F2", "mTreeEditRename"}});
+    const QString refusal = QStringLiteral("Your Access Level Prohibits The Use Of This Function!");
+    for (const Road& road : roads) {
+        answers.seen.clear();
+        const bool offered = road.go();
+        EXPECT_EQ(answers.seen, offered ? QStringList{refusal} : QStringList())
+            << road.what.toStdString();
+        EXPECT_EQ(s.outline.count(), count) << road.what.toStdString();
+        EXPECT_EQ(test::storedTree(s), tree) << road.what.toStdString();
+    }
 }

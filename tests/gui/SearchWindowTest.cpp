@@ -8,7 +8,9 @@
 #include "search/ReplaceDialog.h"
 #include "search/SearchCriteriaDialog.h"
 #include "session/Session.h"
+#include "session/TreeImages.h"
 #include "store/Schema.h"
+#include "support/CliRunner.h"
 #include "support/ScriptedUi.h"
 #include "support/SessionFixture.h"
 #include "support/WindowTestKit.h"
@@ -114,6 +116,7 @@ TEST(SearchWindow, CtrlFFindsStepsAndClears)
     w.tree()->setFocus();
     QTest::keyClick(w.tree(), Qt::Key_F9);
     EXPECT_EQ(w.session().currentNode->text(), QStringLiteral("Tulips"));
+    EXPECT_EQ(entries->currentRow(), 1);   // the pane's selection follows
     QTest::keyClick(w.tree(), Qt::Key_F9); // no wrap
     EXPECT_EQ(w.session().currentNode->text(), QStringLiteral("Tulips"));
     QTest::keyClick(w.tree(), Qt::Key_F8);
@@ -143,10 +146,7 @@ TEST(SearchWindow, CtrlFFindsStepsAndClears)
     const QString out = dir.file(QStringLiteral("hits.txt"));
     answers.captions = {QStringLiteral("Yes")};
     answers.seen.clear();
-    test::whenModal<QFileDialog>(&w, [out](QFileDialog* dialog) {
-        dialog->selectFile(out);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
+    test::whenModal<QFileDialog>(&w, [out](QFileDialog* dialog) { test::chooseFile(dialog, out); });
     w.menuAction(QStringLiteral("mFileSRSave"))->trigger();
     EXPECT_EQ(answers.seen,
               (QStringList{QStringLiteral("Export Search Results To A Text File ... Are You Sure?"),
@@ -314,4 +314,47 @@ TEST(SearchWindow, GlobalReplaceAcrossAChangeOfFormattingChangesWhatTheUserSees)
               QStringLiteral("a color"));
     EXPECT_EQ(w.noteEditor()->plainText(), QStringLiteral("a color"));
     EXPECT_EQ(answers.seen.value(0), QStringLiteral("1 note was changed."));
+}
+
+TEST(SearchWindow, ADeletedHitLeavesTheResultsAndTheRestStay)
+{
+    // Too many hits for the pane: the outline's commands work on the results in the list.
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("many.xrd"));
+    ASSERT_EQ(test::cli({"generate", path, "--branches", "260", "--fanout", "10", "--note-bytes",
+                         "200", "--seed", "3"})
+                  .code,
+              0);
+    test::OpenWindow win(path);
+    gui::MainWindow& w = win.w;
+    shell::Session& s = w.session();
+    test::MessageAnswers answers{&w, {QStringLiteral("Yes")}, {}};
+    answers.arm();
+    test::whenModal<gui::SearchCriteriaDialog>(&w, [](gui::SearchCriteriaDialog* dialog) {
+        dialog->findChild<QComboBox*>(QStringLiteral("SearchValue"))
+            ->lineEdit()
+            ->setText(QStringLiteral("."));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdSearch")),
+                          Qt::LeftButton);
+    });
+    QTest::keySequence(&w, QKeySequence(QStringLiteral("Ctrl+F")));
+    const int hits = s.HitCount;
+    ASSERT_GE(hits, 200);
+    ASSERT_FALSE(s.ResultsPaneShown);
+    // The last hit in the outline is a leaf: deleted from the Tree menu.
+    outline::Node* last = s.outline.item(s.Contents.constLast().index);
+    ASSERT_EQ(last->children(), 0);
+    const QString gone = last->key();
+    test::selectBranch(w, gone);
+    w.menuAction(QStringLiteral("mTreeDelete"))->trigger();
+    ASSERT_FALSE(s.outline.item(gone));
+    EXPECT_TRUE(s.ContentsHoldHits);
+    EXPECT_EQ(s.HitCount, hits - 1);
+    EXPECT_EQ(s.Contents.size(), hits - 1);
+    EXPECT_TRUE(w.menuAction(QStringLiteral("mFileSearchClear"))->isEnabled());
+    for (const auto& entry : std::as_const(s.Contents))
+        EXPECT_EQ(s.outline.item(entry.index)->image(), editing::kSearchHitPicture);
+    // Clearing brings the whole outline back.
+    w.image(gui::Image::ClearResults)->trigger();
+    EXPECT_EQ(s.Contents.size(), s.outline.count());
 }

@@ -137,10 +137,8 @@ TEST(TransferWindow, TheTreeMenuExportsAndImportsOutlines)
     test::MessageAnswers answers{&w, {}, {}};
     answers.arm();
     const auto choose = [&w](const QString& file) {
-        test::whenModal<QFileDialog>(&w, [file](QFileDialog* dialog) {
-            dialog->selectFile(file);
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
+        test::whenModal<QFileDialog>(
+            &w, [file](QFileDialog* dialog) { test::chooseFile(dialog, file); });
     };
     // Garden out as OPML, then as a Markdown folder.
     test::selectBranch(w, QStringLiteral("K20000000"));

@@ -13,10 +13,14 @@
 #include "support/TempDir.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -73,18 +77,24 @@ inline void selectBranch(gui::MainWindow& w, const QString& key)
 // the active modal widget (null when none) is handed to answer, until answer returns false.
 // The next look is due before answer acts, since acting may open a nested dialog; a widget
 // is not handed over again while its answer is still acting.
+// A dialog is handed over only once it waits for the user, in an event loop deeper than the
+// one the watch began in: while it is still being shown, events run too (more so in a fast
+// Release build), and a dialog closed then is shown again by exec() and waits for ever.
 inline void
 answerModals(QObject* owner, std::function<bool(QWidget*)> answer,
              std::shared_ptr<bool> watching = std::make_shared<bool>(true),
-             std::shared_ptr<QPointer<QWidget>> acting = std::make_shared<QPointer<QWidget>>())
+             std::shared_ptr<QPointer<QWidget>> acting = std::make_shared<QPointer<QWidget>>(),
+             int armedLevel = QThread::currentThread()->loopLevel())
 {
-    QTimer::singleShot(10, owner, [owner, answer, watching, acting] {
+    QTimer::singleShot(10, owner, [owner, answer, watching, acting, armedLevel] {
         if (!*watching)
             return;
-        answerModals(owner, answer, watching, acting);
+        answerModals(owner, answer, watching, acting, armedLevel);
         QWidget* modal = QApplication::activeModalWidget();
         if (modal && modal == *acting)
             return;
+        if (modal && QThread::currentThread()->loopLevel() <= armedLevel)
+            return; // still being shown
         const QPointer<QWidget> before = *acting;
         *acting = modal;
         if (!answer(modal))
@@ -108,6 +118,21 @@ template <typename T> void whenModal(QObject* owner, std::function<void(T*)> f)
         f(t);
         return false;
     });
+}
+
+// Chooses path in a file dialog as a user does: its folder, its name typed into the name box,
+// then Open or Save. (selectFile() leaves the name box alone while it has the focus, which in
+// a fast build it already has when a test acts, and the dialog then refuses to end.)
+inline void chooseFile(QFileDialog* dialog, const QString& path)
+{
+    const QFileInfo file(path);
+    dialog->setDirectory(file.absolutePath());
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name)
+        name->setText(file.fileName());
+    else
+        dialog->selectFile(path);
+    QMetaObject::invokeMethod(dialog, "accept");
 }
 
 // Answers every message box with the next caption of captions ("OK" once they run out),

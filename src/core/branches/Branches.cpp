@@ -9,6 +9,7 @@
 #include "session/Selection.h"
 #include "session/Session.h"
 #include "session/Trash.h"
+#include "session/TreeImages.h"
 #include "session/TreeStore.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
@@ -114,7 +115,7 @@ shell::Result renameCurrentNode(shell::Session& session, const shell::CommandSco
         session.notify([](shell::SessionObserver& o) { o.favoritesChanged(); });
     }
     lock.release();
-    search::LoadContentsList(session);
+    search::RefreshContentsAfterChange(session);
     NodeClick(session, node);
     session.status.normalPointer();
     return scope.done();
@@ -176,7 +177,7 @@ shell::Result deleteCurrentNode(shell::Session& session, const shell::CommandSco
     busy.reset();
     session.EditsPending = false;
     NodeClick(session, parent);
-    search::LoadContentsList(session);
+    search::RefreshContentsAfterChange(session);
     session.notify([](shell::SessionObserver& o) { o.favoritesChanged(); });
     const QString done = QStringLiteral("  ** ... Branch Deleted From Outline (Tree).");
     session.status.setContentsNotice(done, shell::NoticeColour::Navy);
@@ -210,9 +211,12 @@ void NewBranchCommand(shell::Session& session, int addOption, bool placementNoti
     if (!content::CheckEdits(session) || shell::RefusedWhileResults(session) ||
         !commandAllowed(session) || access::AccessDenied(session, access::Author))
         return;
+    // A search hit's mark is not a picture to offer for the new branch.
+    const Node* current = session.currentNode;
     const shell::BranchTitleAnswer answer =
         askTitle(session, shell::BranchTitleRequest::Mode::NewBranch, QString(),
-                 session.currentNode->image());
+                 current->image() == editing::kSearchHitPicture ? current->selectedImage()
+                                                                : current->image());
     if (answer.title.isEmpty())
         return;
     AddBranch(session, {answer.title, addOption, answer.image, placementNotice});

@@ -202,7 +202,7 @@ shell::Result AddNewNodeToTree(shell::Session& session, const NewBranch& branch)
     if (node)
         session.history.record(
             {.kind = history::Kind::Add, .key = node->key(), .title = node->text()});
-    search::LoadContentsList(session);
+    search::RefreshContentsAfterChange(session);
     session.EditsPending = false;
     NodeClick(session, current);
     return node ? scope.done() : scope.refused();

@@ -1,6 +1,7 @@
 #include "ContentsList.h"
 
 #include "Session.h"
+#include "TreeImages.h"
 #include "TreeStore.h"
 
 namespace quillmar::search {
@@ -46,6 +47,27 @@ QString ContentsText(const shell::Session& session, int row)
 void LoadContentsList(shell::Session& session)
 {
     LoadContentsListSelectedBranch(session, session.outline.item(1));
+}
+
+void RefreshContentsAfterChange(shell::Session& session)
+{
+    if (!session.ContentsHoldHits) {
+        LoadContentsList(session);
+        return;
+    }
+    session.Contents.clear();
+    const outline::Outline& tree = session.outline;
+    for (int i = 1; i <= tree.count(); ++i)
+        if (tree.item(i)->image() == editing::kSearchHitPicture)
+            session.Contents.append(shell::Session::ContentsEntry{i});
+    session.HitCount = int(session.Contents.size());
+    if (session.HitCount == 0) {
+        session.SearchActive = false;
+        LoadContentsList(session);
+    } else {
+        session.status.contentsListChanged();
+    }
+    session.notify([](shell::SessionObserver& o) { o.searchChanged(); });
 }
 
 } // namespace quillmar::search

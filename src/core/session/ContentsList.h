@@ -18,5 +18,9 @@ void LoadContentsList(shell::Session& session);
 // path" while the list holds the hits of a search).
 QString ContentsText(const shell::Session& session, int row);
 void LoadContentsListSelectedBranch(shell::Session& session, outline::Node* branch);
+// After the outline changed: the whole outline again, or, while the list holds search hits,
+// the branches still marked as hits (a deleted hit leaves the results; the last one ends
+// them). The window is told either way.
+void RefreshContentsAfterChange(shell::Session& session);
 
 } // namespace quillmar::search

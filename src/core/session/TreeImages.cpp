@@ -50,7 +50,7 @@ void ChoosePictureList(shell::Session& session)
     session.notify([](shell::SessionObserver& o) { o.picturesChanged(); });
 }
 
-void UpdateImagesOnTree(shell::Session& session)
+void UpdateImagesOnTree(shell::Session& session, bool keepHits)
 {
     outline::Outline& tree = session.outline;
     // Pictures the user chose stay; the stored expansion comes back with either kind.
@@ -58,7 +58,7 @@ void UpdateImagesOnTree(shell::Session& session)
     const bool expandTagged = !session.LatestViewMenuShown;
     for (int i = 1; i <= tree.count(); ++i) {
         outline::Node* node = tree.item(i);
-        if (automatic)
+        if (automatic && !(keepHits && node->image() == kSearchHitPicture))
             tree.setImage(node, node->children() > 0 ? kFolderPicture : kNotePicture);
         if (expandTagged && node->tag() == QLatin1String("E"))
             tree.setExpanded(node, true);

@@ -29,6 +29,7 @@ void ChoosePictureList(shell::Session& session);
 
 // While user-selectable pictures are off: every node shows the folder or the note picture,
 // and nodes stored as expanded ("E") are expanded again unless the latest-view menu is shown.
-void UpdateImagesOnTree(shell::Session& session);
+// keepHits: branches marked as search hits keep the mark (a store while results show).
+void UpdateImagesOnTree(shell::Session& session, bool keepHits = false);
 
 } // namespace quillmar::editing

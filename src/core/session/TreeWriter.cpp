@@ -329,7 +329,8 @@ StoreResult StoreTree(shell::Session& session)
     session.StoredTreeStamp = session.TreeStamp;
     session.TreeChangeCount = 0;
     clearPendingRecords(session);
-    editing::UpdateImagesOnTree(session);
+    // The hits of the search results showing stay marked.
+    editing::UpdateImagesOnTree(session, session.ContentsHoldHits);
     return StoreResult::Stored;
 }
 

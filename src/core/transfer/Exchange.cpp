@@ -70,6 +70,28 @@ const QRegularExpression& FenceLine()
     return fence;
 }
 
+// A note's text that a Markdown reader would take for HTML ("<b>", "</p>", "<!--") keeps
+// its "<" as text; autolinks ("<https://...>") and code spans stay as they are.
+QString EscapeHtmlStarts(const QString& line)
+{
+    static const QRegularExpression autolink(
+        QStringLiteral("\\G<(?:[A-Za-z][A-Za-z0-9+.-]{1,31}:[^<>\\s]*|[^<>\\s@]+@[^<>\\s]+)>"));
+    QString out;
+    bool inCode = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == QLatin1Char('`'))
+            inCode = !inCode;
+        else if (!inCode && c == QLatin1Char('<') && (i == 0 || line[i - 1] != QLatin1Char('\\')) &&
+                 i + 1 < line.size() &&
+                 (line[i + 1].isLetter() || QStringLiteral("/!?").contains(line[i + 1])) &&
+                 !autolink.match(line, i).hasMatch())
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
 // A note in Markdown: its rich text through Qt's Markdown writer, else its plain text with
 // lines that would read as headings escaped.
 QString NoteMarkdown(const TransferRow& row)
@@ -83,10 +105,15 @@ QString NoteMarkdown(const TransferRow& row)
         QStringList lines = document.toMarkdown().trimmed().split(QLatin1Char('\n'));
         bool inFence = false;
         for (QString& line : lines) {
-            if (FenceLine().match(line).hasMatch())
+            if (FenceLine().match(line).hasMatch()) {
                 inFence = !inFence;
-            else if (!inFence && HeadingLine().match(line).hasMatch())
+                continue;
+            }
+            if (inFence)
+                continue;
+            if (HeadingLine().match(line).hasMatch())
                 line.insert(line.indexOf(QLatin1Char('#')), QLatin1Char('\\'));
+            line = EscapeHtmlStarts(line);
         }
         return lines.join(QLatin1Char('\n'));
     }
@@ -96,6 +123,7 @@ QString NoteMarkdown(const TransferRow& row)
             line.chop(1);
         if (line.startsWith(QLatin1Char('#')))
             line.prepend(QLatin1Char('\\'));
+        line = EscapeHtmlStarts(line);
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -208,7 +208,8 @@ shell::Result MoveBranchByKey(shell::Session& session, KeyMove move)
 {
     const shell::CommandScope scope(session);
     Node* node = session.currentNode;
-    if (!node || !session.store.DBIsOpen || shell::RefusedWhileResults(session))
+    if (!node || !session.store.DBIsOpen || shell::RefusedWhileResults(session) ||
+        access::AccessDenied(session, access::Author))
         return scope.refused();
     Node* parent = node->parent();
     if (!parent) {

@@ -331,7 +331,7 @@ shell::Result PasteBranchFromTransferFile(shell::Session& session, int addOption
     Node* top = session.outline.item(topKey);
     session.outline.setExpanded(top, true);
     session.EditsPending = false;
-    search::LoadContentsList(session);
+    search::RefreshContentsAfterChange(session);
     editing::NodeClick(session, top);
     if (loaded.cutTitles > 0)
         session.status.setContentsNotice(
@@ -518,7 +518,8 @@ void PlaceExportCommand(shell::Session& session, shell::FileChoice choice, const
 
 void ImportBranchCommand(shell::Session& session, int addOption)
 {
-    if (shell::RefusedWhileResults(session) ||
+    // Who may not import is told so before being asked anything.
+    if (shell::RefusedWhileResults(session) || !TransferAllowed(session) ||
         !session.messages.ask(
             kHandShake, QStringLiteral("Importing Information"),
             QStringLiteral("Importing Information To Within This Branch ... Are You Sure?")) ||

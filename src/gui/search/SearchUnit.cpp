@@ -127,7 +127,9 @@ void SearchUnit::addCommands(CommandTable& table)
                .name = QStringLiteral("mFileSearchClear"),
                .caption = QStringLiteral("&Clear Search Results ... Return To Full ") + P +
                           QStringLiteral(" Database"),
-               .image = ToolbarImage{Image::ClearResults, 1, 4, QStringLiteral("CheckMark"),
+               // Back home to the whole outline; a picture in full colour, as an enabled
+               // image should look.
+               .image = ToolbarImage{Image::ClearResults, 1, 4, QStringLiteral("Root"),
                                      QStringLiteral("Clear Search Results"), false},
                .enabled = hits,
                .run = [this] { search::ClearSearchResults(session()); }});
@@ -267,10 +269,22 @@ bool SearchUnit::eventFilter(QObject* watched, QEvent* event)
     return FeatureUnit::eventFilter(watched, event);
 }
 
-void SearchUnit::nodeClicked(outline::Node* /*node*/)
+void SearchUnit::nodeClicked(outline::Node* node)
 {
     if (session().SearchActive)
         tmrFindItems->start();
+    // The pane's selection follows the hit shown, however it was reached (F8, F9, the outline).
+    if (!node || TaskPane->count() == 0)
+        return;
+    const QList<shell::Session::ContentsEntry>& hits = session().Contents;
+    for (int row = 0; row < TaskPane->count() && row < hits.size(); ++row) {
+        if (hits[row].index == node->index()) {
+            syncing = true;
+            TaskPane->setCurrentRow(row);
+            syncing = false;
+            return;
+        }
+    }
 }
 
 void SearchUnit::highlightHit()

@@ -3,6 +3,7 @@
 #include "OutlineView.h"
 #include "QtStatusDisplay.h"
 #include "TrashDialog.h"
+#include "session/Access.h"
 #include "session/Guards.h"
 #include "session/NoteText.h"
 #include "session/Session.h"
@@ -59,7 +60,9 @@ void TransferUnit::moveByKey(int direction)
 
 void TransferUnit::restoreDeleted()
 {
-    if (shell::RefusedWhileResults(session()) || !content::CheckEdits(session()))
+    // Refused before the list of deleted branches is shown, as the restore itself refuses.
+    if (shell::RefusedWhileResults(session()) || !content::CheckEdits(session()) ||
+        access::AccessDenied(session(), access::Author))
         return;
     TrashDialog dialog(trash::Entries(session().store.OpenDBPath), parts.window);
     if (dialog.exec() != QDialog::Accepted || dialog.chosenId() == 0)
