@@ -22,19 +22,24 @@ void OutlineModel::setPictures(const std::vector<QIcon>& icons)
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
 }
 
+// While the outline is rebuilt (between the reset's two halves) its old nodes are gone: the
+// model then answers nothing, so that no index a view or a selection still holds is followed
+// to a node that no longer exists, whatever events run meanwhile.
+
 QModelIndex OutlineModel::indexOf(const Node* node) const
 {
-    return node ? createIndex(node->row(), 0, const_cast<Node*>(node)) : QModelIndex();
+    return node && !resetting ? createIndex(node->row(), 0, const_cast<Node*>(node))
+                              : QModelIndex();
 }
 
 Node* OutlineModel::nodeAt(const QModelIndex& index) const
 {
-    return index.isValid() ? static_cast<Node*>(index.internalPointer()) : nullptr;
+    return index.isValid() && !resetting ? static_cast<Node*>(index.internalPointer()) : nullptr;
 }
 
 QModelIndex OutlineModel::index(int row, int column, const QModelIndex& parent) const
 {
-    if (column != 0 || row < 0)
+    if (column != 0 || row < 0 || resetting)
         return {};
     const Node* p = nodeAt(parent);
     const auto& list = p ? p->childList() : tree.topLevel();
@@ -51,7 +56,7 @@ QModelIndex OutlineModel::parent(const QModelIndex& child) const
 
 int OutlineModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.column() > 0)
+    if (parent.column() > 0 || resetting)
         return 0;
     const Node* p = nodeAt(parent);
     return p ? p->children() : int(tree.topLevel().size());
@@ -161,10 +166,12 @@ void OutlineModel::changed(Node* node)
 void OutlineModel::aboutToReset()
 {
     beginResetModel();
+    resetting = true;
 }
 
 void OutlineModel::reset()
 {
+    resetting = false;
     endResetModel();
 }
 

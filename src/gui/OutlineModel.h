@@ -53,6 +53,8 @@ private:
     outline::Outline& tree;
     std::vector<QIcon> pictures;
     QModelIndexList reorderOld;
+    // Between aboutToReset and reset: the outline's nodes are being replaced.
+    bool resetting = false;
     std::vector<outline::Node*> reorderNodes;
 };
 

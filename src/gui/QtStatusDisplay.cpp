@@ -30,6 +30,7 @@ void QtStatusDisplay::setContentsNotice(const QString& text, shell::NoticeColour
     if (QLineEdit* edit = w.contents->lineEdit()) {
         edit->setPalette(palette);
         edit->setText(text);
+        edit->repaint(); // shows during long work, as the status line does
     }
     w.contents->repaint();
 }

@@ -58,3 +58,29 @@ TEST(OutlineModel, StaysInStepWithTheOutlineUnderTheTester)
     EXPECT_EQ(model.data(model.index(0, 0), gui::OutlineModel::KeyRole).toString(),
               QStringLiteral("R2"));
 }
+
+TEST(OutlineModel, IndexesHeldDuringARebuildNeverReachTheOldNodes)
+{
+    // Events may run while the outline is rebuilt (a dialog, a repaint): a view's current
+    // branch then refers to a node that is gone, and must not be followed.
+    outline::Outline tree;
+    gui::OutlineModel model(tree);
+    gui::OutlineView view;
+    view.setOutlineModel(&model);
+    tree.add({}, Relationship::Child, QStringLiteral("R1"), QStringLiteral("Root"));
+    tree.add(QStringLiteral("R1"), Relationship::Child, QStringLiteral("K1"), QStringLiteral("a"));
+    tree.add(QStringLiteral("K1"), Relationship::Child, QStringLiteral("K2"), QStringLiteral("b"));
+    view.expandAll();
+    view.setCurrentIndex(model.indexOf(tree.item(QStringLiteral("K2"))));
+    tree.beginBulkLoad();
+    tree.clear(); // the old nodes are freed here
+    const QModelIndex held = view.currentIndex();
+    EXPECT_FALSE(held.parent().isValid());
+    EXPECT_FALSE(model.data(held).isValid());
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_FALSE(model.indexOf(nullptr).isValid());
+    tree.add({}, Relationship::Child, QStringLiteral("R2"), QStringLiteral("New"));
+    tree.endBulkLoad();
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_FALSE(view.currentIndex().isValid());
+}

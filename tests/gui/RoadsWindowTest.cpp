@@ -27,11 +27,13 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace quillmar;
 
@@ -154,7 +156,8 @@ QList<Road> roadsTo(gui::MainWindow& w, std::initializer_list<const char*> menus
                          const QRect at = w.tree()->visualRect(w.tree()->currentIndex());
                          Q_EMIT w.tree()->customContextMenuRequested(at.center());
                          auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                         EXPECT_TRUE(menu);
+                         // Over a branch the Tree menu pops up (an empty outline has none).
+                         EXPECT_EQ(menu != nullptr, w.tree()->currentIndex().isValid());
                          if (menu)
                              menu->hide();
                          if (!enabled(QStringLiteral("mTreeNewBranch")))
@@ -411,5 +414,86 @@ TEST(RoadsWindow, EveryRoadRefusesTheSameToAReader)
             << road.what.toStdString();
         EXPECT_EQ(s.outline.count(), count) << road.what.toStdString();
         EXPECT_EQ(test::storedTree(s), tree) << road.what.toStdString();
+    }
+}
+
+TEST(RoadsWindow, EveryRoadDoesNothingWithTheDatabaseClosed)
+{
+    test::TempDir dir;
+    const QString path = test::HomeDatabase(dir);
+    test::OpenWindow win(path);
+    gui::MainWindow& w = win.w;
+    shell::Session& s = w.session();
+    w.menuAction(QStringLiteral("mFileOptions1"))->trigger();
+    ASSERT_FALSE(s.store.DBIsOpen);
+    test::MessageAnswers answers{&w, {}, {}};
+    answers.arm();
+    const QByteArray before = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const QList<Road> roads =
+        roadsTo(w,
+                {"mTreeNewBranch", "mTreeEditRename", "mTreeDelete", "mTreeSorted", "mTreeExpand",
+                 "mTreeCollapse", "mTreeUpOneLevel", "mTreeMoveUp", "mTreeMoveDown", "mTreeMoveOut",
+                 "mTreeMoveIn", "mTreeImportBranch", "mTreeImportOutline", "mTreeRestoreDeleted",
+                 "mTreeAddToAccessList", "mFileOptions1", "mFileOptions2", "mFileOptions9"},
+                {0, 1, 5, 25, 27, 31, 37, 44}, {{"F2", "mTreeEditRename"}});
+    for (const Road& road : roads) {
+        answers.seen.clear();
+        road.go();
+        EXPECT_FALSE(s.store.DBIsOpen) << road.what.toStdString();
+        EXPECT_EQ(s.outline.count(), 0) << road.what.toStdString();
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before); // the closed file was not touched
+}
+
+TEST(RoadsWindow, EveryRoadRefusesTheSameOnAReadOnlyFile)
+{
+    test::TempDir dir;
+    const QString path = test::HomeDatabase(dir);
+    const bool root = geteuid() == 0;
+    if (root && QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) != 0)
+        GTEST_SKIP() << "cannot make a file immutable here";
+    if (!root)
+        QFile::setPermissions(path, QFileDevice::ReadOwner);
+    // The file is made writable again however the test ends, so that its folder goes.
+    struct Writable
+    {
+        QString path;
+        bool root;
+        ~Writable()
+        {
+            if (root)
+                QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+        }
+    } writable{path, root};
+    {
+        test::OpenWindow win(path);
+        gui::MainWindow& w = win.w;
+        shell::Session& s = w.session();
+        ASSERT_TRUE(s.store.DBIsOpen);
+        ASSERT_TRUE(s.store.ReadOnly);
+        EXPECT_TRUE(w.noteEditor()->editor()->isReadOnly());
+        test::selectBranch(w, QStringLiteral("K21000000"));
+        test::MessageAnswers answers{&w, {}, {}};
+        answers.arm();
+        const QList<Road> roads = roadsTo(
+            w,
+            {"mTreeNewBranch", "mTreeEditRename", "mTreeDelete", "mTreeSorted", "mTreeMoveUp",
+             "mTreeMoveDown", "mTreeMoveOut", "mTreeMoveIn", "mTreeImportBranch",
+             "mTreeImportOutline", "mTreeRestoreDeleted", "mTreeAddToAccessList"},
+            {0, 25, 31, 37}, {{"F2", "mTreeEditRename"}});
+        const QString refusal = QStringLiteral(
+            "This database is read-only ... it can be read, searched and exported, but nothing "
+            "in it can be changed.");
+        for (const Road& road : roads) {
+            answers.seen.clear();
+            const bool offered = road.go();
+            EXPECT_EQ(answers.seen, offered ? QStringList{refusal} : QStringList())
+                << road.what.toStdString();
+        }
     }
 }

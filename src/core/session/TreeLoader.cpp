@@ -238,8 +238,8 @@ LoadEnd addEntries(shell::Session& session, const QString& text, std::vector<Tre
                 shownPercent = percent;
                 session.status.setContentsNotice(LoadProgressText(percent),
                                                  shell::NoticeColour::Navy);
+                // Painted at once; no events run while the outline is half rebuilt.
                 session.status.setStatus(LoadProgressText(percent));
-                session.status.processEvents();
             }
         }
         const bool first = tree.count() == 0 && entries == 1;
