@@ -53,6 +53,20 @@ void searchFor(gui::MainWindow& w, const QString& criteria)
     QTest::keySequence(&w, QKeySequence(QStringLiteral("Ctrl+F")));
 }
 
+// Answers the open's password prompt with password, and message boxes with OK.
+void answerPrompt(QObject* owner, const QString& password)
+{
+    test::answerModals(owner, [password](QWidget* modal) {
+        if (auto* prompt = qobject_cast<gui::PasswordPrompt*>(modal)) {
+            auto* box = prompt->findChild<QLineEdit*>(QStringLiteral("PWValue"));
+            box->setText(password);
+            QTest::keyClick(box, Qt::Key_Return);
+            return false;
+        }
+        return true;
+    });
+}
+
 // A database with four passwords.
 struct Protected
 {
@@ -71,19 +85,21 @@ struct Protected
     }
 };
 
-// Answers the open's password prompt with password, and message boxes with OK.
-void answerPrompt(QObject* owner, const QString& password)
+// A shown window of its own on a database with four passwords, opened with password.
+struct ProtectedWindow
 {
-    test::answerModals(owner, [password](QWidget* modal) {
-        if (auto* prompt = qobject_cast<gui::PasswordPrompt*>(modal)) {
-            auto* box = prompt->findChild<QLineEdit*>(QStringLiteral("PWValue"));
-            box->setText(password);
-            QTest::keyClick(box, Qt::Key_Return);
-            return false;
-        }
-        return true;
-    });
-}
+    Protected db;
+    test::TempDir config;
+    gui::MainWindow w{config.path()};
+
+    explicit ProtectedWindow(const QString& password)
+    {
+        w.show();
+        QApplication::setActiveWindow(&w);
+        answerPrompt(&w, password);
+        w.openDatabase(db.path);
+    }
+};
 
 // One way to a command; go answers false when its entry is greyed (refused too, by the
 // courtesy of the menus; nothing is shown then).
@@ -220,13 +236,9 @@ TEST(RoadsWindow, EveryRoadRefusesTheSameWhileSearchResultsShow)
 
 TEST(RoadsWindow, AReaderReadsNotesButTheEditorWritesNothing)
 {
-    Protected db;
-    test::TempDir config;
-    gui::MainWindow w(config.path());
-    w.show();
-    QApplication::setActiveWindow(&w);
-    answerPrompt(&w, QStringLiteral("reader pass"));
-    w.openDatabase(db.path);
+    ProtectedWindow win(QStringLiteral("reader pass"));
+    gui::MainWindow& w = win.w;
+    const Protected& db = win.db;
     ASSERT_EQ(w.session().AccessLevel, access::Reader);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Quillmar v1.20 - Reader Access"));
     test::selectBranch(w, QStringLiteral("K21000000"));
@@ -249,13 +261,9 @@ TEST(RoadsWindow, AReaderReadsNotesButTheEditorWritesNothing)
 
 TEST(RoadsWindow, ReapplyingProtectionKeepsTheOtherPasswordsUnlessOneIsRemoved)
 {
-    Protected db;
-    test::TempDir config;
-    gui::MainWindow w(config.path());
-    w.show();
-    QApplication::setActiveWindow(&w);
-    answerPrompt(&w, QStringLiteral("owner pass"));
-    w.openDatabase(db.path);
+    ProtectedWindow win(QStringLiteral("owner pass"));
+    gui::MainWindow& w = win.w;
+    const Protected& db = win.db;
     ASSERT_EQ(w.session().AccessLevel, access::Owner);
 
     // Apply with a new Owner password and the other boxes left empty; then again, removing
@@ -386,13 +394,8 @@ TEST(RoadsWindow, AClickedTabOpensItsDatabaseAndStaysTheHighlightedOne)
 
 TEST(RoadsWindow, EveryRoadRefusesTheSameToAReader)
 {
-    Protected db;
-    test::TempDir config;
-    gui::MainWindow w(config.path());
-    w.show();
-    QApplication::setActiveWindow(&w);
-    answerPrompt(&w, QStringLiteral("reader pass"));
-    w.openDatabase(db.path);
+    ProtectedWindow win(QStringLiteral("reader pass"));
+    gui::MainWindow& w = win.w;
     shell::Session& s = w.session();
     ASSERT_EQ(s.AccessLevel, access::Reader);
     test::selectBranch(w, QStringLiteral("K21000000")); // Apples, with Seeds below it

@@ -34,6 +34,30 @@
 
 using namespace quillmar;
 
+namespace {
+
+// Garden with Roses (K2), Tulips (K3) and Beds (K4).
+QString gardenDatabase(const test::TempDir& dir)
+{
+    return test::makeDatabase(dir, QStringLiteral("garden.xrd"), QStringLiteral("Garden"),
+                              {{QString(), QStringLiteral("K2"), QStringLiteral("Roses")},
+                               {QString(), QStringLiteral("K3"), QStringLiteral("Tulips")},
+                               {QString(), QStringLiteral("K4"), QStringLiteral("Beds")}});
+}
+
+// Searches for criteria: Ctrl+F, the criteria typed, Search.
+void searchFor(gui::MainWindow& w, const QString& criteria)
+{
+    test::whenModal<gui::SearchCriteriaDialog>(&w, [criteria](gui::SearchCriteriaDialog* d) {
+        d->findChild<QComboBox*>(QStringLiteral("SearchValue"))->lineEdit()->setText(criteria);
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdSearch")), Qt::LeftButton);
+    });
+    QApplication::setActiveWindow(&w);
+    QTest::keySequence(&w, QKeySequence(QStringLiteral("Ctrl+F")));
+}
+
+} // namespace
+
 TEST(SearchWindow, CtrlFFindsStepsAndClears)
 {
     test::TempDir dir;
@@ -169,11 +193,7 @@ TEST(SearchWindow, CtrlFFindsStepsAndClears)
 TEST(SearchWindow, OnlySearchesThatFoundSomethingAreKeptAndShiftDeleteRemovesOne)
 {
     test::TempDir dir;
-    const QString path =
-        test::makeDatabase(dir, QStringLiteral("garden.xrd"), QStringLiteral("Garden"),
-                           {{QString(), QStringLiteral("K2"), QStringLiteral("Roses")},
-                            {QString(), QStringLiteral("K3"), QStringLiteral("Tulips")},
-                            {QString(), QStringLiteral("K4"), QStringLiteral("Beds")}});
+    const QString path = gardenDatabase(dir);
     test::OpenWindow win(path);
     gui::MainWindow& w = win.w;
     test::MessageAnswers answers{&w, {}, {}};
@@ -227,11 +247,7 @@ TEST(SearchWindow, OnlySearchesThatFoundSomethingAreKeptAndShiftDeleteRemovesOne
 TEST(SearchWindow, AutoAccessOpensTheDocumentOfASingleHit)
 {
     test::TempDir dir;
-    const QString path =
-        test::makeDatabase(dir, QStringLiteral("garden.xrd"), QStringLiteral("Garden"),
-                           {{QString(), QStringLiteral("K2"), QStringLiteral("Roses")},
-                            {QString(), QStringLiteral("K3"), QStringLiteral("Tulips")},
-                            {QString(), QStringLiteral("K4"), QStringLiteral("Beds")}});
+    const QString path = gardenDatabase(dir);
     test::OpenWindow win(path);
     gui::MainWindow& w = win.w;
     shell::Session& s = w.session();
@@ -242,15 +258,7 @@ TEST(SearchWindow, AutoAccessOpensTheDocumentOfASingleHit)
     ASSERT_TRUE(branches::SetLinkedDocument(s, dir.path(), QStringLiteral("roses.txt")).done());
     test::MessageAnswers answers{&w, {}, {}};
     answers.arm();
-    const auto search = [&w](const QString& criteria) {
-        test::whenModal<gui::SearchCriteriaDialog>(&w, [criteria](gui::SearchCriteriaDialog* d) {
-            d->findChild<QComboBox*>(QStringLiteral("SearchValue"))->lineEdit()->setText(criteria);
-            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdSearch")),
-                              Qt::LeftButton);
-        });
-        QApplication::setActiveWindow(&w);
-        QTest::keySequence(&w, QKeySequence(QStringLiteral("Ctrl+F")));
-    };
+    const auto search = [&w](const QString& criteria) { searchFor(w, criteria); };
     // One hit with a document: it opens and the results go.
     search(QStringLiteral("roses"));
     EXPECT_EQ(desktop.opened, QStringList{QDir(dir.path()).filePath(QStringLiteral("roses.txt"))});
@@ -273,11 +281,7 @@ TEST(SearchWindow, AutoAccessOpensTheDocumentOfASingleHit)
 TEST(SearchWindow, GlobalReplaceAcrossAChangeOfFormattingChangesWhatTheUserSees)
 {
     test::TempDir dir;
-    const QString path =
-        test::makeDatabase(dir, QStringLiteral("garden.xrd"), QStringLiteral("Garden"),
-                           {{QString(), QStringLiteral("K2"), QStringLiteral("Roses")},
-                            {QString(), QStringLiteral("K3"), QStringLiteral("Tulips")},
-                            {QString(), QStringLiteral("K4"), QStringLiteral("Beds")}});
+    const QString path = gardenDatabase(dir);
     {
         test::SessionParts parts;
         ASSERT_TRUE(test::openAndLoad(*parts.session, path));
@@ -290,14 +294,7 @@ TEST(SearchWindow, GlobalReplaceAcrossAChangeOfFormattingChangesWhatTheUserSees)
     gui::MainWindow& w = win.w;
     test::MessageAnswers answers{&w, {}, {}};
     answers.arm();
-    test::whenModal<gui::SearchCriteriaDialog>(&w, [](gui::SearchCriteriaDialog* dialog) {
-        dialog->findChild<QComboBox*>(QStringLiteral("SearchValue"))
-            ->lineEdit()
-            ->setText(QStringLiteral("colour"));
-        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdSearch")),
-                          Qt::LeftButton);
-    });
-    QTest::keySequence(&w, QKeySequence(QStringLiteral("Ctrl+F")));
+    searchFor(w, QStringLiteral("colour"));
     ASSERT_TRUE(w.session().ContentsHoldHits);
     test::whenModal<gui::ReplaceDialog>(&w, [](gui::ReplaceDialog* dialog) {
         EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("lblNote"))->text(),
@@ -330,14 +327,7 @@ TEST(SearchWindow, ADeletedHitLeavesTheResultsAndTheRestStay)
     shell::Session& s = w.session();
     test::MessageAnswers answers{&w, {QStringLiteral("Yes")}, {}};
     answers.arm();
-    test::whenModal<gui::SearchCriteriaDialog>(&w, [](gui::SearchCriteriaDialog* dialog) {
-        dialog->findChild<QComboBox*>(QStringLiteral("SearchValue"))
-            ->lineEdit()
-            ->setText(QStringLiteral("."));
-        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdSearch")),
-                          Qt::LeftButton);
-    });
-    QTest::keySequence(&w, QKeySequence(QStringLiteral("Ctrl+F")));
+    searchFor(w, QStringLiteral("."));
     const int hits = s.HitCount;
     ASSERT_GE(hits, 200);
     ASSERT_FALSE(s.ResultsPaneShown);
