@@ -55,11 +55,12 @@ void RefreshContentsAfterChange(shell::Session& session)
         LoadContentsList(session);
         return;
     }
+    // In the outline's order, as the search listed them (index order is not that after moves).
     session.Contents.clear();
-    const outline::Outline& tree = session.outline;
-    for (int i = 1; i <= tree.count(); ++i)
-        if (tree.item(i)->image() == editing::kSearchHitPicture)
-            session.Contents.append(shell::Session::ContentsEntry{i});
+    if (outline::Node* root = session.outline.item(1))
+        for (const outline::Node* node : outline::WalkBranch(root).nodes)
+            if (node->image() == editing::kSearchHitPicture)
+                session.Contents.append(shell::Session::ContentsEntry{node->index()});
     session.HitCount = int(session.Contents.size());
     if (session.HitCount == 0) {
         session.SearchActive = false;
