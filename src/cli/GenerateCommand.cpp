@@ -105,8 +105,8 @@ int GenerateVerb::run(Args& a)
     // Made under a temporary name and renamed when complete: a run that is stopped never
     // leaves a half-made database under the name asked for.
     const QString part = path + QStringLiteral(".part");
-    QFile::remove(part);
-    QFile::remove(part + QStringLiteral("-journal"));
+    for (const char* leftover : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(part + QLatin1String(leftover));
     if (!database::SeedNewDatabase(s, part, QStringLiteral("Generated outline"), true))
         return 1;
 

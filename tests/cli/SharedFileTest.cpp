@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -240,8 +241,8 @@ TEST(SharedFile, DamagedAndUnusualFilesOpenAndLoseNothing)
         const CliRun check = cli({"check", db});
         EXPECT_EQ(check.code, 0) << check.out.toStdString();
     }
-    // "~DocsTree" gone: the structure comes back from its backup; both gone or unreadable: a
-    // new root named after the file, with every branch under "Recovered Branches".
+    // "~DocsTree" gone: the structure comes back from its backup; both unreadable: the root
+    // record stays the root, with every other branch under "Recovered Branches", stored so.
     {
         const QString db = makeDatabase(dir, QStringLiteral("nostructure.xrd"));
         const QString before = cli({"tree", db}).out;
@@ -253,10 +254,9 @@ TEST(SharedFile, DamagedAndUnusualFilesOpenAndLoseNothing)
                                    "WHERE NodeKeyValue IN ('~DocsTree', '~DocsTreeBAK')")));
         const CliRun rebuilt = cli({"tree", db});
         EXPECT_EQ(rebuilt.code, 0) << rebuilt.err.toStdString();
-        EXPECT_TRUE(rebuilt.out.startsWith(QStringLiteral("nostructure\n  Recovered Branches\n")))
+        EXPECT_TRUE(rebuilt.out.startsWith(QStringLiteral("Shared\n  Recovered Branches\n")))
             << rebuilt.out.toStdString();
-        for (const QString& title :
-             {QStringLiteral("Shared"), QStringLiteral("Garden"), QStringLiteral("Apples")})
+        for (const QString& title : {QStringLiteral("Garden"), QStringLiteral("Apples")})
             EXPECT_TRUE(rebuilt.out.contains(QStringLiteral("    ") + title + QLatin1Char('\n')))
                 << title.toStdString();
         const CliRun check = cli({"check", db});
@@ -330,4 +330,47 @@ TEST(SharedFile, DamagedAndUnusualFilesOpenAndLoseNothing)
         EXPECT_TRUE(check.out.startsWith(QStringLiteral("The database is damaged")))
             << check.out.toStdString();
     }
+}
+
+// Deletes from several processes at once each keep their own trash copy, taken under the lock
+// from what is stored then: a note another copy saved while a delete waited comes back.
+TEST(SharedFile, ConcurrentDeletesKeepEveryTrashCopyWithTheStoredNote)
+{
+    TempDir dir;
+    const QString db = makeDatabase(dir, QStringLiteral("deletes.xrd"));
+    QStringList titles;
+    for (int i = 0; i < 8; ++i) {
+        titles << QStringLiteral("Leaf %1").arg(i);
+        ASSERT_EQ(cli({"add", db, "--at", "Shared", "--title", titles.last()}).code, 0);
+    }
+    for (int i = 0; i < titles.size(); i += 2) {
+        QProcess a, b;
+        start(a, "quillmar-cli", {"delete", db, "--at", "Shared ~ " + titles[i]});
+        start(b, "quillmar-cli", {"delete", db, "--at", "Shared ~ " + titles[i + 1]});
+        EXPECT_EQ(finish(a).code, 0);
+        EXPECT_EQ(finish(b).code, 0);
+    }
+    const CliRun trash = cli({"trash", db});
+    for (const QString& title : std::as_const(titles))
+        EXPECT_TRUE(trash.out.contains(QStringLiteral("Shared ~ ") + title + QLatin1Char('\n')))
+            << title.toStdString() << "\n"
+            << trash.out.toStdString();
+    EXPECT_EQ(trash.out.count(QLatin1Char('\n')), titles.size());
+
+    // A delete waits for another copy's lock while a third copy saves the note.
+    QProcess holder;
+    start(holder, "lock_helper", {db, "hold", "3000", "K23000000", "held"});
+    ASSERT_TRUE(waitForLock(holder));
+    QProcess deleter;
+    start(deleter, "quillmar-cli", {"delete", db, "--at", "Shared ~ Garden"});
+    QThread::msleep(500);
+    ASSERT_EQ(
+        cli({"note", db, "--at", "Shared ~ Garden ~ Apples", "--set-text", "saved late"}).code, 0);
+    EXPECT_EQ(finish(holder).code, 0);
+    const CliRun deleted = finish(deleter);
+    ASSERT_EQ(deleted.code, 0) << deleted.err.toStdString();
+    const QString newest = cli({"trash", db}).out.section(QLatin1Char('\t'), 0, 0);
+    ASSERT_EQ(cli({"restore", db, "--id", newest}).code, 0);
+    EXPECT_EQ(cli({"note", db, "--at", "Shared ~ Garden ~ Apples"}).out,
+              QStringLiteral("saved late\n"));
 }

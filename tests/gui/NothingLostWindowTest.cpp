@@ -11,6 +11,7 @@
 #include "session/TreeStore.h"
 #include "store/RecordSet.h"
 #include "store/Schema.h"
+#include "support/CliRunner.h"
 #include "support/SessionFixture.h"
 #include "support/WindowTestKit.h"
 
@@ -88,6 +89,50 @@ TEST(NothingLost, PendingStructureIsStoredOnCloseAndOnQuit)
     const QString stored = storedTree(path);
     EXPECT_TRUE(stored.contains(QStringLiteral("Before closing")));
     EXPECT_TRUE(stored.contains(QStringLiteral("Before quitting")));
+}
+
+TEST(NothingLost, ABranchWrittenAheadOfItsOutlineIsNotTakenForALostOne)
+{
+    test::TempDir dir;
+    const QString path = makeDatabase(dir);
+    test::OpenWindow window(path);
+    gui::MainWindow& w = window.w;
+    shell::Session& s = window.s;
+    MessageAnswers answers{&w, {}, {}};
+    answers.arm();
+    s.SaveTreeEveryN = 3;
+    test::selectBranch(w, QStringLiteral("K20000000"));
+    typeTitle(&w, QStringLiteral("Pending"));
+    w.menuAction(QStringLiteral("mTreeNewBranch"))->trigger();
+    ASSERT_EQ(s.TreeChangeCount, 1);
+
+    // Another copy reads the file meanwhile: the branch is not yet in its outline, and it is
+    // not reported as missing; this copy's store later puts it where it was added.
+    const test::CliRun read = test::cli({"tree", path});
+    EXPECT_EQ(read.code, 0);
+    EXPECT_EQ(read.out, QStringLiteral("Home\n  Alpha\n  Beta\n"));
+    EXPECT_EQ(read.err, QString());
+    w.menuAction(QStringLiteral("mFileOptions1"))->trigger(); // File / Close stores
+    EXPECT_EQ(test::cli({"tree", path}).out,
+              QStringLiteral("Home\n  Alpha\n    Pending\n  Beta\n"));
+
+    // When another copy stores first, this copy's view is stale: the reload of its next
+    // change loses the unstored placement, as the save interval allows, but never the branch.
+    w.openDatabase(path);
+    s.SaveTreeEveryN = 3;
+    test::selectBranch(w, QStringLiteral("K30000000"));
+    typeTitle(&w, QStringLiteral("Late"));
+    w.menuAction(QStringLiteral("mTreeNewBranch"))->trigger();
+    ASSERT_EQ(test::cli({"add", path, "--at", "Home", "--title", "Gamma"}).code, 0);
+    typeTitle(&w, QStringLiteral("Another"));
+    w.menuAction(QStringLiteral("mTreeNewBranch"))->trigger(); // finds the view stale
+    const outline::Node* late = s.outline.itemByTitle(QStringLiteral("Late"));
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late->parent()->text(), QStringLiteral("Recovered Branches"));
+    EXPECT_NE(s.outline.itemByTitle(QStringLiteral("Gamma")), nullptr);
+    w.menuAction(QStringLiteral("mFileOptions1"))->trigger();
+    EXPECT_TRUE(
+        test::cli({"tree", path}).out.contains(QStringLiteral("Recovered Branches\n    Late")));
 }
 
 TEST(NothingLost, ANoteThatCannotBeSavedStaysInTheEditor)

@@ -162,6 +162,13 @@ TEST(TransferWindow, TheTreeMenuExportsAndImportsOutlines)
     EXPECT_EQ(s.currentNode->parent()->key(), QStringLiteral("K30000000"));
     EXPECT_NE(s.currentNode->key(), QStringLiteral("K20000000"));
     EXPECT_EQ(s.outline.count(), 8);
+    // Each imported branch shows a picture at once, and its record is a branch's.
+    for (const outline::Node* node = s.currentNode; node;
+         node = node->childList().empty() ? nullptr : node->childList().front()) {
+        EXPECT_GE(node->image(), 1) << node->text().toStdString();
+        EXPECT_EQ(test::recordField(s.store.OpenDBPath, node->key(), store::Field::NodeType),
+                  QStringLiteral("Branch"));
+    }
 }
 
 TEST(TransferWindow, ADeletedBranchComesBackFromTheTreeMenu)

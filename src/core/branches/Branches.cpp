@@ -139,19 +139,18 @@ shell::Result deleteCurrentNode(shell::Session& session, const shell::CommandSco
                 QStringLiteral(", you will also delete all of the ") + session.ItemWords +
                 QStringLiteral(" it contains! ... CONTINUE??")))
         return scope.refused();
-    // A copy goes to the trash first, so that the branch can come back.
+    content::StructureLock lock(session);
+    if (!lock)
+        return scope.refused();
+    node = session.currentNode; // unchanged: not rejected
+    // A copy goes to the trash first, so that the branch can come back: taken under the lock,
+    // from what is stored now (a note another copy saved while this one waited included).
     const trash::Kept kept = trash::Keep(session, node);
     if (!kept.error.isEmpty() &&
         !session.messages.ask(trash, QStringLiteral("Delete ") + session.ItemWord,
                               QStringLiteral("The branch could not be kept for restoring (") +
                                   kept.error + QStringLiteral(") ... Delete it anyway, for good?")))
         return scope.refused();
-    content::StructureLock lock(session);
-    if (!lock) {
-        trash::Drop(session.store.OpenDBPath, kept.id); // nothing was deleted
-        return scope.refused();
-    }
-    node = session.currentNode; // unchanged: not rejected
     Node* parent = node->parent();
     const QString deletedKey = node->key();
     const QString deletedTitle = node->text();

@@ -144,6 +144,10 @@ OpenResult loadRoad(shell::Session& session, const QString& path, const QString&
         session.status.hideBigPanel();
         return session.outline.count() > 0 ? OpenResult::Opened : OpenResult::NotOpened;
     }
+    // A rebuilt damaged outline replaces the stored one at once, so that every copy and
+    // every command reads the same outline again (a Reader's copy leaves the file alone).
+    if (session.OutlineRebuilt && level != access::Reader)
+        outline::StoreTreeBeforeClose(session);
     session.EditsPending = false;
     outline::Outline& tree = session.outline;
     outline::Node* current = tree.item(1);
@@ -356,7 +360,18 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const OpenRequest& reque
     }
 
     editing::ChoosePictureList(session);
-    if (!st.FindNodeRecord(SpecialKey::DocsTreeDevelopment)) {
+    st.QuietFinds = true;
+    const bool found = st.FindNodeRecord(SpecialKey::DocsTreeDevelopment);
+    st.QuietFinds = false;
+    if (!found) {
+        // A file whose pages cannot be read is damaged, not a failed creation: it is left as
+        // it is, and nothing else is opened in its place.
+        if (st.LastFindFailed && st.NotesDB.lastErrorWasDamage()) {
+            st.ShowAccessFailure(st.NotesDB.errorText()); // says the file is damaged
+            st.CloseDatabase();
+            session.status.hideBigPanel();
+            return OpenResult::NotOpened;
+        }
         st.CloseDatabase();
         session.status.hideBigPanel();
         session.messages.plain(

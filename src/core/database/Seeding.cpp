@@ -70,7 +70,6 @@ bool SeedNewDatabase(shell::Session& session, const QString& path, const QString
     bulk.end();
     session.currentNode = root;
     session.TreeChangeCount = 0;
-    session.TreeDamaged = false;
 
     const NotesStore::OpenOutcome outcome = session.store.OpenOrCreateDatabase(path);
     if (outcome != NotesStore::OpenOutcome::Created && outcome != NotesStore::OpenOutcome::Opened)
@@ -81,6 +80,8 @@ bool SeedNewDatabase(shell::Session& session, const QString& path, const QString
     const QString zero = RecordDate::zeroText();
     const QString empty = QStringLiteral("");
 
+    // A file rebuilt because its structure was lost keeps its passwords.
+    const bool structureKept = session.store.FindNodeRecord(SpecialKey::DocsTree);
     bool ok = addRecord(session, SpecialKey::DocsTree,
                         Values{{Field::NodeType, QStringLiteral("Control")},
                                {Field::NodeTitle, description},
@@ -89,7 +90,7 @@ bool SeedNewDatabase(shell::Session& session, const QString& path, const QString
                                {Field::NodeLastModDateTime, now},
                                {Field::NodeLockedDateTime, zero},
                                {Field::NodeUserFields, empty}} +
-                            passwordsEmpty()) &&
+                            (structureKept ? Values{} : passwordsEmpty())) &&
               addRecord(session, SpecialKey::DocsTreeSTI,
                         {{Field::NodeType, QStringLiteral("Control")},
                          {Field::NodeTitle, QStringLiteral("STI")},

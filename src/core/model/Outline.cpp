@@ -1,6 +1,7 @@
 #include "Outline.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace quillmar::outline {
 
@@ -142,8 +143,28 @@ Node* Outline::item(int index) const
 
 Node* Outline::itemByFullPath(const QString& path) const
 {
+    // Linear in the outline, however deep: where each node's path ends within path (-1 when
+    // it is no prefix of it) is worked out once, from its parent's.
+    const QStringView wanted(path);
+    std::unordered_map<const Node*, qsizetype> end;
+    auto endOf = [&](const Node* start) {
+        std::vector<const Node*> chain;
+        for (const Node* n = start; n && end.find(n) == end.end(); n = n->parent_)
+            chain.push_back(n);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            const Node* n = *it;
+            qsizetype at = 0;
+            if (n->parent_) {
+                const qsizetype p = end[n->parent_];
+                at = p >= 0 && wanted.mid(p, separator.size()) == separator ? p + separator.size()
+                                                                            : -1;
+            }
+            end[n] = at >= 0 && wanted.sliced(at).startsWith(n->text_) ? at + n->text_.size() : -1;
+        }
+        return end[start];
+    };
     for (const auto& node : byIndex) {
-        if (node->fullPath() == path)
+        if (wanted.endsWith(node->text_) && endOf(node.get()) == wanted.size())
             return node.get();
     }
     return nullptr;

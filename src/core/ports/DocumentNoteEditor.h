@@ -17,6 +17,7 @@ public:
     void setDocumentTitle(const QString& t) override { title = t; }
     void setPlainText(const QString& text) override { document.setPlainText(text); }
     QString documentTitle() const { return title; }
+    bool shownToUser() const override { return false; }
 
 private:
     QTextDocument document;

@@ -18,6 +18,8 @@ public:
     virtual void refresh() {}
     // SetEditorDefaults: the default font and the check-while-typing switch from the settings.
     virtual void setDefaults() {}
+    // A user sees and edits the text (a window's editor, not a document in memory).
+    virtual bool shownToUser() const { return true; }
 };
 
 } // namespace quillmar::content

@@ -1,4 +1,5 @@
 #include "NoteText.h"
+#include "model/RichText.h"
 
 #include "AddBranch.h"
 #include "DatabaseLock.h"
@@ -51,8 +52,10 @@ void tellNoteNotSaved(shell::Session& session, const QString& why)
     session.messages.inform(
         QStringLiteral("Database"), QStringLiteral("Saving Your Note"),
         QStringLiteral("Your note could not be saved ... ") + why +
-            QStringLiteral("\n\nThe text stays in the editor. Please try again in a moment, "
-                           "or copy it somewhere safe."));
+            (session.editor.shownToUser()
+                 ? QStringLiteral("\n\nThe text stays in the editor. Please try again in a "
+                                  "moment, or copy it somewhere safe.")
+                 : QStringLiteral("\n\nNothing was changed. Please try again in a moment.")));
 }
 
 enum class Conflict { KeepMine, KeepTheirs, KeepBoth };
@@ -227,7 +230,14 @@ void SetNodeInformation(shell::Session& session)
     info[1] = st.NodeRS.text(Field::NodeDocumentURL);
     info[2] = st.NodeRS.text(Field::NodeDocumentAttributes);
     info[3].clear();
-    session.editor.setRichText(st.NodeRS.text(Field::NodeDocumentKeywords));
+    int flattened = 0;
+    session.editor.setRichText(FlattenDeepNesting(st.NodeRS.text(Field::NodeDocumentKeywords),
+                                                  kMaxRichTextNesting, &flattened));
+    if (flattened > 0)
+        session.status.setStatus(
+            QStringLiteral("This note nests its text more than %1 levels deep; the deeper "
+                           "levels are shown flat.")
+                .arg(kMaxRichTextNesting));
     // What this copy shows, to tell at the save whether another copy saved meanwhile.
     session.LoadedNoteKey = node ? node->key() : QString();
     session.LoadedNoteStamp = st.NodeRS.text(Field::NodeLastModDateTime);

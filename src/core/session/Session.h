@@ -114,9 +114,11 @@ public:
     double TreeStamp = 0;
     // Key of the node that was current at the last store, read with the structure text.
     QString StoredPositionKey;
-    // The stored structure and its backup were both damaged: the outline holds only what
-    // could be read, and is never stored over them.
-    bool TreeDamaged = false;
+    // Records of new branches this copy wrote ahead of its stored outline (a save interval
+    // above 1): recovered, not left alone, when a reload finds them unlisted.
+    QStringList RecordsWrittenAhead;
+    // The last load rebuilt a damaged outline (the opening road stores it at once).
+    bool OutlineRebuilt = false;
     // The records' keys read with the structure text (one snapshot), for the load's recovery.
     QStringList StoredKeys;
     bool StoredKeysValid = false;
@@ -201,6 +203,8 @@ public:
     // (true) or moves branches (not saved: every start moves).
     QString TransferFileName;
     bool ImportingBranch = false;
+    // The import reads another format (OPML, Markdown) whose own report tells of cut titles.
+    bool ImportReportsTitles = false;
     bool DragCopies = false;
 
     // The database last asked for (kept as "Last Database" at the end).

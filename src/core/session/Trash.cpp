@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
@@ -94,12 +95,26 @@ bool writeIndex(const QString& folder, const QList<Entry>& list)
     QSaveFile file(QDir(folder).filePath(kIndex));
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(QJsonDocument(array).toJson());
-    if (!file.commit())
+    const QByteArray bytes = QJsonDocument(array).toJson();
+    if (file.write(bytes) != bytes.size() || !file.commit())
         return false;
     QFile::setPermissions(QDir(folder).filePath(kIndex), QFile::ReadOwner | QFile::WriteOwner);
     return true;
 }
+
+// The index is read, changed and written by one process at a time (copies of the program on
+// one computer share the folder).
+struct IndexLock
+{
+    QLockFile file;
+    bool held;
+    explicit IndexLock(const QString& folder)
+        : file(QDir(folder).filePath(QStringLiteral("index.lock"))), held(false)
+    {
+        file.setStaleLockTime(30000);
+        held = file.tryLock(15000);
+    }
+};
 
 QString fullPath(const outline::Node* node)
 {
@@ -144,6 +159,9 @@ std::optional<Entry> Find(const QString& databasePath, int id)
 void Drop(const QString& databasePath, int id)
 {
     const QString folder = Folder(databasePath);
+    const IndexLock lock(folder);
+    if (!lock.held)
+        return;
     QList<Entry> list = readIndex(folder);
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (list[i].id == id) {
@@ -159,6 +177,9 @@ Kept Keep(shell::Session& session, outline::Node* top, const Limits& limits)
 {
     const QString databasePath = session.store.OpenDBPath;
     const QString folder = Folder(databasePath);
+    const IndexLock lock(folder);
+    if (!lock.held)
+        return {0, QStringLiteral("the trash is in use by another program for too long")};
     QList<Entry> list = readIndex(folder);
     Entry entry;
     for (const Entry& e : list)

@@ -12,8 +12,11 @@
 #include "store/RecordDate.h"
 #include "store/Schema.h"
 
+#include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace quillmar::outline {
@@ -91,56 +94,72 @@ int descendantCount(const Node* node)
 
 // Entries whose parent is not (yet) in the outline: placed once their parent is, the rest
 // (a missing parent, a cycle, a second root) under "Recovered Branches" with everything below
-// them. Returns how many went there.
-int placeDeferred(shell::Session& session, std::vector<TreeEntry>& deferred)
+// them. Linear in the number of entries: each waits under its parent's key until placed.
+void placeDeferred(shell::Session& session, const std::vector<TreeEntry>& deferred)
 {
     Outline& tree = session.outline;
-    int recovered = 0;
-    while (!deferred.empty()) {
-        bool progress = true;
-        while (progress) {
-            progress = false;
-            for (auto it = deferred.begin(); it != deferred.end();) {
-                if (tree.item(it->key)) {
-                    it = deferred.erase(it); // a key listed twice: its record is the same
-                    continue;
-                }
-                Node* parent = tree.item(it->parentKey);
-                if (parent) {
-                    if (Node* node =
-                            tree.add(parent->key(), Relationship::Child, it->key, it->title).node)
-                        placeEntry(session, node, *it);
-                    it = deferred.erase(it);
-                    progress = true;
-                } else {
-                    ++it;
-                }
-            }
-        }
-        if (deferred.empty())
-            break;
-        // An entry whose parent is no other waiting entry; in a cycle, the first.
-        auto pick = deferred.begin();
-        for (auto it = deferred.begin(); it != deferred.end(); ++it) {
-            const bool parentWaits =
-                std::any_of(deferred.begin(), deferred.end(),
-                            [&](const TreeEntry& e) { return e.key == it->parentKey; });
-            if (!parentWaits) {
-                pick = it;
-                break;
-            }
-        }
-        Node* holder = recoveredBranch(session);
-        if (!holder)
-            break;
-        if (Node* node =
-                tree.add(holder->key(), Relationship::Child, pick->key, pick->title).node) {
-            placeEntry(session, node, *pick);
-            ++recovered;
-        }
-        deferred.erase(pick);
+    QHash<QString, std::vector<size_t>> waitingFor; // parent key -> entries
+    QHash<QString, size_t> entryOf;                 // key -> first entry with it
+    for (size_t i = 0; i < deferred.size(); ++i) {
+        waitingFor[deferred[i].parentKey].push_back(i);
+        entryOf.insert(deferred[i].key, i);
     }
-    return recovered;
+    std::vector<bool> done(deferred.size(), false);
+    // Places entry first under its parent, then everything that waits for it, in text order.
+    auto place = [&](size_t first, Node* firstParent) {
+        std::vector<std::pair<size_t, Node*>> stack{{first, firstParent}};
+        while (!stack.empty()) {
+            const auto [i, parent] = stack.back();
+            stack.pop_back();
+            if (done[i])
+                continue;
+            done[i] = true;
+            const TreeEntry& entry = deferred[i];
+            if (tree.item(entry.key))
+                continue; // a key listed twice: its record is the same
+            Node* node = tree.add(parent->key(), Relationship::Child, entry.key, entry.title).node;
+            if (!node)
+                continue;
+            placeEntry(session, node, entry);
+            const auto below = waitingFor.constFind(entry.key);
+            if (below == waitingFor.cend())
+                continue;
+            for (auto it = below->rbegin(); it != below->rend(); ++it)
+                stack.emplace_back(*it, node);
+        }
+    };
+    for (size_t i = 0; i < deferred.size(); ++i) {
+        if (!done[i])
+            if (Node* parent = tree.item(deferred[i].parentKey))
+                place(i, parent);
+    }
+    // The tops of what is left (a missing parent) go under the holder first; then, in a cycle,
+    // its first entry.
+    auto parentWaits = [&](size_t i) {
+        const auto parent = entryOf.constFind(deferred[i].parentKey);
+        return parent != entryOf.cend() && !done[*parent];
+    };
+    for (const bool cycles : {false, true}) {
+        for (size_t i = 0; i < deferred.size(); ++i) {
+            if (done[i] || (!cycles && parentWaits(i)))
+                continue;
+            Node* holder = recoveredBranch(session);
+            if (!holder)
+                return;
+            place(i, holder);
+        }
+    }
+}
+
+// The file's root record: the first record of type "Root" (by key); empty when none.
+std::pair<QString, QString> rootRecord(NotesStore& st)
+{
+    Statement row(st.NotesDB,
+                  QStringLiteral("SELECT NodeKeyValue, NodeTitle FROM DocumentsTreeNodes WHERE "
+                                 "NodeType = 'Root' ORDER BY NodeKeyValue"));
+    if (row.step() != Statement::Step::Row)
+        return {};
+    return {row.text(0), row.text(1)};
 }
 
 } // namespace
@@ -161,10 +180,28 @@ void TellRecoveredBranches(shell::Session& session, int count)
             kRecoveredTitle + QStringLiteral("' below the root, with their notes."));
 }
 
+void TellDamagedOutline(shell::Session& session, int recovered, int dropped)
+{
+    QString text = QStringLiteral("The outline stored in this database was damaged. Quillmar "
+                                  "rebuilt it from what could still be read");
+    if (recovered > 0)
+        text += QStringLiteral("; ") + QString::number(recovered) +
+                QStringLiteral(" branch(es) it could not place have been put under '") +
+                kRecoveredTitle + QStringLiteral("' below the root, with their notes");
+    if (dropped > 0)
+        text += QStringLiteral("; ") + QString::number(dropped) +
+                QStringLiteral(" damaged entr(ies) that named no branch were left out");
+    text += session.store.ReadOnly
+                ? QStringLiteral(". The file is read-only, so the stored outline stays as it is.")
+                : QStringLiteral(". The rebuilt outline is stored in place of the damaged one.");
+    session.messages.inform(QStringLiteral("Database"), QStringLiteral("Damaged Outline"), text);
+}
+
 int RecoverUnlistedRecords(shell::Session& session)
 {
     Outline& tree = session.outline;
     NotesStore& st = session.store;
+    const QStringList writtenAhead = std::exchange(session.RecordsWrittenAhead, {});
     if (!st.DBIsOpen || !tree.item(1))
         return 0;
     // The keys alone come from the key index (a small scan); only keys the outline lacks are
@@ -181,8 +218,8 @@ int RecoverUnlistedRecords(shell::Session& session)
             candidates << key;
     }
     QList<std::pair<QString, QString>> unlisted;
-    Statement row(st.NotesDB, QStringLiteral("SELECT NodeType, NodeTitle FROM DocumentsTreeNodes "
-                                             "WHERE NodeKeyValue = ?"));
+    Statement row(st.NotesDB, QStringLiteral("SELECT NodeType, NodeTitle, NodeLockedDateTime FROM "
+                                             "DocumentsTreeNodes WHERE NodeKeyValue = ?"));
     for (const QString& key : std::as_const(candidates)) {
         row.bind(1, key);
         if (row.step() == Statement::Step::Row) {
@@ -192,7 +229,12 @@ int RecoverUnlistedRecords(shell::Session& session)
                 type == QLatin1String("Note") ||
                 (type != QLatin1String("Control") &&
                  (key.startsWith(QLatin1Char('K')) || key.startsWith(QLatin1Char('R'))));
-            if (nodeRecord)
+            // A record written ahead of the stored outline it names (a save interval above
+            // 1) is another copy's new branch whose outline is still to come, not a lost one;
+            // once anyone stored since, or when this copy wrote it, it is recovered.
+            const bool ahead =
+                IsWrittenAhead(row.text(2), session.StoredTreeStamp) && !writtenAhead.contains(key);
+            if (nodeRecord && !ahead)
                 unlisted.append({key, row.text(1)});
         }
         row.reset();
@@ -214,10 +256,31 @@ int RecoverUnlistedRecords(shell::Session& session)
 
 namespace {
 
-// Adds the entries of text to the (already cleared) outline. Progress is shown every 11
-// entries, but only when the shown percentage changes, so a large outline pays for at most
-// about a hundred repaints.
-LoadEnd addEntries(shell::Session& session, const QString& text, std::vector<TreeEntry>& deferred)
+// How a pass reads a structure text into the (already cleared) outline.
+struct Pass
+{
+    // The file's root record, when the text's first entry names no record: it becomes the
+    // root in the first entry's place, and the entries below that entry hang from it.
+    QString rootKey;
+    QString rootTitle;
+    // For a damaged text: the keys that have a record. Entries naming none are left out
+    // (they hold no note, and a damaged text may hold garbage); counted in dropped.
+    const QSet<QString>* records = nullptr;
+    int dropped = 0;
+};
+
+Node* addRoot(shell::Session& session, const QString& key, const QString& title)
+{
+    Node* root = session.outline.add({}, Relationship::Child, key, title).node;
+    if (root)
+        setPictures(session, root, editing::kRootPicture);
+    return root;
+}
+
+// Adds the entries of text. Progress is shown every 11 entries, but only when the shown
+// percentage changes, so a large outline pays for at most about a hundred repaints.
+LoadEnd addEntries(shell::Session& session, const QString& text, std::vector<TreeEntry>& deferred,
+                   Pass& pass)
 {
     Outline& tree = session.outline;
     TreeText::Reader reader(text);
@@ -225,6 +288,7 @@ LoadEnd addEntries(shell::Session& session, const QString& text, std::vector<Tre
     int entries = 0;
     int shownPercent = -1;
     const double total = double(text.size());
+    QString phantomKey;
     for (;;) {
         const TreeText::Reader::Result r = reader.next(entry);
         if (r == TreeText::Reader::Result::End)
@@ -242,7 +306,18 @@ LoadEnd addEntries(shell::Session& session, const QString& text, std::vector<Tre
                 session.status.setStatus(LoadProgressText(percent));
             }
         }
-        const bool first = tree.count() == 0 && entries == 1;
+        if (entries == 1 && !pass.rootKey.isEmpty() && entry.key != pass.rootKey) {
+            phantomKey = entry.key;
+            addRoot(session, pass.rootKey, pass.rootTitle);
+            continue;
+        }
+        if (pass.records && !pass.records->contains(entry.key)) {
+            ++pass.dropped;
+            continue;
+        }
+        if (!phantomKey.isEmpty() && entry.parentKey == phantomKey)
+            entry.parentKey = pass.rootKey;
+        const bool first = tree.count() == 0;
         const AddResult added = tree.add(first ? QString() : entry.parentKey, Relationship::Child,
                                          entry.key, entry.title);
         if (!added.node) {
@@ -252,6 +327,18 @@ LoadEnd addEntries(shell::Session& session, const QString& text, std::vector<Tre
         }
         placeEntry(session, added.node, entry);
     }
+}
+
+// The text's first entry names a key without a record (the lookup itself did not fail).
+bool firstEntryUnrecorded(NotesStore& st, const QString& text)
+{
+    TreeEntry first;
+    if (TreeText::Reader(text).next(first) != TreeText::Reader::Result::Entry)
+        return false;
+    st.QuietFinds = true;
+    const bool unrecorded = !st.FindNodeRecord(first.key) && !st.LastFindFailed;
+    st.QuietFinds = false;
+    return unrecorded;
 }
 
 void finishLoad(shell::Session& session)
@@ -288,68 +375,95 @@ void LoadDatabaseBlob(shell::Session& session, const QString& treeText)
 {
     Outline& tree = session.outline;
     NotesStore& st = session.store;
-    session.TreeDamaged = false;
     session.currentNode = nullptr;
     session.PendingNewRecords.clear();
     session.PendingRecordDeletes.clear();
     session.PendingFavoriteDeletes.clear();
+    session.RecoveredBranchKey.clear();
+    session.OutlineRebuilt = false;
 
     BulkLoad bulk(tree);
     tree.clear();
     session.TreeChangeCount = 0;
     std::vector<TreeEntry> deferred;
-    LoadEnd end = treeText.isEmpty() ? LoadEnd::Damaged : addEntries(session, treeText, deferred);
-    if (end == LoadEnd::Damaged) {
-        // Recovery from the backup record.
-        if (!st.FindNodeRecord(SpecialKey::DocsTreeBAK)) {
-            bulk.end();
-            session.TreeDamaged = tree.count() > 0 || !treeText.isEmpty();
-            if (tree.count() > 0)
-                finishLoad(session);
-            return;
+    Pass pass;
+    // The root is the file's root record: a first entry that names no record (a damaged key)
+    // does not make a root of its own.
+    if (firstEntryUnrecorded(st, treeText))
+        std::tie(pass.rootKey, pass.rootTitle) = rootRecord(st);
+    bool damaged = !pass.rootKey.isEmpty();
+    const LoadEnd end = damaged || treeText.isEmpty()
+                            ? LoadEnd::Damaged
+                            : addEntries(session, treeText, deferred, pass);
+    QString text = treeText;
+    if (end == LoadEnd::Damaged && !damaged) {
+        // Recovery from the backup record, when it reads to its end.
+        const bool backup = st.FindNodeRecord(SpecialKey::DocsTreeBAK);
+        const QString backupText =
+            backup ? st.NodeRS.text(Field::NodeDocumentDescription) : QString();
+        if (ReadsCleanly(backupText)) {
+            const QString backupTitle = st.NodeRS.text(Field::NodeTitle);
+            const QString backupStamp = st.NodeRS.text(Field::NodeLastModDateTime);
+            if (!st.FindNodeRecord(SpecialKey::DocsTree)) {
+                bulk.end();
+                st.ShowMissingRecord(SpecialKey::DocsTree);
+                return;
+            }
+            if (!st.ReadOnly) {
+                // The backup's own store time: both records then describe the same store again.
+                st.WriteCurrent(st.NodeRS, {{Field::NodeDocumentDescription, backupText},
+                                            {Field::NodeTitle, backupTitle},
+                                            {Field::NodeLastModDateTime, backupStamp}});
+            }
+            session.StoredPositionKey = backupTitle;
+            text = backupText;
+            damaged = firstEntryUnrecorded(st, text);
+        } else {
+            damaged = true; // neither copy reads to its end
         }
-        const QString backupText = st.NodeRS.text(Field::NodeDocumentDescription);
-        const QString backupTitle = st.NodeRS.text(Field::NodeTitle);
-        const QString backupStamp = st.NodeRS.text(Field::NodeLastModDateTime);
-        if (!ReadsCleanly(backupText)) {
-            // Restoring a damaged backup cannot help: keep what was read, write nothing.
-            bulk.end();
-            session.TreeDamaged = true;
-            // With nothing read at all, the opening road rebuilds the outline from the records.
-            if (tree.count() > 0 || st.ReadOnly)
-                session.messages.plain(
-                    QStringLiteral("The outline stored in this database is damaged, and so is its "
-                                   "backup copy. Quillmar shows the branches it could read; the "
-                                   "stored outline is left as it is."));
-            if (tree.count() > 0)
-                finishLoad(session);
-            return;
-        }
-        if (!st.FindNodeRecord(SpecialKey::DocsTree)) {
-            bulk.end();
-            st.ShowMissingRecord(SpecialKey::DocsTree);
-            return;
-        }
-        if (!st.ReadOnly) {
-            // The backup's own store time: both records then describe the same store again.
-            st.WriteCurrent(st.NodeRS, {{Field::NodeDocumentDescription, backupText},
-                                        {Field::NodeTitle, backupTitle},
-                                        {Field::NodeLastModDateTime, backupStamp}});
-        }
-        session.StoredPositionKey = backupTitle;
         tree.clear();
-        session.TreeChangeCount = 0;
         deferred.clear();
-        addEntries(session, backupText, deferred);
+        if (!damaged)
+            addEntries(session, text, deferred, pass);
+    }
+    int dropped = 0;
+    if (damaged) {
+        // A damaged outline is rebuilt from what it still says and from the records: the
+        // file's root record stays the root, entries that name no record are left out, and
+        // every other record goes under "Recovered Branches". The result is stored with the
+        // next store (at the latest when the database closes).
+        const QStringList keyList =
+            session.StoredKeysValid ? session.StoredKeys : RecordKeys(st.NotesDB);
+        const QSet<QString> records(keyList.cbegin(), keyList.cend());
+        tree.clear();
+        deferred.clear();
+        pass = Pass{};
+        pass.records = &records;
+        TreeEntry first;
+        if (TreeText::Reader(text).next(first) != TreeText::Reader::Result::Entry ||
+            !records.contains(first.key))
+            std::tie(pass.rootKey, pass.rootTitle) = rootRecord(st);
+        addEntries(session, text, deferred, pass);
+        dropped = pass.dropped;
+        if (tree.count() == 0 && !pass.rootKey.isEmpty())
+            addRoot(session, pass.rootKey, pass.rootTitle);
+        if (tree.count() == 0) {
+            // No root to build on: the opening road seeds the file anew.
+            bulk.end();
+            return;
+        }
     }
     // Nothing the file holds disappears without a word: entries that could not be placed and
     // node records no entry lists go under "Recovered Branches", stored with the next store.
-    session.RecoveredBranchKey.clear();
     placeDeferred(session, deferred);
     RecoverUnlistedRecords(session);
     const int recovered = descendantCount(tree.item(session.RecoveredBranchKey));
     bulk.end();
-    if (recovered > 0) {
+    if (damaged) {
+        session.TreeChangeCount = 1;
+        session.OutlineRebuilt = true;
+        TellDamagedOutline(session, recovered, dropped);
+    } else if (recovered > 0) {
         session.TreeChangeCount = 1;
         TellRecoveredBranches(session, recovered);
     }

@@ -57,6 +57,12 @@ inline bool StoreTreeInDB(shell::Session& session)
 bool WriteBranchRecord(shell::Session& session, const QString& key, const QString& title,
                        const store::NotesStore::FieldValues& extra = {});
 
+// A branch record written before the outline that lists it is stored carries the stamp of the
+// stored outline it was written ahead of, in NodeLockedDateTime (0 in every other record).
+QString WrittenAheadMark(const shell::Session& session);
+// The mark names the stored outline of that stamp: no store happened since it was written.
+bool IsWrittenAhead(const QString& mark, double storedStamp);
+
 // Writes the record of a new branch: with the store the change makes, in its transaction,
 // when the change will be stored at once (an interruption never leaves one without the
 // other); at once otherwise. False when an immediate write failed (the user was told).
@@ -71,21 +77,28 @@ bool CountTreeChange(shell::Session& session);
 bool StoreTreeBeforeClose(shell::Session& session);
 
 // Rebuilds the outline from a tree structure text, recovering from "~DocsTreeBAK" when the
-// text is empty or damaged. TreeStamp becomes session.StoredTreeStamp, which callers read
-// before the text (ReadStoredTree does both in that order).
+// text is empty or damaged. When both are damaged (or the first entry names no record) the
+// outline is rebuilt around the file's root record from what can be read, with every other
+// record under "Recovered Branches", and counted as a change to store; the outline stays
+// empty only when the file has no root record either. TreeStamp becomes session.StoredTreeStamp,
+// which callers read before the text (ReadStoredTree does both in that order).
 void LoadDatabaseBlob(shell::Session& session, const QString& treeText);
 
 // A structure text that reads to its end without damage.
 bool ReadsCleanly(const QString& text);
 
 // Puts node records that no branch of the outline lists under "Recovered Branches" (made
-// under the root when needed); returns how many.
+// under the root when needed); returns how many. A record made after the last store (another
+// copy's branch whose outline is still to come) is left alone, unless this copy wrote it.
 int RecoverUnlistedRecords(shell::Session& session);
 // "  ** ... Loading Selected Database .... " + percent + "% Completed."
 QString LoadProgressText(int percent);
 
 // Tells the user how many branches went under "Recovered Branches".
 void TellRecoveredBranches(shell::Session& session, int count);
+// Tells the user that a damaged outline was rebuilt: recovered branches went under
+// "Recovered Branches", dropped entries named no record.
+void TellDamagedOutline(shell::Session& session, int recovered, int dropped);
 
 // Every record's key, in the file's order.
 QStringList RecordKeys(store::Database& db);

@@ -247,14 +247,6 @@ StoreResult StoreTree(shell::Session& session)
     NotesStore& st = session.store;
     if (!st.DBIsOpen)
         return StoreResult::Refused;
-    if (session.TreeDamaged) {
-        // The outline shows only what could be read of a damaged structure: writing it would
-        // replace the stored branches with fewer.
-        session.messages.plain(QStringLiteral(
-            "The outline of this database could not be read completely, so it is not stored. "
-            "Please restore the database from a backup copy."));
-        return StoreResult::Refused;
-    }
     if (st.ReadOnly) {
         st.ShowReadOnly();
         return StoreResult::Refused;
@@ -266,8 +258,11 @@ StoreResult StoreTree(shell::Session& session)
     bool ok = false;
     const QString text = SaveDatabaseBlob(session, BuildBranchList(session, root), &ok);
     if (!ok || text.isEmpty()) {
+        // An entry the format cannot hold: nothing is written, and the outline goes back to
+        // what is stored.
         storeFailure(session, QString());
-        return StoreResult::Refused;
+        RefreshTreeNow(session);
+        return StoreResult::Failed;
     }
     const QString positionKey = session.currentNode ? session.currentNode->key() : root->key();
     content::KeepDBLock(session);
@@ -329,9 +324,22 @@ StoreResult StoreTree(shell::Session& session)
     session.StoredTreeStamp = session.TreeStamp;
     session.TreeChangeCount = 0;
     clearPendingRecords(session);
+    session.RecordsWrittenAhead.clear(); // listed now
     // The hits of the search results showing stay marked.
     editing::UpdateImagesOnTree(session, session.ContentsHoldHits);
     return StoreResult::Stored;
+}
+
+QString WrittenAheadMark(const shell::Session& session)
+{
+    return RecordDate::format(session.TreeStamp);
+}
+
+bool IsWrittenAhead(const QString& mark, double storedStamp)
+{
+    const double stamp = RecordDate::parse(mark).value_or(0.0);
+    // Stores are at least a second apart; the text format keeps far more than that.
+    return stamp > 0 && std::abs(stamp - storedStamp) < 1e-6;
 }
 
 bool AddBranchRecord(shell::Session& session, const QString& key, const QString& title)
@@ -340,8 +348,11 @@ bool AddBranchRecord(shell::Session& session, const QString& key, const QString&
         session.PendingNewRecords.append({key, title});
         return true;
     }
-    if (WriteBranchRecord(session, key, title))
+    if (WriteBranchRecord(session, key, title,
+                          {{Field::NodeLockedDateTime, WrittenAheadMark(session)}})) {
+        session.RecordsWrittenAhead << key;
         return true;
+    }
     session.store.ShowAccessFailure(session.store.NodeRS.errorText());
     return false;
 }

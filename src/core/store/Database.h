@@ -129,6 +129,12 @@ public:
     int lastErrorCode() const { return failure.code; }
     // The last failure was another connection holding the database past the busy timeout.
     bool lastErrorWasBusy() const { return failure.busy; }
+    // The last failure was a file whose pages cannot be read (SQLite's "malformed" or "not a
+    // database"): the file is damaged.
+    bool lastErrorWasDamage() const
+    {
+        return !isServer() && ((failure.code & 0xff) == 11 || (failure.code & 0xff) == 26);
+    }
     // A transaction of this connection is open.
     bool inTransaction() const { return connection && connection->inTransaction(); }
     // Rows changed by the last statement.

@@ -147,8 +147,9 @@ bool CopyNotesDatabase(Database& from, const QString& to, const QString& templat
 
     const bool toFile = !IsServerAddress(to);
     const QString made = toFile ? to + QStringLiteral(".part") : to;
-    if (toFile)
-        QFile::remove(made);
+    if (toFile) // a stopped run's part and journal first
+        for (const char* leftover : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(made + QLatin1String(leftover));
     if (!CreateNotesDatabase(made, templateFolder, why))
         return false;
     bool ok = false;

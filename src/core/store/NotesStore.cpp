@@ -169,6 +169,7 @@ bool NotesStore::logIn(const QString& path)
 NotesStore::OpenOutcome NotesStore::OpenOrCreateDatabase(const QString& path)
 {
     CloseDatabase();
+    DamageTold = false;
     if (!logIn(path)) {
         DBIsOpen = false;
         return OpenOutcome::Failed;
@@ -255,6 +256,16 @@ void NotesStore::ShowAccessFailure(const QString& engineError)
 {
     if (NotesDB.lastErrorWasBusy() && engineError == NotesDB.errorText()) {
         ShowBusy();
+        return;
+    }
+    if (NotesDB.lastErrorWasDamage() && engineError == NotesDB.errorText()) {
+        // Told once for the open file; the check command says more.
+        if (!DamageTold)
+            msgs.plain(QStringLiteral("The database file is damaged and cannot be read (") +
+                       engineError +
+                       QStringLiteral("). Nothing was changed; please restore it from a backup "
+                                      "copy."));
+        DamageTold = true;
         return;
     }
     msgs.inform(QStringLiteral("Search"), QStringLiteral("Accessing The Database"),

@@ -88,6 +88,8 @@ public:
     int BusyRetries = 0;
     // While set, a failing finder tells nobody: the caller tells the user in its own words.
     bool QuietFinds = false;
+    // The damage of the open file was told (once per opening).
+    bool DamageTold = false;
 
 private:
     bool find(RecordSet& cursor, const QList<Condition>& where, const QString& orderBy = {});

@@ -15,7 +15,10 @@ bool BackupSqliteFile(sqlite3* source, const QString& path, QString* why)
     // Written beside the target under another name, then put in its place: a failure never
     // leaves a half copy under the name.
     const QString partial = path + QStringLiteral(".part");
-    QFile::remove(partial);
+    // A run stopped before left its part and journal: a stale journal beside a new file of
+    // the same name would be played back into it.
+    for (const char* leftover : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(partial + QLatin1String(leftover));
     bool ok = false;
     {
         Database target;

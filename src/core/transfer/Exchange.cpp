@@ -1,4 +1,5 @@
 #include "Exchange.h"
+#include "model/RichText.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,9 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextList>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
@@ -45,13 +48,19 @@ QString XmlSafe(const QString& text)
     return out;
 }
 
-// Writes text to path in one piece: a failure leaves nothing there.
+// Writes text to path in one piece: a failure (a full disk, a size limit) leaves nothing
+// there, and every step's result is checked, a short write as much as a failed one.
 QString WriteWhole(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
-    file.write(bytes);
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        file.commit(); // discards the temporary file
+        return why.isEmpty() ? QStringLiteral("the file could not be written whole") : why;
+    }
     if (!file.commit())
         return file.errorString();
     return {};
@@ -82,6 +91,8 @@ QString EscapeHtmlStarts(const QString& line)
         const QChar c = line[i];
         if (c == QLatin1Char('`'))
             inCode = !inCode;
+        else if (!inCode && c == QLatin1Char('&') && (i == 0 || line[i - 1] != QLatin1Char('\\')))
+            out += QLatin1Char('\\'); // "&amp;" stays text
         else if (!inCode && c == QLatin1Char('<') && (i == 0 || line[i - 1] != QLatin1Char('\\')) &&
                  i + 1 < line.size() &&
                  (line[i + 1].isLetter() || QStringLiteral("/!?").contains(line[i + 1])) &&
@@ -92,16 +103,74 @@ QString EscapeHtmlStarts(const QString& line)
     return out;
 }
 
-// A note in Markdown: its rich text through Qt's Markdown writer, else its plain text with
-// lines that would read as headings escaped.
+QString SafeNoteHtml(const TransferRow& row);
+
+// A heading's text as Markdown shows it: a backslash before punctuation is dropped.
+QString UnescapeMarkdown(const QString& text)
+{
+    static const QString punctuation = QStringLiteral("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\\') && i + 1 < text.size() &&
+            punctuation.contains(text[i + 1]))
+            ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+// Text that Markdown shows as it stands: each character with a meaning in Markdown or HTML
+// ("<script>", "&amp;", "*", "[...](...)") behind a backslash, and at a line's start the
+// marks of lists, quotes and headings too.
+QString EscapeMarkdown(const QString& text)
+{
+    static const QString inline_ = QStringLiteral("\\`*_[]<>&!|~#");
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    bool lineStart = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (inline_.contains(c) || (lineStart && QStringLiteral("-+=>").contains(c)))
+            out += QLatin1Char('\\');
+        else if (lineStart && c.isDigit()) {
+            // "1." or "1)" at a line's start would begin a numbered list.
+            qsizetype end = i;
+            while (end < text.size() && text[end].isDigit())
+                ++end;
+            if (end < text.size() &&
+                (text[end] == QLatin1Char('.') || text[end] == QLatin1Char(')'))) {
+                out += text.mid(i, end - i) + QLatin1Char('\\') + text[end];
+                i = end;
+                lineStart = false;
+                continue;
+            }
+        }
+        out += c;
+        if (c == QLatin1Char('\n'))
+            lineStart = true;
+        else if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
+            lineStart = false;
+    }
+    return out;
+}
+
+// A note in Markdown: its rich text (what the HTML export keeps of it) through Qt's Markdown
+// writer, else its plain text escaped so that it shows as written.
 QString NoteMarkdown(const TransferRow& row)
 {
     if (!row.keywords.trimmed().isEmpty()) {
         QTextDocument document;
-        document.setHtml(row.keywords);
+        document.setHtml(SafeNoteHtml(row));
         if (document.toPlainText().trimmed().isEmpty())
             return {};
-        // Qt's writer leaves a paragraph starting with "#" as it is: escaped, it stays text.
+        // Qt's writer leaves a paragraph starting with "#" as it is: escaped, it stays text;
+        // so do list marks at a line's start, in a note that has no lists.
+        bool lists = false;
+        for (QTextBlock block = document.begin(); block.isValid() && !lists; block = block.next())
+            lists = block.textList() != nullptr;
+        static const QRegularExpression listMark(
+            QStringLiteral("^( {0,3})([-+*]|\\d+[.)])(\\s|$)"));
         QStringList lines = document.toMarkdown().trimmed().split(QLatin1Char('\n'));
         bool inFence = false;
         for (QString& line : lines) {
@@ -113,25 +182,29 @@ QString NoteMarkdown(const TransferRow& row)
                 continue;
             if (HeadingLine().match(line).hasMatch())
                 line.insert(line.indexOf(QLatin1Char('#')), QLatin1Char('\\'));
+            if (const QRegularExpressionMatch mark = listMark.match(line);
+                !lists && mark.hasMatch())
+                line.insert(mark.capturedEnd(2) - 1, QLatin1Char('\\'));
             line = EscapeHtmlStarts(line);
         }
         return lines.join(QLatin1Char('\n'));
     }
-    QStringList lines = row.attributes.trimmed().split(QLatin1Char('\n'));
-    for (QString& line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.startsWith(QLatin1Char('#')))
-            line.prepend(QLatin1Char('\\'));
-        line = EscapeHtmlStarts(line);
-    }
+    QString plain = row.attributes.trimmed();
+    plain.remove(QLatin1Char('\r'));
+    // Markdown joins the lines of a paragraph: a line followed by another ends with a hard
+    // break instead.
+    QStringList lines = EscapeMarkdown(plain).split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        if (!lines[i].trimmed().isEmpty() && !lines[i + 1].trimmed().isEmpty())
+            lines[i] += QLatin1Char('\\');
     return lines.join(QLatin1Char('\n'));
 }
 
 QString Heading(int depth, const QString& title)
 {
     const QString marks(std::min(depth + 1, 6), QLatin1Char('#'));
-    const QString flat = QString(title).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString flat =
+        EscapeMarkdown(QString(title).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     return flat.isEmpty() ? marks : marks + QLatin1Char(' ') + flat;
 }
 
@@ -156,19 +229,30 @@ QString WriteOpml(const std::vector<TransferRow>& rows, const QString& title,
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
     QXmlStreamWriter xml(&file);
-    xml.setAutoFormatting(true);
-    xml.setAutoFormattingIndent(2);
+    // Indented by hand, two spaces a level up to a cap: a very deep outline must not make
+    // the file grow with the square of its depth.
+    constexpr int kMaxIndentLevel = 40;
+    auto newLine = [&xml](qsizetype level) {
+        xml.writeCharacters(
+            QLatin1Char('\n') +
+            QString(std::min<qsizetype>(level, kMaxIndentLevel) * 2, QLatin1Char(' ')));
+    };
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("opml"));
     xml.writeAttribute(QStringLiteral("version"), QStringLiteral("2.0"));
+    newLine(1);
     xml.writeStartElement(QStringLiteral("head"));
+    newLine(2);
     xml.writeTextElement(QStringLiteral("title"), XmlSafe(title));
+    newLine(2);
     // RFC 822, as OPML asks.
     xml.writeTextElement(
         QStringLiteral("dateCreated"),
         QLocale::c().toString(created.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")) +
             QStringLiteral(" GMT"));
+    newLine(1);
     xml.writeEndElement();
+    newLine(1);
     xml.writeStartElement(QStringLiteral("body"));
     // The keys of the outline elements still open, innermost last.
     QStringList open;
@@ -178,6 +262,7 @@ QString WriteOpml(const std::vector<TransferRow>& rows, const QString& title,
             open.removeLast();
             xml.writeEndElement();
         }
+        newLine(open.size() + 2);
         xml.writeStartElement(QStringLiteral("outline"));
         xml.writeAttribute(QStringLiteral("text"), XmlSafe(row.title));
         if (!row.attributes.isEmpty())
@@ -188,12 +273,16 @@ QString WriteOpml(const std::vector<TransferRow>& rows, const QString& title,
     }
     for (qsizetype i = 0; i < open.size(); ++i)
         xml.writeEndElement();
+    newLine(1);
     xml.writeEndElement(); // body
+    newLine(0);
     xml.writeEndElement(); // opml
+    xml.writeCharacters(QStringLiteral("\n"));
     xml.writeEndDocument();
-    if (xml.hasError()) {
+    if (xml.hasError() || !file.flush()) {
         const QString why = file.errorString();
         file.cancelWriting();
+        file.commit(); // discards the temporary file
         return why.isEmpty() ? QStringLiteral("the file could not be written") : why;
     }
     return file.commit() ? QString() : file.errorString();
@@ -316,9 +405,46 @@ QString SafeFileName(const QString& title)
     return name;
 }
 
+namespace {
+
+// What a folder export made, removed again when it fails: no cut or missing part of a branch
+// is left under the asked name.
+struct MadeEntries
+{
+    QStringList files;
+    QStringList folders; // in the order made
+    bool kept = false;
+    ~MadeEntries()
+    {
+        if (kept)
+            return;
+        for (const QString& file : std::as_const(files))
+            QFile::remove(file);
+        for (auto it = folders.crbegin(); it != folders.crend(); ++it)
+            QDir().rmdir(*it);
+    }
+    bool mkpath(const QString& path)
+    {
+        if (QFileInfo(path).isDir())
+            return true;
+        // The folders made here, outermost first.
+        QStringList made;
+        for (QString at = QDir::cleanPath(QDir(path).absolutePath());
+             !at.isEmpty() && !QFileInfo::exists(at); at = QFileInfo(at).path())
+            made.prepend(at);
+        if (!QDir().mkpath(path))
+            return false;
+        folders += made;
+        return true;
+    }
+};
+
+} // namespace
+
 QString WriteMarkdownFolder(const std::vector<TransferRow>& rows, const QString& folder)
 {
-    if (!QDir().mkpath(folder))
+    MadeEntries made;
+    if (!made.mkpath(folder))
         return QStringLiteral("the folder %1 cannot be made").arg(folder);
     QHash<QString, bool> hasChildren;
     for (const TransferRow& row : rows)
@@ -339,7 +465,7 @@ QString WriteMarkdownFolder(const std::vector<TransferRow>& rows, const QString&
         const QString target = QDir(where).filePath(name);
         QString file = target;
         if (branch) {
-            if (!QDir().mkpath(target))
+            if (!made.mkpath(target))
                 return QStringLiteral("the folder %1 cannot be made").arg(target);
             folderOf.insert(row.key, target);
             taken[target].insert(QStringLiteral("index.md"));
@@ -349,12 +475,52 @@ QString WriteMarkdownFolder(const std::vector<TransferRow>& rows, const QString&
         const QString note = NoteMarkdown(row);
         if (!note.isEmpty())
             text += QLatin1Char('\n') + note + QLatin1Char('\n');
+        const bool existed = QFileInfo::exists(file);
         const QString error = WriteWhole(file, text.toUtf8());
         if (!error.isEmpty())
             return file + QStringLiteral(": ") + error;
+        if (!existed)
+            made.files << file;
     }
+    made.kept = true;
     return {};
 }
+
+namespace {
+
+// The lines of a paragraph joined into one: Markdown shows a line break inside a paragraph as
+// a space, and Qt's reader takes time in the square of a paragraph's lines. Lines that start
+// a block of their own (a heading, a list item, a quote, a fence, a table row, HTML, code),
+// and lines after a hard break, stay as they are.
+QStringList JoinSoftBreaks(const QStringList& lines)
+{
+    static const QRegularExpression blockStart(
+        QStringLiteral("^(\\s*$| {4}|\\t| {0,3}([>#<|]|[-+*](\\s|$)|\\d{1,9}[.)](\\s|$)|[-=_*]{2,}"
+                       "|```|~~~))"));
+    QStringList out;
+    bool joinable = false; // the last line out is a paragraph's
+    bool inFence = false;
+    for (const QString& line : lines) {
+        if (FenceLine().match(line).hasMatch())
+            inFence = !inFence;
+        const bool starts = inFence || blockStart.match(line).hasMatch();
+        const QString& last = out.isEmpty() ? line : out.last();
+        if (joinable && !starts && !last.endsWith(QStringLiteral("  ")) &&
+            !last.endsWith(QLatin1Char('\\'))) {
+            out.last() += QLatin1Char(' ') + line.trimmed();
+            continue;
+        }
+        out << line;
+        const QString head = line.trimmed();
+        joinable = !inFence && !head.isEmpty() && !head.startsWith(QLatin1Char('#')) &&
+                   !head.startsWith(QLatin1Char('<')) && !head.startsWith(QLatin1Char('|')) &&
+                   !line.startsWith(QStringLiteral("    ")) &&
+                   !line.startsWith(QLatin1Char('\t')) && !FenceLine().match(line).hasMatch();
+    }
+    return out;
+}
+
+} // namespace
 
 OutlineRead ReadMarkdown(const QString& path)
 {
@@ -376,7 +542,7 @@ OutlineRead ReadMarkdown(const QString& path)
     QStringList body;
     int number = 0;
     auto finishNote = [&read, &body] {
-        const QString markdown = body.join(QLatin1Char('\n')).trimmed();
+        const QString markdown = JoinSoftBreaks(body).join(QLatin1Char('\n')).trimmed();
         body.clear();
         if (read.rows.empty() || markdown.isEmpty())
             return;
@@ -406,7 +572,7 @@ OutlineRead ReadMarkdown(const QString& path)
         const QRegularExpressionMatch match =
             inFence ? QRegularExpressionMatch() : heading.match(line);
         if (!inFence && match.hasMatch()) {
-            addRow(int(match.captured(1).size()), match.captured(2).trimmed());
+            addRow(int(match.captured(1).size()), UnescapeMarkdown(match.captured(2).trimmed()));
             continue;
         }
         if (read.rows.empty() && !line.trimmed().isEmpty()) {
@@ -432,7 +598,7 @@ QString SafeNoteHtml(const TransferRow& row)
     if (row.keywords.trimmed().isEmpty())
         return RichFromPlain(row.attributes);
     QTextDocument document;
-    document.setHtml(row.keywords);
+    document.setHtml(content::FlattenDeepNesting(row.keywords));
     QString html = document.toHtml();
     const qsizetype bodyTag = html.indexOf(QLatin1String("<body"));
     const qsizetype bodyStart = bodyTag < 0 ? -1 : html.indexOf(QLatin1Char('>'), bodyTag);

@@ -40,12 +40,18 @@ shell::Result ExportBranchText(shell::Session& session, const QString& path)
         return scope.refused();
     Node* current = session.currentNode;
     QSaveFile file(path);
+    // Every write is checked: a full disk leaves no cut file under the asked name.
+    bool written = true;
+    auto put = [&file, &written](const QString& text) {
+        const QByteArray bytes = text.toUtf8();
+        written = written && file.write(bytes) == bytes.size();
+    };
     if (file.open(QIODevice::WriteOnly)) {
         const shell::BusyPointer busy(session.status);
         if (current->children() == 0) {
-            file.write(content::TextBlock(current->text(), informationFields(session), 1).toUtf8());
+            put(content::TextBlock(current->text(), informationFields(session), 1));
         } else {
-            file.write(content::TextBlock(current->text(), session.editor.plainText(), 1).toUtf8());
+            put(content::TextBlock(current->text(), session.editor.plainText(), 1));
             const outline::BranchList branch = outline::BuildBranchList(session, current);
             const QStringList below = branch.keys.mid(1);
             // The bodies in one read, not one record lookup per branch.
@@ -64,16 +70,20 @@ shell::Result ExportBranchText(shell::Session& session, const QString& path)
                     session.store.ShowMissingNodeRecord(node->text(), node->key());
                 else
                     body = found->front();
-                file.write(content::TextBlock(node->text(), body, 1).toUtf8());
+                put(content::TextBlock(node->text(), body, 1));
             }
         }
-        if (file.commit())
+        if (written && file.flush() && file.commit())
             return scope.done();
     }
+    QString why = file.errorString();
+    if (why.isEmpty())
+        why = QStringLiteral("the file could not be written whole");
+    file.cancelWriting();
+    file.commit(); // discards the temporary file
     session.messages.inform(kHandShake, kHeading,
                             QStringLiteral("The branch could not be written to ") +
-                                QFileInfo(path).fileName() + QStringLiteral(": ") +
-                                file.errorString());
+                                QFileInfo(path).fileName() + QStringLiteral(": ") + why);
     return scope.failed();
 }
 

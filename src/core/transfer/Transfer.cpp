@@ -148,7 +148,10 @@ Loaded LoadBranchData(shell::Session& session, const QString& datafilename, bool
     const TransferRead file = ReadTransferFile(datafilename);
     if (!file.error.isEmpty() || file.rows.empty()) {
         loaded.error = file.error.isEmpty() ? QStringLiteral("The transfer file holds no branch.")
-                                            : file.error;
+                                            : QStringLiteral("The transfer file is damaged or is "
+                                                             "not a transfer file (") +
+                                                  file.error + QStringLiteral(").");
+        loaded.fileUnreadable = true;
         return loaded;
     }
     session.OutlineBusy = true;
@@ -165,15 +168,19 @@ Loaded LoadBranchData(shell::Session& session, const QString& datafilename, bool
     QString lastTopKey; // a file may hold several top nodes: each goes below the one before
     for (const TransferRow& row : file.rows) {
         outline::Relationship rowRelationship = relationship;
-        if (const auto parent = newKeys.constFind(row.parentKey); parent != newKeys.cend())
+        const auto parent = newKeys.constFind(row.parentKey);
+        if (parent != newKeys.cend())
             relative = *parent;
         // A record whose parent was not read yet keeps the relative of the record before it.
         const bool top = row.parentKey == outsideParent;
+        if (!top && parent == newKeys.cend())
+            ++loaded.strayRows; // its parent is no row of the file
         if (top && lastTopKey.isEmpty())
             relative = placement.relativeKey;
         else if (top) {
             relative = lastTopKey;
             rowRelationship = outline::Relationship::Next;
+            ++loaded.strayRows;
         }
         QString key = genKeys ? freeKey(session) : row.key;
         if (!genKeys && (key.startsWith(QLatin1Char('R')) || key.isEmpty() ||
@@ -205,23 +212,34 @@ Loaded LoadBranchData(shell::Session& session, const QString& datafilename, bool
             relationship = outline::Relationship::Child;
         }
         tree.setTag(node, row.tag.size() <= 99999 ? row.tag : QString());
+        // A picture the list lacks (none in OPML and Markdown) shows as a note's.
+        const int picture = row.image >= 1 && row.image <= tree.imageListCount()
+                                ? row.image
+                                : editing::kNotePicture;
         if (session.UserSelectableImages) {
-            tree.setImage(node, row.image);
-            tree.setSelectedImage(node, row.image);
+            tree.setImage(node, picture);
+            tree.setSelectedImage(node, picture);
         } else {
-            tree.setImage(node, row.image);
+            tree.setImage(node, picture);
             tree.setSelectedImage(node, editing::kSelectedPicture);
         }
         // Under a sorted parent the outline gave the node its alphabetical place already.
         tree.setSorted(node, row.sorted);
+        // A row comes in as a branch, whatever type the file gives it: never a root, a
+        // special record or anything the outline cannot show.
+        const bool note = row.type == QLatin1String("Note");
+        // A note that reads as the favorites list's marker would make the row a favorite.
+        const bool favorite = row.keywords == FavoritesMarker();
+        if ((!note && !row.type.isEmpty() && row.type != QLatin1String("Branch")) || favorite)
+            ++loaded.retyped;
         if (genKeys || importing)
             records.append({key,
                             row.title.left(outline::TreeText::kMaxTitleLength),
-                            {{Field::NodeType, row.type},
+                            {{Field::NodeType, note ? row.type : QStringLiteral("Branch")},
                              {Field::NodeDocumentDescription, row.description},
                              {Field::NodeDocumentURL, row.url},
                              {Field::NodeDocumentAttributes, row.attributes},
-                             {Field::NodeDocumentKeywords, row.keywords},
+                             {Field::NodeDocumentKeywords, favorite ? QString() : row.keywords},
                              {Field::NodeCreateDateTime, now},
                              {Field::NodeLastModDateTime, now}}});
         newKeys.insert(row.key, key);
@@ -231,8 +249,14 @@ Loaded LoadBranchData(shell::Session& session, const QString& datafilename, bool
     if (loaded.error.isEmpty() && !records.isEmpty()) {
         if (session.TreeChangeCount + 1 >= session.SaveTreeEveryN)
             session.PendingNewRecords += records;
-        else
-            writeRecordsNow(session, records, &loaded.error);
+        else {
+            for (auto& record : records)
+                record.fields.append(
+                    {Field::NodeLockedDateTime, outline::WrittenAheadMark(session)});
+            if (writeRecordsNow(session, records, &loaded.error))
+                for (const auto& record : std::as_const(records))
+                    session.RecordsWrittenAhead << record.key;
+        }
     }
     if (!loaded.error.isEmpty()) {
         // Nothing of a branch that could not be loaded whole stays behind (a row of a file out
@@ -320,8 +344,10 @@ shell::Result PasteBranchFromTransferFile(shell::Session& session, int addOption
                        PlacementFor(session, addOption), session.ImportingBranch);
     if (!loaded.PastedTopNode) {
         session.messages.plain(QStringLiteral("Error Loading ") + session.ItemWord +
-                               QStringLiteral(" ... ") + loaded.error);
-        nodeNotSelected(session);
+                               QStringLiteral(" ... ") + loaded.error +
+                               QStringLiteral(" Nothing was changed."));
+        if (!loaded.fileUnreadable) // the file's fault is told; no branch is to blame
+            nodeNotSelected(session);
         return scope.failed();
     }
     const QString topKey = loaded.PastedTopNode->key();
@@ -333,11 +359,22 @@ shell::Result PasteBranchFromTransferFile(shell::Session& session, int addOption
     session.EditsPending = false;
     search::RefreshContentsAfterChange(session);
     editing::NodeClick(session, top);
-    if (loaded.cutTitles > 0)
-        session.status.setContentsNotice(
-            QString::number(loaded.cutTitles) +
-                QStringLiteral(" title(s) longer than 999 characters were cut to fit."),
-            shell::NoticeColour::Red);
+    // What the file held that could not come in as it stood is told.
+    QStringList mended;
+    if (loaded.cutTitles > 0 && !session.ImportReportsTitles)
+        mended << QString::number(loaded.cutTitles) +
+                      QStringLiteral(" title(s) longer than 999 characters were cut to fit.");
+    if (loaded.retyped > 0)
+        mended << QString::number(loaded.retyped) +
+                      QStringLiteral(" row(s) of the file were not branches; they came in as "
+                                     "ordinary branches.");
+    if (loaded.strayRows > 0)
+        mended << QString::number(loaded.strayRows) +
+                      QStringLiteral(" row(s) of the file hung from a branch outside it; they "
+                                     "were placed with the rows before them.");
+    if (!mended.isEmpty())
+        session.messages.inform(QStringLiteral("HandShake"), heading,
+                                mended.join(QLatin1Char(' ')));
     if (!session.ImportingBranch && !keepFile)
         QFile::remove(session.TransferFileName);
     return scope.done();
@@ -417,8 +454,10 @@ shell::Result ImportRows(shell::Session& session, const std::vector<TransferRow>
     }
     session.TransferFileName = name;
     session.ImportingBranch = true;
+    session.ImportReportsTitles = true;
     const shell::Result result = PasteBranchFromTransferFile(session, addOption);
     session.ImportingBranch = false;
+    session.ImportReportsTitles = false;
     QFile::remove(name);
     session.TransferFileName.clear();
     return result;

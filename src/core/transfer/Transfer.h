@@ -41,6 +41,9 @@ struct Loaded
     outline::Node* PastedTopNode = nullptr; // null when nothing was added
     QString error;                          // why, when nothing was added
     int cutTitles = 0;                      // titles cut to what the outline can store
+    int retyped = 0;             // rows of another type than a branch's, made ordinary branches
+    int strayRows = 0;           // rows hanging from outside the branch, placed beside its top
+    bool fileUnreadable = false; // the transfer file itself could not be read
 };
 
 // Adds the branch in datafilename at placement. GenKeys, or a key already in the outline,

@@ -183,7 +183,9 @@ TEST_F(ProjectsFixture, AnOutlineWhoseTwoCopiesAreUnreadableIsRebuiltAndTheLoadF
     }
     parts.status.statuses.clear();
     EXPECT_EQ(database::OpenDesiredDatabase(s, copy), database::OpenResult::Opened);
-    EXPECT_EQ(s.outline.item(1)->text(), QStringLiteral("unreadable"));
+    // The root record stays the root; the other records come back below it.
+    EXPECT_EQ(s.outline.item(1)->text(), QStringLiteral("Projects"));
+    EXPECT_EQ(s.outline.item(1)->key(), root);
     for (const QString key : {"K2", "K3", "K4", "K5"})
         EXPECT_NE(s.outline.item(key), nullptr) << key.toStdString();
     EXPECT_NE(parts.status.statuses.last(), QStringLiteral("  ** ... Loading Selected Database."));

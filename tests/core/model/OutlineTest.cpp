@@ -169,6 +169,44 @@ TEST_F(OutlineFixture, FullPathJoinsTitlesWithTheSeparator)
               QStringLiteral("Projects/Work/Plans \"2027\""));
 }
 
+TEST_F(OutlineFixture, ItemByFullPathFindsTheFirstNodeOfAPathAtAnyDepth)
+{
+    add("R1", Relationship::Child, "K2", "a ~ b");
+    add("R1", Relationship::Child, "K3", "a");
+    add("K3", Relationship::Child, "K4", "b");
+    add("R1", Relationship::Child, "K5", "a");
+    add("K5", Relationship::Child, "K6", "b");
+    struct Case
+    {
+        const char* path;
+        const char* key; // nullptr: none
+    } cases[] = {{"Projects", "R1"},
+                 {"Projects ~ a ~ b", "K2"}, // the title holding the separator was added first
+                 {"Projects ~ a", "K3"},     // the first of two equal paths
+                 {"Projects ~ a ~", nullptr},
+                 {"Projects ~ a ~ b ~ c", nullptr},
+                 {"a ~ b", nullptr},
+                 {"", nullptr}};
+    for (const Case& c : cases) {
+        const Node* found = o.itemByFullPath(QString::fromLatin1(c.path));
+        if (c.key)
+            EXPECT_EQ(found ? found->key() : QString(), QString::fromLatin1(c.key)) << c.path;
+        else
+            EXPECT_EQ(found, nullptr) << c.path;
+    }
+    // A chain of 20,000 equal titles: each node's place is worked out once.
+    QString parent = QStringLiteral("K6");
+    QString path = QStringLiteral("Projects ~ a ~ b");
+    for (int i = 0; i < 20000; ++i) {
+        const QString key = QStringLiteral("D%1").arg(i);
+        ASSERT_NE(o.add(parent, Relationship::Child, key, QStringLiteral("x")).node, nullptr);
+        parent = key;
+        path += QStringLiteral(" ~ x");
+    }
+    EXPECT_EQ(o.itemByFullPath(path), o.item(parent));
+    EXPECT_EQ(o.itemByFullPath(path + QStringLiteral(" ~ x")), nullptr);
+}
+
 TEST_F(OutlineFixture, TagExpansionAndObserversNotified)
 {
     struct Counter : OutlineObserver

@@ -144,7 +144,6 @@ TEST_F(TreeStoreFixture, LoaderHandlesOddEntries)
     EXPECT_TRUE(
         parts.dialogs.messages[0].request.message.startsWith(QStringLiteral("2 branch(es)")));
     parts.dialogs.clear();
-    EXPECT_FALSE(s.TreeDamaged);
 
     // Automatic pictures: folder for a parent, note for a leaf, selected picture 4.
     s.UserSelectableImages = false;
@@ -192,29 +191,57 @@ TEST_F(TreeStoreFixture, RecoveryFromTheBackup)
         outline::LoadDatabaseBlob(s, text);
         EXPECT_EQ(s.outline.count(), 2) << c.name;
         EXPECT_EQ(test::storedTree(s), good) << c.name; // the backup was written back
-        EXPECT_FALSE(s.TreeDamaged);
+        EXPECT_EQ(s.TreeChangeCount, 0) << c.name;
     }
     EXPECT_TRUE(parts.dialogs.allTexts().isEmpty());
 }
 
-TEST_F(TreeStoreFixture, DamagedBackupKeepsWhatWasReadAndWritesNothing)
+TEST_F(TreeStoreFixture, BothCopiesDamagedAreRebuiltAroundTheRootRecordAndStored)
 {
     test::addBranch(s, rootKey(), QStringLiteral("K20000000"), QStringLiteral("first"));
     test::addBranch(s, rootKey(), QStringLiteral("K30000000"), QStringLiteral("second"));
     const QString good = test::storedTree(s);
-    const QString damaged = good.left(good.size() - 4);
-    writeRecord(SpecialKey::DocsTree, damaged);
-    writeRecord(SpecialKey::DocsTreeBAK, QStringLiteral("04Root"));
-    QString text;
-    ASSERT_TRUE(outline::ReadStoredTree(s, &text));
-    outline::LoadDatabaseBlob(s, text);
-    EXPECT_EQ(s.outline.count(), 2); // root and "first"
-    EXPECT_TRUE(s.TreeDamaged);
-    ASSERT_EQ(parts.dialogs.plainMessages.size(), 1);
-    EXPECT_TRUE(parts.dialogs.plainMessages[0].contains(QStringLiteral("damaged")));
-    // Nothing is stored over the damaged text, whatever the user does next.
-    EXPECT_FALSE(outline::StoreTreeInDB(s));
-    EXPECT_EQ(test::storedTree(s), damaged);
+    const QString root = rootKey();
+    struct Case
+    {
+        const char* name;
+        QString text;
+        QStringList titles;
+    } cases[] = {
+        {"cut short",
+         good.left(good.size() - 4),
+         {"Projects", "first", "Recovered Branches", "second"}},
+        {"unreadable from the start",
+         QStringLiteral("99zz"),
+         {"Projects", "Recovered Branches", "first", "second"}},
+        // The first entry's key names no record; an entry naming none is left out.
+        {"first key damaged",
+         entry(QStringLiteral("Root"), QStringLiteral("R99999999"), QStringLiteral("Phantom")) +
+             entry(root, QStringLiteral("K20000000"), QStringLiteral("first")) +
+             entry(root, QStringLiteral("K77777777"), QStringLiteral("garbage")) +
+             QStringLiteral("0"),
+         {"Projects", "first", "Recovered Branches", "second"}},
+    };
+    for (const Case& c : cases) {
+        // Each case starts from the same records (the last case's holder made one).
+        ASSERT_TRUE(s.store.NotesDB.exec(QStringLiteral(
+            "DELETE FROM DocumentsTreeNodes WHERE NodeTitle = 'Recovered Branches'")));
+        writeRecord(SpecialKey::DocsTree, c.text);
+        writeRecord(SpecialKey::DocsTreeBAK, QStringLiteral("04Root"));
+        parts.dialogs.clear();
+        QString text;
+        ASSERT_TRUE(outline::ReadStoredTree(s, &text));
+        outline::LoadDatabaseBlob(s, text);
+        EXPECT_EQ(s.outline.item(1)->key(), root) << c.name;
+        EXPECT_EQ(titlesInOrder(), c.titles) << c.name;
+        EXPECT_EQ(s.TreeChangeCount, 1) << c.name; // stored with the next store
+        ASSERT_EQ(parts.dialogs.messages.size(), 1) << c.name;
+        EXPECT_TRUE(parts.dialogs.messages[0].request.message.contains(QStringLiteral("damaged")))
+            << c.name;
+        ASSERT_TRUE(outline::StoreTreeInDB(s)) << c.name;
+        EXPECT_TRUE(outline::ReadsCleanly(test::storedTree(s))) << c.name;
+        EXPECT_EQ(test::storedTree(s, SpecialKey::DocsTreeBAK), test::storedTree(s)) << c.name;
+    }
 }
 
 TEST_F(TreeStoreFixture, StoreFailuresAreReported)

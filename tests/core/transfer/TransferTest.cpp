@@ -152,7 +152,10 @@ TEST_F(TransferFixture, FileThatCannotBeReadChangesNothing)
         EXPECT_TRUE(parts.dialogs.plainMessages.front().startsWith(
             QStringLiteral("Error Loading Branch ... ")))
             << parts.dialogs.plainMessages.front().toStdString();
-        EXPECT_EQ(parts.dialogs.plainMessages.back(), QStringLiteral("Node not selected!"));
+        // The file is to blame, not the branch chosen.
+        EXPECT_EQ(parts.dialogs.plainMessages.size(), 1);
+        EXPECT_TRUE(parts.dialogs.plainMessages.back().contains(
+            QStringLiteral("is damaged or is not a transfer file")));
         EXPECT_EQ(s.outline.count(), branches);
         EXPECT_EQ(records(), recordsBefore);
         EXPECT_EQ(test::storedTree(s), treeBefore);
@@ -548,7 +551,7 @@ TEST_F(TransferFixture, LoadThatFailsHalfWayLeavesNoHalfBranch)
     EXPECT_EQ(transfer::ImportBranch(s, file, 0).outcome, shell::Outcome::Failed);
     EXPECT_EQ(parts.dialogs.plainMessages.value(0),
               QStringLiteral("Error Loading Branch ... No free key could be drawn for a new "
-                             "branch."));
+                             "branch. Nothing was changed."));
     EXPECT_EQ(s.outline.count(), branches);
     EXPECT_EQ(children(QStringLiteral("Home ~ Plans")), QStringList{QStringLiteral("Ideas")});
     EXPECT_EQ(records(), recordsBefore);
