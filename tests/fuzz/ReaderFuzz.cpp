@@ -13,14 +13,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
+#include <filesystem>
+#include <sanitizer/lsan_interface.h>
+#include <string>
 
 using namespace quillmar::transfer;
 
 namespace {
 
-std::unique_ptr<QGuiApplication> app;
-std::unique_ptr<QTemporaryDir> folder;
+// Made once and never destroyed: Qt's objects must not be torn down after libFuzzer's exit.
+QGuiApplication* app = nullptr;
+QTemporaryDir* folder = nullptr;
+std::string folderPath;
 
 // The input as a file of its own, as the reader would find it.
 QString asFile(const uint8_t* data, size_t size, const char* name)
@@ -33,13 +37,14 @@ QString asFile(const uint8_t* data, size_t size, const char* name)
     return path;
 }
 
-// Rows read must be whole: a key, and no row without an error when the read failed.
-void checkRead(const std::vector<TransferRow>& rows, const QString& error)
+// No row comes with an error; the outline readers give every row a key (a transfer file's
+// rows keep what the file says, an empty key included: the import draws a new one).
+void checkRead(const std::vector<TransferRow>& rows, const QString& error, bool keysMade)
 {
     if (!error.isEmpty() && !rows.empty())
         std::abort();
     for (const TransferRow& row : rows)
-        if (row.key.isEmpty())
+        if (keysMade && row.key.isEmpty())
             std::abort();
     // What was read goes out again as text without trouble.
     if (!rows.empty())
@@ -51,8 +56,13 @@ void checkRead(const std::vector<TransferRow>& rows, const QString& error)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    app = std::make_unique<QGuiApplication>(*argc, *argv);
-    folder = std::make_unique<QTemporaryDir>();
+    app = new QGuiApplication(*argc, *argv);
+    folder = new QTemporaryDir();
+    __lsan_ignore_object(app);
+    __lsan_ignore_object(folder);
+    folder->setAutoRemove(false);
+    folderPath = folder->path().toStdString();
+    std::atexit([] { std::filesystem::remove_all(folderPath); });
     return 0;
 }
 
@@ -60,13 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 #if defined(FUZZ_TRANSFER_FILE_FUZZ)
     const TransferRead read = ReadTransferFile(asFile(data, size, "in.xrt"));
-    checkRead(read.rows, read.error);
+    checkRead(read.rows, read.error, false);
 #elif defined(FUZZ_OPML_FUZZ)
     const OutlineRead read = ReadOpml(asFile(data, size, "in.opml"));
-    checkRead(read.rows, read.error);
+    checkRead(read.rows, read.error, true);
 #elif defined(FUZZ_MARKDOWN_FUZZ)
     const OutlineRead read = ReadMarkdown(asFile(data, size, "in.md"));
-    checkRead(read.rows, read.error);
+    checkRead(read.rows, read.error, true);
 #elif defined(FUZZ_RICH_TEXT_FUZZ)
     TransferRow row;
     row.key = QStringLiteral("K1");

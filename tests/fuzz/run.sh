@@ -12,6 +12,7 @@ targets=(tree_text transfer_file opml markdown rich_text)
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUILLMAR_FUZZ=ON -DQUILLMAR_BUILD_TESTS=OFF -DQUILLMAR_BUILD_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j2 --target "${targets[@]/%/_fuzz}"
+export LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp"
 for target in "${targets[@]}"; do
   corpus=build-fuzz/corpus/$target
   mkdir -p "$corpus"

@@ -193,7 +193,8 @@ void TellDamagedOutline(shell::Session& session, int recovered, int dropped)
                 QStringLiteral(" damaged entr(ies) that named no branch were left out");
     text += session.store.ReadOnly
                 ? QStringLiteral(". The file is read-only, so the stored outline stays as it is.")
-                : QStringLiteral(". The rebuilt outline is stored in place of the damaged one.");
+                : QStringLiteral(". The rebuilt outline replaces the damaged one as soon as it "
+                                 "can be stored.");
     session.messages.inform(QStringLiteral("Database"), QStringLiteral("Damaged Outline"), text);
 }
 
@@ -430,8 +431,8 @@ void LoadDatabaseBlob(shell::Session& session, const QString& treeText)
     if (damaged) {
         // A damaged outline is rebuilt from what it still says and from the records: the
         // file's root record stays the root, entries that name no record are left out, and
-        // every other record goes under "Recovered Branches". The result is stored with the
-        // next store (at the latest when the database closes).
+        // every other record goes under "Recovered Branches". The result counts as a change:
+        // the opening road stores it at once, any other with its next store.
         const QStringList keyList =
             session.StoredKeysValid ? session.StoredKeys : RecordKeys(st.NotesDB);
         const QSet<QString> records(keyList.cbegin(), keyList.cend());

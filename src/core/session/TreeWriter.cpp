@@ -181,13 +181,14 @@ bool WriteBranchRecord(shell::Session& session, const QString& key, const QStrin
           Field::NodeReadPassword, Field::NodeDocumentDescription, Field::NodeDocumentAttributes,
           Field::NodeDocumentKeywords, Field::NodeDocumentURL})
         fields.append({f, QStringLiteral("")});
-    for (const auto& [name, value] : extra) {
+    for (const auto& given : extra) {
+        const QString& name = given.first; // a plain name: clang 14 captures no bindings
         auto same = std::find_if(fields.begin(), fields.end(),
                                  [&name](const auto& field) { return field.first == name; });
         if (same != fields.end())
-            same->second = value;
+            same->second = given.second;
         else
-            fields.append({name, value});
+            fields.append(given);
     }
     // The caller tells of a failure (NodeRS says why).
     return st.AddRecord(st.NodeRS, key, fields, false);
