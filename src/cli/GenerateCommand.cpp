@@ -9,6 +9,7 @@
 #include "session/TreeStore.h"
 #include "store/Locations.h"
 #include "store/RecordDate.h"
+#include "store/SqliteEngine.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -105,8 +106,7 @@ int GenerateVerb::run(Args& a)
     // Made under a temporary name and renamed when complete: a run that is stopped never
     // leaves a half-made database under the name asked for.
     const QString part = path + QStringLiteral(".part");
-    for (const char* leftover : {"", "-journal", "-wal", "-shm"})
-        QFile::remove(part + QLatin1String(leftover));
+    RemoveSqliteFile(part); // what a run stopped before left
     if (!database::SeedNewDatabase(s, part, QStringLiteral("Generated outline"), true))
         return 1;
 

@@ -41,6 +41,10 @@ QString FlattenDeepNesting(const QString& html, int maxDepth, int* dropped)
 {
     if (dropped)
         *dropped = 0;
+    // Fewer tags than levels cannot nest too deep: the usual note is returned as it is, without
+    // a copy (this runs each time a branch is selected).
+    if (html.count(QLatin1Char('<')) <= maxDepth)
+        return html;
     struct Open
     {
         QString name;

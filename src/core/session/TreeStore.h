@@ -88,8 +88,9 @@ void LoadDatabaseBlob(shell::Session& session, const QString& treeText);
 bool ReadsCleanly(const QString& text);
 
 // Puts node records that no branch of the outline lists under "Recovered Branches" (made
-// under the root when needed); returns how many. A record made after the last store (another
-// copy's branch whose outline is still to come) is left alone, unless this copy wrote it.
+// under the root when needed); returns how many. A record written ahead of the stored outline
+// (another copy's branch whose outline is still to come, see WrittenAheadMark) is left alone,
+// unless this copy wrote it.
 int RecoverUnlistedRecords(shell::Session& session);
 // "  ** ... Loading Selected Database .... " + percent + "% Completed."
 QString LoadProgressText(int percent);

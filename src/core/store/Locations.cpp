@@ -130,7 +130,7 @@ bool CreateNotesDatabase(const QString& location, const QString& templateFolder,
 void DiscardNewNotesDatabase(const QString& location)
 {
     if (!IsServerAddress(location)) {
-        QFile::remove(location);
+        RemoveSqliteFile(location);
         return;
     }
     Database db;
@@ -147,9 +147,8 @@ bool CopyNotesDatabase(Database& from, const QString& to, const QString& templat
 
     const bool toFile = !IsServerAddress(to);
     const QString made = toFile ? to + QStringLiteral(".part") : to;
-    if (toFile) // a stopped run's part and journal first
-        for (const char* leftover : {"", "-journal", "-wal", "-shm"})
-            QFile::remove(made + QLatin1String(leftover));
+    if (toFile)
+        RemoveSqliteFile(made); // what a run stopped before left
     if (!CreateNotesDatabase(made, templateFolder, why))
         return false;
     bool ok = false;

@@ -6,6 +6,12 @@
 
 namespace quillmar::store {
 
+void RemoveSqliteFile(const QString& path)
+{
+    for (const char* leftover : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(leftover));
+}
+
 bool BackupSqliteFile(sqlite3* source, const QString& path, QString* why)
 {
     if (!source) {
@@ -15,10 +21,8 @@ bool BackupSqliteFile(sqlite3* source, const QString& path, QString* why)
     // Written beside the target under another name, then put in its place: a failure never
     // leaves a half copy under the name.
     const QString partial = path + QStringLiteral(".part");
-    // A run stopped before left its part and journal: a stale journal beside a new file of
-    // the same name would be played back into it.
-    for (const char* leftover : {"", "-journal", "-wal", "-shm"})
-        QFile::remove(partial + QLatin1String(leftover));
+    RemoveSqliteFile(partial); // what a run stopped before left
+
     bool ok = false;
     {
         Database target;

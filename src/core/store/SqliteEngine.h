@@ -50,4 +50,8 @@ namespace quillmar::store {
 // made.
 bool BackupSqliteFile(sqlite3* source, const QString& path, QString* why);
 
+// Removes a database file of this program's own making with its journal and WAL files: a
+// stale journal beside a new file of the same name would be played back into it.
+void RemoveSqliteFile(const QString& path);
+
 } // namespace quillmar::store
