@@ -178,7 +178,7 @@ void BM_DeleteBranch1111(benchmark::State& state)
     for (auto _ : state) {
         outline::Node* node = s.outline.item(keys[i++]);
         editing::NodeClick(s, node);
-        state.counters["branches"] = double(s.KeyList.size());
+        state.counters["branches"] = double(outline::WalkBranch(node, 0, false).nodes.size());
         branches::DeleteBranch(s, false);
     }
 }

@@ -6,6 +6,7 @@
 #include "OpenRequests.h"
 #include "SplashWindow.h"
 #include "ports/Clock.h"
+#include "ports/HugePages.h"
 #include "ports/Paths.h"
 #include "ports/Product.h"
 #include "startup/Startup.h"
@@ -56,6 +57,7 @@ QString CommandLine(const QStringList& args)
 
 int main(int argc, char** argv)
 {
+    shell::RestartWithHugePageHeap(argv);
     // Answered without a window (and without a display).
     if (argc == 2) {
         const QString option = QString::fromLocal8Bit(argv[1]);

@@ -11,8 +11,52 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <unistd.h>
 
 namespace quillmar::cli {
+
+bool& TerminalProgress::quiet()
+{
+    static bool value = false;
+    return value;
+}
+
+void TerminalProgress::beginProgress(const QString& what, bool)
+{
+    if (depth++ > 0)
+        return;
+    work = what;
+    shown = -1;
+    printed = false;
+    since.start();
+}
+
+bool TerminalProgress::progress(int percent)
+{
+    // Quick work shows nothing: progress starts after half a second (or
+    // QUILLMAR_PROGRESS_DELAY_MS).
+    static const int delay = [] {
+        bool ok = false;
+        const int ms = qEnvironmentVariableIntValue("QUILLMAR_PROGRESS_DELAY_MS", &ok);
+        return ok && ms >= 0 ? ms : 500;
+    }();
+    if (depth == 0 || quiet() || percent == shown || since.elapsed() < delay ||
+        !isatty(STDERR_FILENO))
+        return true;
+    shown = percent;
+    printed = true;
+    QTextStream(stderr) << '\r' << work << ' ' << percent << '%';
+    return true;
+}
+
+void TerminalProgress::endProgress()
+{
+    if (depth == 0 || --depth > 0)
+        return;
+    if (printed)
+        QTextStream(stderr) << '\r' << work << " 100%\n";
+    printed = false;
+}
 
 CliSession::CliSession()
 {

@@ -8,6 +8,7 @@
 #include "session/Outcome.h"
 #include "session/Session.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <deque>
 #include <functional>
@@ -16,6 +17,25 @@
 
 namespace quillmar::cli {
 
+// Long work's progress on standard error ("Opening Database ... 42%"), when that is a
+// terminal, the work has run for half a second (QUILLMAR_PROGRESS_DELAY_MS) and --quiet was
+// not given.
+class TerminalProgress : public shell::SilentStatusDisplay
+{
+public:
+    static bool& quiet();
+    void beginProgress(const QString& what, bool cancellable) override;
+    bool progress(int percent) override;
+    void endProgress() override;
+
+private:
+    int depth = 0;
+    QString work;
+    int shown = -1;
+    bool printed = false;
+    QElapsedTimer since;
+};
+
 struct CliSession
 {
     CliSession();
@@ -23,7 +43,7 @@ struct CliSession
     CliSession(const CliSession&) = delete;
     CliSession& operator=(const CliSession&) = delete;
     shell::StderrDialogs dialogs;
-    shell::SilentStatusDisplay status;
+    TerminalProgress status;
     content::DocumentNoteEditor editor;
     shell::SystemClock clock;
     shell::SeededRandom random;

@@ -27,7 +27,7 @@ QString BashCompletion(const VerbList& verbs)
     for (const auto& verb : verbs) {
         names << verb->name();
         QStringList options{QStringLiteral("--help")};
-        for (const Option& o : verb->options())
+        for (const Option& o : verb->allOptions())
             options << QStringLiteral("--") + o.name;
         cases +=
             QStringLiteral("        %1) opts=\"%2\" ;;\n").arg(verb->name(), options.join(' '));
@@ -81,7 +81,7 @@ QString ManualPage(const VerbList& verbs)
     for (const auto& verb : verbs) {
         page += QStringLiteral(".TP\n.B ") + roff(verb->name()) + QLatin1Char(' ') +
                 roff(verb->usage()) + QLatin1Char('\n') + roff(verb->summary()) + QLatin1Char('\n');
-        for (const Option& o : verb->options()) {
+        for (const Option& o : verb->allOptions()) {
             page += QStringLiteral(".RS\n.TP\n.B \\-\\-") + roff(o.name);
             if (!o.valueName.isEmpty())
                 page += QStringLiteral(" \\fI") + roff(o.valueName) + QStringLiteral("\\fR");

@@ -9,8 +9,11 @@
 #include "search/SearchResults.h"
 #include "session/ContentsList.h"
 #include "session/Selection.h"
+#include "store/Database.h"
 
+#include <QFileInfo>
 #include <QTextStream>
+#include <memory>
 
 namespace quillmar::cli {
 
@@ -76,12 +79,19 @@ public:
 bool searchFor(CliSession& cli, const Args& a, int* code)
 {
     *code = 1;
+    // The whole file's notes are read on a second thread while the outline loads.
+    const QString path = a.positional.constFirst();
+    std::unique_ptr<search::FieldScan> scan;
+    if (!a.has(QStringLiteral("--in")) && !store::IsServerAddress(path) && QFileInfo(path).isFile())
+        scan = std::make_unique<search::FieldScan>(
+            path, search::SearchStrings(a.value(QStringLiteral("--for"))));
     if (!OpenForCommand(cli, a))
         return false;
     shell::Session& s = *cli.session;
     search::SearchRequest request;
     request.criteria = a.value(QStringLiteral("--for"));
     request.matchAll = a.has(QStringLiteral("--all"));
+    request.scan = scan.get();
     if (a.has(QStringLiteral("--in"))) {
         outline::Node* node = NodeAtPath(s, a.value(QStringLiteral("--in")));
         if (!node || !editing::NodeClick(s, node))

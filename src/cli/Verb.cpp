@@ -1,5 +1,6 @@
 #include "Verb.h"
 
+#include "CliSession.h"
 #include "Commands.h"
 
 #include <QCommandLineParser>
@@ -15,7 +16,7 @@ void describe(const Verb& verb, QCommandLineParser& parser)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("show this text")));
-    for (const Option& o : verb.options())
+    for (const Option& o : verb.allOptions())
         parser.addOption(QCommandLineOption(o.name, o.description, o.valueName));
 }
 
@@ -49,14 +50,21 @@ int Verb::main(const QStringList& arguments)
     args.positional = parser.positionalArguments();
     if (args.positional.size() != 1) // every command works on one FILE
         return usageError();
-    for (const Option& o : options()) {
+    for (const Option& o : allOptions()) {
         if (parser.isSet(o.name))
             args.values.insert(QStringLiteral("--") + o.name,
                                o.valueName.isEmpty() ? QString() : parser.value(o.name));
         else if (o.required)
             return usageError();
     }
+    TerminalProgress::quiet() = args.has(QStringLiteral("--quiet"));
     return run(args);
+}
+
+QList<Option> Verb::allOptions() const
+{
+    return options() + QList<Option>{{QStringLiteral("quiet"), QString(),
+                                      QStringLiteral("show no progress on standard error")}};
 }
 
 QString Verb::helpText() const

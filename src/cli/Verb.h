@@ -47,6 +47,8 @@ public:
     virtual QString usage() const = 0;
     virtual QString summary() const = 0;
     virtual QList<Option> options() const = 0;
+    // options() and what every command takes (--quiet).
+    QList<Option> allOptions() const;
     // 0 done, 1 refused or failed, 2 bad usage (check: a file that is not a notes database).
     virtual int run(Args& args) = 0;
 

@@ -3,6 +3,7 @@
 
 #include "Documents.h"
 #include "Verb.h"
+#include "ports/HugePages.h"
 #include "ports/Product.h"
 
 #include <QGuiApplication>
@@ -55,6 +56,7 @@ void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
 
 int main(int argc, char** argv)
 {
+    quillmar::shell::RestartWithHugePageHeap(argv);
     // Notes are converted with Qt's text document (Markdown among them), which needs the font
     // database of a GUI application; the window-less platform gives one without a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -4,6 +4,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace quillmar::gui {
 
@@ -12,7 +15,10 @@ BigPanel::BigPanel(QWidget* parent) : QFrame(parent)
     setObjectName(QStringLiteral("fmeSearching"));
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
-    auto* layout = new QHBoxLayout(this);
+    auto* rows = new QVBoxLayout(this);
+    rows->addStretch();
+    auto* layout = new QHBoxLayout();
+    rows->addLayout(layout);
     layout->addStretch();
     imgSearching = new QLabel(this);
     imgSearching->setObjectName(QStringLiteral("imgSearching"));
@@ -28,6 +34,22 @@ BigPanel::BigPanel(QWidget* parent) : QFrame(parent)
     lblSearching->setStyleSheet(QStringLiteral("color: #800000;"));
     layout->addWidget(lblSearching);
     layout->addStretch();
+    // The bar of long work sits under the message, with Cancel beside it where work may stop.
+    auto* progressRow = new QHBoxLayout();
+    rows->addLayout(progressRow);
+    progressRow->addStretch();
+    barProgress = new QProgressBar(this);
+    barProgress->setObjectName(QStringLiteral("barProgress"));
+    barProgress->setRange(0, 100);
+    barProgress->setMinimumWidth(320);
+    progressRow->addWidget(barProgress);
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancelWork"));
+    progressRow->addWidget(cmdCancel);
+    progressRow->addStretch();
+    rows->addStretch();
+    barProgress->hide();
+    cmdCancel->hide();
     hide();
 }
 
@@ -40,6 +62,25 @@ void BigPanel::showOver(const QRect& area, const QString& message, const QString
     setGeometry(area);
     show();
     raise();
+}
+
+void BigPanel::showProgress(bool cancellable)
+{
+    barProgress->setValue(0);
+    barProgress->show();
+    cmdCancel->setVisible(cancellable);
+    cmdCancel->setEnabled(true);
+}
+
+void BigPanel::setProgress(int percent)
+{
+    barProgress->setValue(percent);
+}
+
+void BigPanel::hideProgress()
+{
+    barProgress->hide();
+    cmdCancel->hide();
 }
 
 QString BigPanel::message() const

@@ -5,6 +5,8 @@
 #include <QFrame>
 
 class QLabel;
+class QProgressBar;
+class QPushButton;
 
 namespace quillmar::gui {
 
@@ -18,9 +20,19 @@ public:
     void showOver(const QRect& area, const QString& message, const QString& imageKey);
     QString message() const;
 
+    // The bar under the message (0 to 100) and, for work that may stop, its Cancel button;
+    // hidden again by hideProgress().
+    void showProgress(bool cancellable);
+    void setProgress(int percent);
+    void hideProgress();
+    QPushButton* cancelButton() const { return cmdCancel; }
+    QProgressBar* progressBar() const { return barProgress; }
+
 private:
     QLabel* lblSearching = nullptr;
     QLabel* imgSearching = nullptr;
+    QProgressBar* barProgress = nullptr;
+    QPushButton* cmdCancel = nullptr;
 };
 
 } // namespace quillmar::gui

@@ -252,8 +252,8 @@ void MainWindow::openDatabase(const QString& path, const QString& branchPath)
 
 void MainWindow::openHandedOver(const QString& commandLine)
 {
-    if (QApplication::activeModalWidget()) {
-        // The user is answering something: the file waits for the dialog to close.
+    if (QApplication::activeModalWidget() || statusDisplay->working()) {
+        // The user is answering something, or long work runs: the file waits for its end.
         QTimer::singleShot(300, this, [this, commandLine] { openHandedOver(commandLine); });
         return;
     }

@@ -3,9 +3,11 @@
 
 #include "ports/StatusDisplay.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QRect>
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -39,9 +41,21 @@ public:
     void busyPointer() override;
     void normalPointer() override;
     void processEvents() override;
+    void beginProgress(const QString& what, bool cancellable) override;
+    bool progress(int percent) override;
+    void endProgress() override;
+
+    // Long work is under way: the window's own timers and handed-over files wait for it.
+    bool working() const { return depth > 0; }
 
 private:
     Widgets w;
+    int depth = 0;
+    bool mayCancel = false;
+    bool cancelAsked = false;
+    bool ownPanel = false;
+    std::unique_ptr<QObject> inputGate;
+    QElapsedTimer sinceEvents;
 };
 
 } // namespace quillmar::gui

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 using quillmar::test::TempDir;
@@ -306,4 +307,70 @@ TEST(Cli, ReplaceAcrossTheHitsAndExportThem)
     const QByteArray text = file.readAll();
     EXPECT_TRUE(text.startsWith("Start of ... Roses\r\n  \r\n  \r\na color, a Colour\r\n"));
     EXPECT_TRUE(text.contains("End of ... Beds\r\n"));
+}
+
+TEST(Cli, TheWholeFileReadBesideTheLoadFindsWhatTheBranchSearchFinds)
+{
+    // A search of the whole outline reads the file's notes on a second thread while the outline
+    // loads; a search of a branch reads them itself. From the root both list the same hits.
+    TempDir dir;
+    const QString db = dir.file(QStringLiteral("many.xrd"));
+    ASSERT_EQ(cli({"generate", db, "--branches", "3000", "--seed", "4"}).code, 0);
+    const struct
+    {
+        QStringList criteria;
+    } cases[] = {{{"--for", "harbour"}},
+                 {{"--for", "ember;nowhere"}},
+                 {{"--for", "river;LEDGER", "--all"}},
+                 {{"--for", "1234"}},
+                 {{"--for", "nowhere"}}};
+    for (const auto& c : cases) {
+        const CliRun whole = cli(QStringList{"search", db} + c.criteria);
+        const CliRun branch =
+            cli(QStringList{"search", db, "--in", "Generated outline"} + c.criteria);
+        EXPECT_EQ(whole.code, branch.code) << c.criteria.join(' ').toStdString();
+        EXPECT_EQ(whole.out, branch.out) << c.criteria.join(' ').toStdString();
+    }
+    EXPECT_GT(cli({"search", db, "--for", "harbour"}).out.count('\n'), 100);
+}
+
+TEST(Cli, EveryCommandTakesQuietAndProgressShowsOnATerminalOnly)
+{
+    const QStringList lines = cli({"--help"}).out.split('\n');
+    int verbs = 0;
+    for (const QString& line : lines) {
+        if (!line.startsWith(QStringLiteral("  ")) || line.startsWith(QStringLiteral("   ")) ||
+            line.trimmed().startsWith('-'))
+            continue;
+        const QString verb = line.trimmed().section(' ', 0, 0);
+        EXPECT_EQ(cli({verb, "--help", "--quiet"}).code, 0) << verb.toStdString();
+        ++verbs;
+    }
+    EXPECT_GT(verbs, 20);
+
+    TempDir dir;
+    const QString db = dir.file(QStringLiteral("some.xrd"));
+    ASSERT_EQ(cli({"generate", db, "--branches", "2000", "--seed", "4"}).code, 0);
+    // Not a terminal: no progress, whatever the delay.
+    qputenv("QUILLMAR_PROGRESS_DELAY_MS", "0");
+    const CliRun piped = cli({"tree", db});
+    EXPECT_FALSE(piped.err.contains('%')) << piped.err.toStdString();
+    // On a terminal (script gives the command one): the load's progress, unless --quiet.
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty()) {
+        qunsetenv("QUILLMAR_PROGRESS_DELAY_MS");
+        GTEST_SKIP() << "no script(1) to run the command on a terminal";
+    }
+    auto onTerminal = [&](const QString& extra) {
+        QProcess p;
+        p.start(script,
+                {"-qec", binary("quillmar-cli") + " tree '" + db + "' " + extra, "/dev/null"});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    EXPECT_TRUE(onTerminal(QString()).contains(QStringLiteral("Opening Database ... 100%")));
+    const QString quiet = onTerminal(QStringLiteral("--quiet"));
+    EXPECT_TRUE(quiet.contains(QStringLiteral("Generated outline")));
+    EXPECT_FALSE(quiet.contains(QStringLiteral("Opening Database"))) << quiet.toStdString();
+    qunsetenv("QUILLMAR_PROGRESS_DELAY_MS");
 }

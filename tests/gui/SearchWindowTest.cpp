@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace quillmar;
@@ -347,4 +348,57 @@ TEST(SearchWindow, ADeletedHitLeavesTheResultsAndTheRestStay)
     // Clearing brings the whole outline back.
     w.image(gui::Image::ClearResults)->trigger();
     EXPECT_EQ(s.Contents.size(), s.outline.count());
+}
+
+TEST(SearchWindow, CancelOnTheProgressBarStopsASearchAndChangesNothing)
+{
+    // The search reads the notes with its bar and Cancel under "Searching ..."; Cancel leaves
+    // the outline listed whole, no branch marked, the file as it was, and says so.
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("many.xrd"));
+    ASSERT_EQ(test::cli({"generate", path, "--branches", "3000", "--seed", "4"}).code, 0);
+    test::OpenWindow win(path);
+    gui::MainWindow& w = win.w;
+    shell::Session& s = w.session();
+    test::MessageAnswers answers{&w, {}, {}};
+    answers.arm();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    // Pressed as soon as the bar shows with its Cancel button.
+    bool pressed = false;
+    bool barShown = false;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        auto* cancel = w.findChild<QPushButton*>(QStringLiteral("cmdCancelWork"));
+        if (!pressed && cancel && cancel->isVisible()) {
+            barShown = w.findChild<QWidget*>(QStringLiteral("barProgress"))->isVisible();
+            pressed = true;
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+    });
+    presser.start(0);
+    searchFor(w, QStringLiteral("harbour"));
+    presser.stop();
+
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(barShown);
+    EXPECT_TRUE(
+        answers.seen.contains(QStringLiteral("The search was cancelled; nothing was changed.")))
+        << answers.seen.join('|').toStdString();
+    EXPECT_FALSE(s.ContentsHoldHits);
+    EXPECT_EQ(s.HitCount, 0);
+    EXPECT_EQ(s.Contents.size(), s.outline.count());
+    for (int i = 1; i <= s.outline.count(); ++i)
+        ASSERT_NE(s.outline.item(i)->image(), editing::kSearchHitPicture);
+    EXPECT_FALSE(w.findChild<QWidget*>(QStringLiteral("cmdCancelWork"))->isVisible());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+
+    // The next search runs to its end.
+    answers.seen.clear();
+    searchFor(w, QStringLiteral("harbour"));
+    EXPECT_GT(s.HitCount, 100);
 }

@@ -144,6 +144,21 @@ public:
     }
     // Called where the program lets pending events run (to change the world meanwhile).
     std::function<void()> onProcessEvents;
+    void beginProgress(const QString& what, bool cancellable) override
+    {
+        progressWork << what;
+        cancellableWork = cancellable;
+    }
+    bool progress(int) override
+    {
+        ++progressSteps;
+        return !(cancelWork && cancellableWork);
+    }
+    // Cancel is pressed for any work that offers it.
+    bool cancelWork = false;
+    QStringList progressWork;
+    int progressSteps = 0;
+    bool cancellableWork = false;
 
     QStringList statuses;
     QStringList notices;

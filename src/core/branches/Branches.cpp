@@ -14,6 +14,7 @@
 #include "store/RecordDate.h"
 #include "store/Schema.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace quillmar::branches {
@@ -374,7 +375,10 @@ void ChangeSortStatus(shell::Session& session)
         return;
     const bool sorted = !wasSorted;
     bool wholeBranch = true;
-    if (node->children() > 0 && session.BranchHasSubBranches) {
+    const bool subBranches =
+        std::any_of(node->childList().cbegin(), node->childList().cend(),
+                    [](const outline::Node* child) { return child->children() > 0; });
+    if (subBranches) {
         const QString question =
             sorted ? QStringLiteral("After setting this ") + session.ItemWord +
                          QStringLiteral(" to 'Sorted', should I sort all ") + session.ItemWords +

@@ -212,7 +212,7 @@ void DBCLOSECLEANUP(shell::Session& session)
     session.PendingFavoriteDeletes.clear();
     session.history.clear(); // its changes refer to the database that was open
     session.currentNode = nullptr;
-    session.KeyList.clear();
+    session.BranchNodes.clear();
     session.Contents.clear();
     session.status.contentsListChanged();
     session.SearchActive = false;
@@ -382,7 +382,11 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const OpenRequest& reque
     if (!personality || *personality == QLatin1String("Freeform"))
         SetPersonalityToQX32(session);
 
-    if (!st.FindNodeRecord(SpecialKey::DocsTree) && !restoreStructureFromBackup(session)) {
+    // The passwords of "~DocsTree" only: its structure text is read with the outline.
+    const bool structure = st.FindNodeRecord(
+        SpecialKey::DocsTree, {Field::NodeExclusivePassword, Field::NodeModifyPassword,
+                               Field::NodeUpdatePassword, Field::NodeReadPassword});
+    if (!structure && !restoreStructureFromBackup(session)) {
         if (isTutorial(path)) {
             st.CloseDatabase();
             return closedState(session);

@@ -1,6 +1,22 @@
 #include "Outline.h"
 
+#include <QHashFunctions>
 #include <algorithm>
+#include <utility>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
+#define __SANITIZE_ADDRESS__ 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define QUILLMAR_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define QUILLMAR_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define QUILLMAR_POISON(p, n) ((void)(p), (void)(n))
+#define QUILLMAR_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 #include <unordered_map>
 
 namespace quillmar::outline {
@@ -11,6 +27,27 @@ bool textLess(const Node* a, const Node* b)
     return a->text().compare(b->text(), Qt::CaseInsensitive) < 0;
 }
 } // namespace
+
+namespace {
+const QString kExpandedTag = QStringLiteral("E");
+const QString kCollapsedTag = QStringLiteral("C");
+} // namespace
+
+const QString& Node::tag() const
+{
+    static const QString empty;
+    switch (tagKind) {
+    case TagKind::Empty:
+        break;
+    case TagKind::Expanded:
+        return kExpandedTag;
+    case TagKind::Collapsed:
+        return kCollapsedTag;
+    case TagKind::Other:
+        return owner_->otherTags.at(this);
+    }
+    return empty;
+}
 
 Node* Node::firstSibling() const
 {
@@ -53,6 +90,142 @@ QString Node::fullPath() const
 Outline::Outline() = default;
 Outline::~Outline() = default;
 
+namespace {
+size_t keyHash(const QString& key)
+{
+    const size_t h = qHash(key, 0);
+    return h == 0 ? 1 : h; // 0 marks an empty slot
+}
+} // namespace
+
+Node* Outline::KeyIndex::find(const QString& key) const
+{
+    if (slots.empty())
+        return nullptr;
+    const size_t h = keyHash(key);
+    for (size_t i = h & mask();; i = (i + 1) & mask()) {
+        const Slot& slot = slots[i];
+        if (!slot.node)
+            return nullptr;
+        if (slot.hash == h && slot.node->key_ == key)
+            return slot.node;
+    }
+}
+
+bool Outline::KeyIndex::insert(Node* node)
+{
+    if ((used + 1) * 4 > slots.size() * 3)
+        grow(std::max<size_t>(16, slots.size() * 2));
+    const size_t h = keyHash(node->key_);
+    for (size_t i = h & mask();; i = (i + 1) & mask()) {
+        Slot& slot = slots[i];
+        if (!slot.node) {
+            slot = {h, node};
+            ++used;
+            return true;
+        }
+        if (slot.hash == h && slot.node->key_ == node->key_)
+            return false;
+    }
+}
+
+void Outline::KeyIndex::erase(const QString& key)
+{
+    if (slots.empty())
+        return;
+    const size_t h = keyHash(key);
+    size_t i = h & mask();
+    for (;; i = (i + 1) & mask()) {
+        if (!slots[i].node)
+            return;
+        if (slots[i].hash == h && slots[i].node->key_ == key)
+            break;
+    }
+    // Backward shift: later entries of the run move up, so no lookup stops short.
+    for (size_t j = (i + 1) & mask(); slots[j].node; j = (j + 1) & mask()) {
+        const size_t home = slots[j].hash & mask();
+        const bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+        if (between)
+            continue; // its home is after the gap: it stays
+        slots[i] = slots[j];
+        i = j;
+    }
+    slots[i] = Slot();
+    --used;
+}
+
+void Outline::KeyIndex::clear()
+{
+    slots.clear();
+    slots.shrink_to_fit();
+    used = 0;
+}
+
+void Outline::KeyIndex::reserve(size_t count)
+{
+    size_t size = 16;
+    while (size * 3 < count * 4)
+        size *= 2;
+    if (size > slots.size())
+        grow(size);
+}
+
+void Outline::KeyIndex::grow(size_t slotCount)
+{
+    auto old = std::exchange(slots, std::vector<Slot, LargeAllocator<Slot>>(slotCount));
+    for (const Slot& slot : old) {
+        if (!slot.node)
+            continue;
+        for (size_t i = slot.hash & mask();; i = (i + 1) & mask()) {
+            if (!slots[i].node) {
+                slots[i] = slot;
+                break;
+            }
+        }
+    }
+}
+
+Node* Outline::NodePool::make()
+{
+    if (!spare.empty()) {
+        Node* node = spare.back();
+        spare.pop_back();
+        QUILLMAR_UNPOISON(node, sizeof(Node));
+        return node;
+    }
+    if (used == kChunk) {
+        chunks.push_back(static_cast<Node*>(AllocateLarge(kLargeBlock)));
+        used = 0;
+    }
+    return new (chunks.back() + used++) Node();
+}
+
+void Outline::NodePool::release(Node* node)
+{
+    if (node->tagKind == Node::TagKind::Other && node->owner_)
+        node->owner_->otherTags.erase(node);
+    *node = Node(); // its texts and child list go now
+    // Under AddressSanitizer a removed node stays unreadable until its place is taken again,
+    // as freed memory would be.
+    QUILLMAR_POISON(node, sizeof(Node));
+    spare.push_back(node);
+}
+
+void Outline::NodePool::clear()
+{
+    for (Node* node : spare)
+        QUILLMAR_UNPOISON(node, sizeof(Node));
+    spare.clear();
+    for (size_t c = 0; c < chunks.size(); ++c) {
+        const size_t made = c + 1 == chunks.size() ? used : kChunk;
+        for (size_t i = 0; i < made; ++i)
+            chunks[c][i].~Node();
+        FreeLarge(chunks[c], kLargeBlock);
+    }
+    chunks.clear();
+    used = kChunk;
+}
+
 void Outline::renumberRows(std::vector<Node*>& list, size_t from)
 {
     for (size_t i = from; i < list.size(); ++i)
@@ -61,7 +234,10 @@ void Outline::renumberRows(std::vector<Node*>& list, size_t from)
 
 size_t Outline::sortedPosition(const std::vector<Node*>& list, const QString& text) const
 {
-    // After any equal titles, as appending then a stable sort would place it.
+    // After any equal titles, as appending then a stable sort would place it. Children
+    // loaded or added in order go last: one comparison instead of a search.
+    if (list.empty() || list.back()->text().compare(text, Qt::CaseInsensitive) <= 0)
+        return list.size();
     auto it = std::upper_bound(list.begin(), list.end(), text, [](const QString& t, Node* n) {
         return t.compare(n->text(), Qt::CaseInsensitive) < 0;
     });
@@ -71,7 +247,7 @@ size_t Outline::sortedPosition(const std::vector<Node*>& list, const QString& te
 AddResult Outline::add(const QString& relativeKey, Relationship relationship, const QString& key,
                        const QString& text, int image)
 {
-    if (byKey.contains(key))
+    if (byKey.find(key))
         return {nullptr, QStringLiteral("Key is not unique in collection")};
     if (key.isEmpty())
         return {nullptr, QStringLiteral("Invalid key")};
@@ -81,7 +257,7 @@ AddResult Outline::add(const QString& relativeKey, Relationship relationship, co
     if (relativeKey.isEmpty()) {
         position = roots.size();
     } else {
-        Node* relative = byKey.value(relativeKey);
+        Node* relative = byKey.find(relativeKey);
         if (!relative)
             return {nullptr, QStringLiteral("Element not found")};
         if (relationship == Relationship::Child) {
@@ -95,13 +271,36 @@ AddResult Outline::add(const QString& relativeKey, Relationship relationship, co
                 position = size_t(relative->row_) + (relationship == Relationship::Next ? 1 : 0);
         }
     }
+    return insert(parent, position, key, text, image);
+}
+
+AddResult Outline::addChild(Node* parent, const QString& key, const QString& text)
+{
+    if (key.isEmpty())
+        return {nullptr, QStringLiteral("Invalid key")};
+    if (parent && parent->owner_ != this)
+        return {nullptr, QStringLiteral("Element not found")};
+    return insert(parent, siblingsOf(parent).size(), key, text, 0);
+}
+
+void Outline::reserve(qsizetype count)
+{
+    byKey.reserve(size_t(count));
+    byIndex.reserve(size_t(count));
+}
+
+AddResult Outline::insert(Node* parent, size_t position, const QString& key, const QString& text,
+                          int image)
+{
     if (image != 0 && (image < 1 || image > imageCount))
         return {nullptr, QStringLiteral("Invalid picture index")};
-
-    auto owned = std::make_unique<Node>();
-    Node* node = owned.get();
-    node->owner_ = this;
+    Node* node = pool.make();
     node->key_ = key;
+    if (!byKey.insert(node)) {
+        pool.release(node);
+        return {nullptr, QStringLiteral("Key is not unique in collection")};
+    }
+    node->owner_ = this;
     node->text_ = text;
     node->image_ = image;
     node->parent_ = parent;
@@ -117,9 +316,8 @@ AddResult Outline::add(const QString& relativeKey, Relationship relationship, co
     list.insert(list.begin() + qsizetype(position), node);
     renumberRows(list, position);
     ++version;
-    byIndex.push_back(std::move(owned));
+    byIndex.push_back(node);
     node->index_ = int(byIndex.size());
-    byKey.insert(key, node);
     if (parent && parent->sorted_ && parent->orderDirty)
         sortChildren(parent);
     if (bulkDepth == 0) {
@@ -131,14 +329,14 @@ AddResult Outline::add(const QString& relativeKey, Relationship relationship, co
 
 Node* Outline::item(const QString& key) const
 {
-    return byKey.value(key);
+    return byKey.find(key);
 }
 
 Node* Outline::item(int index) const
 {
     if (index < 1 || size_t(index) > byIndex.size())
         return nullptr;
-    return byIndex[size_t(index - 1)].get();
+    return byIndex[size_t(index - 1)];
 }
 
 Node* Outline::itemByFullPath(const QString& path) const
@@ -163,18 +361,18 @@ Node* Outline::itemByFullPath(const QString& path) const
         }
         return end[start];
     };
-    for (const auto& node : byIndex) {
-        if (wanted.endsWith(node->text_) && endOf(node.get()) == wanted.size())
-            return node.get();
+    for (const Node* node : byIndex) {
+        if (wanted.endsWith(node->text_) && endOf(node) == wanted.size())
+            return const_cast<Node*>(node);
     }
     return nullptr;
 }
 
 Node* Outline::itemByTitle(const QString& text) const
 {
-    for (const auto& node : byIndex) {
+    for (Node* node : byIndex) {
         if (node->text() == text)
-            return node.get();
+            return node;
     }
     return nullptr;
 }
@@ -188,6 +386,8 @@ void Outline::clear()
     roots.clear();
     byKey.clear();
     byIndex.clear();
+    pool.clear();
+    otherTags.clear();
     ++version;
     if (bulkDepth == 0) {
         for (auto* o : observers)
@@ -227,7 +427,7 @@ void Outline::remove(Node* node)
     while (!stack.empty()) {
         Node* n = stack.back();
         stack.pop_back();
-        byKey.remove(n->key_);
+        byKey.erase(n->key_);
         lowest = std::min(lowest, n->index_);
         n->index_ = 0;
         for (Node* c : n->kids)
@@ -235,8 +435,10 @@ void Outline::remove(Node* node)
     }
     size_t write = size_t(lowest - 1);
     for (size_t read = write; read < byIndex.size(); ++read) {
-        if (byIndex[read]->index_ == 0)
-            continue; // removed: its unique_ptr is dropped below
+        if (byIndex[read]->index_ == 0) {
+            pool.release(byIndex[read]); // removed
+            continue;
+        }
         if (write != read)
             std::swap(byIndex[write], byIndex[read]);
         byIndex[write]->index_ = int(write + 1);
@@ -270,9 +472,20 @@ void Outline::setText(Node* node, const QString& text)
 
 void Outline::setTag(Node* node, const QString& tag)
 {
-    if (!node || node->tag_ == tag)
+    if (!node || node->tag() == tag)
         return;
-    node->tag_ = tag;
+    if (node->tagKind == Node::TagKind::Other)
+        otherTags.erase(node);
+    if (tag.isEmpty()) {
+        node->tagKind = Node::TagKind::Empty;
+    } else if (tag == kExpandedTag) {
+        node->tagKind = Node::TagKind::Expanded;
+    } else if (tag == kCollapsedTag) {
+        node->tagKind = Node::TagKind::Collapsed;
+    } else {
+        node->tagKind = Node::TagKind::Other;
+        otherTags[node] = tag;
+    }
 }
 
 bool Outline::setImage(Node* node, int image)

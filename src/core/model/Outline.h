@@ -6,9 +6,12 @@
 // Ownership: the Outline owns its nodes. A Node pointer stays valid until that node is
 // removed or the outline is cleared.
 
+#include "LargeBlocks.h"
+
 #include <QHash>
 #include <QString>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace quillmar::outline {
@@ -20,7 +23,8 @@ class Node
 public:
     const QString& key() const { return key_; }
     const QString& text() const { return text_; }
-    const QString& tag() const { return tag_; }
+    // Valid until the node's tag changes or the node goes.
+    const QString& tag() const;
     int image() const { return image_; }
     int selectedImage() const { return selectedImage_; }
     bool sorted() const { return sorted_; }
@@ -46,7 +50,10 @@ private:
     Outline* owner_ = nullptr;
     QString key_;
     QString text_;
-    QString tag_;
+    // Almost every tag is "E" or "C" (the stored expansion): those are shared, and any other
+    // is kept by the outline, so that a million nodes do not carry a string each for it.
+    enum class TagKind : quint8 { Empty, Expanded, Collapsed, Other };
+    TagKind tagKind = TagKind::Empty;
     int image_ = 0;
     int selectedImage_ = 0;
     bool sorted_ = false;
@@ -105,6 +112,7 @@ private:
 
 class Outline
 {
+    friend class Node; // a node's uncommon tag is kept here
 public:
     Outline();
     ~Outline();
@@ -116,6 +124,12 @@ public:
     // node takes its alphabetical place.
     AddResult add(const QString& relativeKey, Relationship relationship, const QString& key,
                   const QString& text, int image = 0);
+
+    // Appends a node as parent's last child (top-level when parent is nullptr), as add() with
+    // Relationship::Child does, without looking the parent up by its key.
+    AddResult addChild(Node* parent, const QString& key, const QString& text);
+    // Room for count nodes (a bulk load that knows about how many come).
+    void reserve(qsizetype count);
 
     Node* item(const QString& key) const;
     Node* item(int index) const; // 1-based; nullptr when out of range
@@ -164,13 +178,59 @@ private:
     std::vector<Node*>& siblingsOf(Node* parent) { return parent ? parent->kids : roots; }
     void renumberRows(std::vector<Node*>& list, size_t from);
     size_t sortedPosition(const std::vector<Node*>& list, const QString& text) const;
+    AddResult insert(Node* parent, size_t position, const QString& key, const QString& text,
+                     int image);
     void sortChildren(Node* node);
     void notifyChanged(Node* node);
 
-    std::vector<std::unique_ptr<Node>> byIndex;
-    QHash<QString, Node*> byKey;
+    // Nodes live in chunks: a million nodes cost a few hundred allocations, not a million, and
+    // a removed node's place goes to a later one.
+    class NodePool
+    {
+    public:
+        NodePool() = default;
+        NodePool(const NodePool&) = delete;
+        NodePool& operator=(const NodePool&) = delete;
+        ~NodePool() { clear(); }
+        Node* make();
+        void release(Node* node);
+        void clear();
+
+    private:
+        static constexpr size_t kChunk = kLargeBlock / sizeof(Node);
+        std::vector<Node*> chunks; // each a large block of kChunk places
+        size_t used = kChunk;
+        std::vector<Node*> spare;
+    };
+    NodePool pool;
+    std::vector<Node*> byIndex;
+    // The nodes by key: open addressing over one array of (hash, node), so that a lookup or
+    // an insertion costs about one cache miss, not a chain of them.
+    class KeyIndex
+    {
+    public:
+        Node* find(const QString& key) const;
+        // Takes node under its key; false (nothing changed) when the key is taken.
+        bool insert(Node* node);
+        void erase(const QString& key);
+        void clear();
+        void reserve(size_t count);
+
+    private:
+        struct Slot
+        {
+            size_t hash = 0;
+            Node* node = nullptr;
+        };
+        void grow(size_t slotCount);
+        size_t mask() const { return slots.size() - 1; }
+        std::vector<Slot, LargeAllocator<Slot>> slots;
+        size_t used = 0;
+    };
+    KeyIndex byKey;
     std::vector<Node*> roots;
     std::vector<OutlineObserver*> observers;
+    std::unordered_map<const Node*, QString> otherTags;
     int imageCount = 0;
     int bulkDepth = 0;
     quint64 version = 0;

@@ -13,13 +13,64 @@ void appendPadded(QString& text, qsizetype value, int width)
     }
     text.append(reinterpret_cast<const QChar*>(digits), width);
 }
+void appendPadded(QByteArray& text, qsizetype value, int width)
+{
+    char digits[5];
+    for (int i = width - 1; i >= 0; --i) {
+        digits[i] = char('0' + value % 10);
+        value /= 10;
+    }
+    text.append(digits, width);
+}
+
+// Plain ASCII is copied byte by byte; anything else goes through the encoder.
+void appendText(QByteArray& text, const QString& field)
+{
+    const QChar* chars = field.constData();
+    const qsizetype n = field.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (chars[i].unicode() >= 0x80) {
+            text += field.toUtf8();
+            return;
+        }
+    }
+    const qsizetype at = text.size();
+    text.resize(at + n);
+    char* out = text.data() + at;
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = char(chars[i].unicode());
+}
+
+bool fits(const TreeEntry& entry)
+{
+    return entry.parentKey.size() <= kMaxKeyLength && entry.key.size() <= kMaxKeyLength &&
+           !entry.key.isEmpty() && entry.title.size() <= kMaxTitleLength &&
+           !entry.title.isEmpty() && entry.tag.size() <= 99999 && entry.picture >= 0 &&
+           entry.picture <= 99;
+}
+
 } // namespace
+
+bool appendUtf8(QByteArray& text, const TreeEntry& entry)
+{
+    if (!fits(entry))
+        return false;
+    appendPadded(text, entry.parentKey.size(), 2);
+    appendText(text, entry.parentKey);
+    appendPadded(text, entry.key.size(), 2);
+    appendText(text, entry.key);
+    appendPadded(text, entry.title.size(), 3);
+    appendText(text, entry.title);
+    appendPadded(text, entry.tag.size(), 5);
+    appendText(text, entry.tag);
+    appendPadded(text, entry.picture, 2);
+    text += entry.sorted ? '1' : '0';
+    return true;
+}
 
 bool append(QString& text, const TreeEntry& entry)
 {
-    if (entry.parentKey.size() > kMaxKeyLength || entry.key.size() > kMaxKeyLength ||
-        entry.key.isEmpty() || entry.title.size() > kMaxTitleLength || entry.title.isEmpty() ||
-        entry.tag.size() > 99999 || entry.picture < 0 || entry.picture > 99)
+    if (!fits(entry))
         return false;
     appendPadded(text, entry.parentKey.size(), 2);
     text += entry.parentKey;
@@ -46,6 +97,123 @@ int leadingNumber(QStringView field)
         any = true;
     }
     return any ? value : 0;
+}
+
+int leadingNumber(QByteArrayView field)
+{
+    qsizetype i = 0;
+    while (i < field.size() && field[i] == ' ')
+        ++i;
+    int value = 0;
+    bool any = false;
+    for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) {
+        value = value * 10 + (field[i] - '0');
+        any = true;
+    }
+    return any ? value : 0;
+}
+
+bool IsPlainUtf8(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        return false; // a byte order mark: leave its handling to the decoder
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        auto cont = [&](qsizetype at) { return at < n && (p[at] & 0xC0) == 0x80; };
+        if (b >= 0xC2 && b <= 0xDF) {
+            if (!cont(i + 1))
+                return false;
+            i += 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            if (!cont(i + 1) || !cont(i + 2))
+                return false;
+            const unsigned char b1 = p[i + 1];
+            if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 >= 0xA0))
+                return false; // overlong, or a surrogate
+            i += 3;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            if (!cont(i + 1) || !cont(i + 2) || !cont(i + 3))
+                return false;
+            const unsigned char b1 = p[i + 1];
+            if ((b == 0xF0 && b1 < 0x90) || (b == 0xF4 && b1 >= 0x90))
+                return false; // overlong, or beyond U+10FFFF
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Utf8Reader::take(qsizetype count, QByteArrayView& out, bool& split)
+{
+    if (count < 0)
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const qsizetype n = text.size();
+    qsizetype at = pos;
+    qsizetype units = 0;
+    while (units < count) {
+        if (at >= n)
+            return false;
+        const unsigned char b = p[at];
+        if (b < 0x80) {
+            ++at;
+            ++units;
+        } else if (b < 0xE0) {
+            at += 2;
+            ++units;
+        } else if (b < 0xF0) {
+            at += 3;
+            ++units;
+        } else {
+            if (units + 2 > count) {
+                split = true;
+                return false;
+            }
+            at += 4;
+            units += 2;
+        }
+    }
+    out = text.sliced(pos, at - pos);
+    pos = at;
+    return true;
+}
+
+Utf8Reader::Result Utf8Reader::next(Utf8Entry& entry)
+{
+    if (pos >= text.size())
+        return Result::End;
+    bool split = false;
+    QByteArrayView field;
+    auto length = [&](int width, int& value) {
+        if (!take(width, field, split))
+            return false;
+        value = leadingNumber(field);
+        return true;
+    };
+    int p = 0, k = 0, l = 0, g = 0;
+    QByteArrayView parent, key, title, tag, picture, sortFlag;
+    const bool read = length(2, p) && take(p, parent, split) && length(2, k) && k != 0 &&
+                      take(k, key, split) && length(3, l) && l != 0 && take(l, title, split) &&
+                      length(5, g) && take(g, tag, split) && take(2, picture, split) &&
+                      take(1, sortFlag, split);
+    if (!read)
+        return split ? Result::Split : Result::Damaged;
+    entry.parentKey = parent;
+    entry.key = key;
+    entry.title = title;
+    entry.tag = tag;
+    entry.picture = leadingNumber(picture);
+    entry.sorted = sortFlag == QByteArrayView("1");
+    return Result::Entry;
 }
 
 bool Reader::take(qsizetype count, QStringView& out)

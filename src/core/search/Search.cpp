@@ -95,19 +95,33 @@ void tellFailure(shell::Session& session, const QString& key, const QString& why
                            QStringLiteral(" ... ") + why);
 }
 
-// Which candidates are hits, by their position in candidates.
-std::vector<char> matchCandidates(shell::Session& session, const std::vector<Node*>& candidates)
+// Whether the strings hit a branch titled title whose fields hold the strings of mask.
+bool maskHit(const QStringList& strings, bool all, const QString& title, quint64 mask)
 {
+    for (qsizetype k = 0; k < strings.size(); ++k) {
+        const bool found = ContainsUpper(title, strings[k]) || ((mask >> k) & 1u);
+        if (found && !all)
+            return true;
+        if (!found && all)
+            return false;
+    }
+    return all;
+}
+
+// Which candidates are hits, by their position in candidates.
+std::vector<char> matchCandidates(shell::Session& session, const std::vector<Node*>& candidates,
+                                  FieldScan* scan, bool* cancelled)
+{
+    *cancelled = false;
+    shell::Progress progress(session.status, QStringLiteral("Searching ..."), true);
     const QStringList& strings = session.SearchStrings;
     const bool all = session.MatchAll;
     std::vector<char> hits(candidates.size(), 0);
-    std::vector<QString> titles(candidates.size());
     // Titles first, from the outline: a branch its title decides needs no record.
     std::vector<size_t> undecided;
     for (size_t i = 0; i < candidates.size(); ++i) {
-        titles[i] = candidates[i]->text();
         bool needsRecord = false;
-        hits[i] = TextHit(strings, all, titles[i], [&needsRecord](const QString&) {
+        hits[i] = TextHit(strings, all, candidates[i]->text(), [&needsRecord](const QString&) {
             needsRecord = true;
             return false;
         });
@@ -119,11 +133,12 @@ std::vector<char> matchCandidates(shell::Session& session, const std::vector<Nod
     Database& db = session.store.NotesDB;
     const auto decide = [&](size_t i, const Statement& row) {
         RowFields fields(row);
-        hits[i] = TextHit(strings, all, titles[i],
+        hits[i] = TextHit(strings, all, candidates[i]->text(),
                           [&fields](const QString& s) { return fields.contains(s); });
     };
     const auto titleOnly = [&](size_t i) {
-        hits[i] = TextHit(strings, all, titles[i], [](const QString&) { return false; });
+        hits[i] =
+            TextHit(strings, all, candidates[i]->text(), [](const QString&) { return false; });
     };
     if (undecided.size() * kKeyedLookupDivisor < size_t(session.outline.count())) {
         Statement read(db,
@@ -131,7 +146,12 @@ std::vector<char> matchCandidates(shell::Session& session, const std::vector<Nod
                            quoteIdentifier(NotesTable()) +
                            QStringLiteral(" WHERE NodeKeyValue = ?1"),
                        Statement::Caching::Cached);
-        for (size_t i : undecided) {
+        for (size_t n = 0; n < undecided.size(); ++n) {
+            if (!progress.step(qint64(n), qint64(undecided.size()))) {
+                *cancelled = true;
+                return hits;
+            }
+            const size_t i = undecided[n];
             const QString key = candidates[i]->key();
             read.reset();
             read.bind(1, key);
@@ -145,30 +165,97 @@ std::vector<char> matchCandidates(shell::Session& session, const std::vector<Nod
         }
         return hits;
     }
-    // One pass over the table, in the file's order; each row is matched against the
-    // candidate it belongs to, if any.
-    QHash<QString, size_t> position;
-    position.reserve(qsizetype(undecided.size()));
+    // A row's candidate, found through the outline's own key index: its node's index.
+    outline::Outline& tree = session.outline;
+    std::vector<int> position(size_t(tree.count()) + 1, -1);
     for (size_t i : undecided)
-        position.insert(candidates[i]->key(), i);
+        position[size_t(candidates[i]->index())] = int(i);
     std::vector<char> seen(candidates.size(), 0);
+    QString key; // reused: decoding a key allocates nothing
+    const auto candidateOf = [&](QByteArrayView bytes) -> int {
+        store::DecodeKey(bytes, key);
+        const Node* node = tree.item(key);
+        const int p = node ? position[size_t(node->index())] : -1;
+        if (p < 0 || seen[size_t(p)])
+            return -1;
+        seen[size_t(p)] = 1;
+        return p;
+    };
+    if (scan && scan->strings() == strings && scan->wait()) {
+        // The records were read while the outline loaded: only those holding a string are
+        // listed; every other candidate is decided by its title.
+        for (qsizetype k = 0; k < scan->keys().size(); ++k)
+            if (const int p = candidateOf(scan->keys().at(k)); p >= 0)
+                hits[size_t(p)] =
+                    maskHit(strings, all, candidates[size_t(p)]->text(), scan->masks()[size_t(k)]);
+    } else {
+        // One pass over the table, in the file's order; each row is matched against the
+        // candidate it belongs to, if any.
+        Statement table(db, QStringLiteral("SELECT ") + kFields + QStringLiteral(" FROM ") +
+                                quoteIdentifier(NotesTable()));
+        // The rows are about the outline's branches: their count measures the way.
+        qint64 rows = 0;
+        Statement::Step step;
+        while ((step = table.step()) == Statement::Step::Row) {
+            if (!progress.step(++rows, tree.count())) {
+                *cancelled = true;
+                return hits;
+            }
+            if (const int p = candidateOf(table.utf8(0)); p >= 0)
+                decide(size_t(p), table);
+        }
+        if (step == Statement::Step::Error)
+            tellFailure(session, QString(), db.errorText());
+    }
+    for (size_t i : undecided)
+        if (!seen[i]) // no record, or none holding a string: the title alone
+            titleOnly(i);
+    return hits;
+}
+
+} // namespace
+
+FieldScan::FieldScan(const QString& path, const QStringList& strings) : searched(strings)
+{
+    if (strings.size() <= 64)
+        worker = std::thread([this, path] { run(path); });
+}
+
+FieldScan::~FieldScan()
+{
+    wait();
+}
+
+bool FieldScan::wait()
+{
+    if (worker.joinable())
+        worker.join();
+    return ok;
+}
+
+void FieldScan::run(const QString& path)
+{
+    store::Database db;
+    if (!db.open(path, store::Database::Mode::ReadOnly))
+        return;
     Statement table(db, QStringLiteral("SELECT ") + kFields + QStringLiteral(" FROM ") +
                             quoteIdentifier(NotesTable()));
     Statement::Step step;
     while ((step = table.step()) == Statement::Step::Row) {
-        const auto it = position.constFind(table.text(0));
-        if (it == position.constEnd() || seen[*it])
-            continue;
-        seen[*it] = 1;
-        decide(*it, table);
+        RowFields fields(table);
+        quint64 mask = 0;
+        for (qsizetype k = 0; k < searched.size(); ++k)
+            if (fields.contains(searched[k]))
+                mask |= quint64(1) << k;
+        if (mask) {
+            found.append(table.utf8(0));
+            held.push_back(mask);
+        }
     }
-    if (step == Statement::Step::Error)
-        tellFailure(session, QString(), db.errorText());
-    for (size_t i : undecided)
-        if (!seen[i]) // no record: the title alone
-            titleOnly(i);
-    return hits;
+    ok = step == Statement::Step::Done;
 }
+
+namespace {
 
 // The hits of an earlier search lose their mark.
 void unmarkHits(shell::Session& session)
@@ -238,7 +325,7 @@ bool EnoughToSearch(shell::Session& session)
     return false;
 }
 
-void ReduceContentsViaCriteria(shell::Session& session)
+void ReduceContentsViaCriteria(shell::Session& session, FieldScan* scan)
 {
     session.SearchActive = true;
     const QString searching = QStringLiteral("  ** ... Searching ...");
@@ -261,7 +348,20 @@ void ReduceContentsViaCriteria(shell::Session& session)
     const shell::BusyPointer busy(session.status);
     session.status.setContentsNotice(searching, shell::NoticeColour::Navy);
 
-    const std::vector<char> hits = matchCandidates(session, candidates);
+    bool cancelled = false;
+    const std::vector<char> hits = matchCandidates(session, candidates, scan, &cancelled);
+    if (cancelled) {
+        // Nothing was changed: the whole outline is listed again, without hits.
+        session.SearchActive = false;
+        LoadContentsList(session);
+        editing::UpdateImagesOnTree(session);
+        session.status.hideBigPanel();
+        session.status.setStatus(QStringLiteral("The search was cancelled."));
+        session.messages.inform(QStringLiteral("Search"), QStringLiteral("Searching"),
+                                QStringLiteral("The search was cancelled; nothing was changed."));
+        editing::NodeClick(session, tree.item(1));
+        return;
+    }
     session.Contents.clear();
     Node* first = nullptr;
     for (size_t i = 0; i < candidates.size(); ++i) {
@@ -303,7 +403,7 @@ shell::Result SearchDatabase(shell::Session& session, const SearchRequest& reque
         unmarkHits(session);
         if (request.branchOnly)
             LoadContentsListSelectedBranch(session, session.currentNode);
-        ReduceContentsViaCriteria(session);
+        ReduceContentsViaCriteria(session, request.scan);
     }
     session.OutlineBusy = false;
     session.notify([](shell::SessionObserver& o) { o.searchChanged(); });

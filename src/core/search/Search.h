@@ -6,9 +6,13 @@
 
 #include "session/Outcome.h"
 
+#include "store/RecordKeyList.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace quillmar::search {
 
@@ -17,6 +21,37 @@ struct SearchRequest
     QString criteria;        // as entered
     bool matchAll = false;   // All Must Match; otherwise Any May Match
     bool branchOnly = false; // the current branch and the branches below it only
+    // A scan of the file's fields for the same criteria, run while the outline loaded.
+    class FieldScan* scan = nullptr;
+};
+
+// Reads every record's searched fields (not the title) for the strings of a search on a
+// connection and a thread of its own, so that a command can scan the file while it loads the
+// outline. The search uses what it found when its strings are the same; a scan that fails
+// leaves the search to read the fields itself.
+class FieldScan
+{
+public:
+    // path: a notes database file; strings as SearchStrings gives them (at most 64).
+    FieldScan(const QString& path, const QStringList& strings);
+    ~FieldScan();
+    FieldScan(const FieldScan&) = delete;
+    FieldScan& operator=(const FieldScan&) = delete;
+
+    const QStringList& strings() const { return searched; }
+    // Waits for the scan; false when it could not read the file.
+    bool wait();
+    // The records whose fields hold any of the strings, with a bit set for each string held.
+    const store::RecordKeyList& keys() const { return found; }
+    const std::vector<quint64>& masks() const { return held; }
+
+private:
+    void run(const QString& path);
+    QStringList searched;
+    store::RecordKeyList found;
+    std::vector<quint64> held;
+    bool ok = false;
+    std::thread worker;
 };
 
 // The search strings of criteria: each value between semicolons, in upper case, without the
@@ -40,7 +75,7 @@ shell::Result SearchDatabase(shell::Session& session, const SearchRequest& reque
 
 // Runs the search strings over the contents list (the candidates), as SearchDatabase does
 // after preparing them; HitCount says how many were found.
-void ReduceContentsViaCriteria(shell::Session& session);
+void ReduceContentsViaCriteria(shell::Session& session, FieldScan* scan = nullptr);
 
 // "Too few Branches in the Current Search Results ..." unless there is enough to search.
 bool EnoughToSearch(shell::Session& session);

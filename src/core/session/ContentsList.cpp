@@ -16,7 +16,7 @@ void LoadContentsListSelectedBranch(shell::Session& session, outline::Node* bran
         const bool current = session.BranchListShape == session.outline.shapeVersion() &&
                              !session.BranchNodes.empty() && session.BranchNodes.front() == branch;
         if (!current)
-            outline::BuildBranchList(session, branch);
+            outline::BuildBranchList(session, branch, false);
         session.Contents.reserve(qsizetype(session.BranchNodes.size()));
         for (const outline::Node* node : session.BranchNodes)
             session.Contents.append(shell::Session::ContentsEntry{node->index()});

@@ -2,6 +2,7 @@
 
 #include "Session.h"
 #include "store/Database.h"
+#include "store/RecordKeyList.h"
 #include "store/Schema.h"
 
 #include <QSet>
@@ -79,6 +80,77 @@ RecordFields ReadRecordFields(shell::Session& session, const QStringList& keys,
         one.reset();
     }
     return result;
+}
+
+FieldColumn ReadFieldColumn(shell::Session& session, const std::vector<outline::Node*>& nodes,
+                            const QString& field, shell::Progress* progress)
+{
+    FieldColumn column;
+    column.start.assign(nodes.size(), 0);
+    column.length.assign(nodes.size(), -1);
+    Database& db = session.store.NotesDB;
+    if (!session.store.DBIsOpen || nodes.empty())
+        return column;
+    const auto keep = [&column](size_t i, const Statement& row, int col) {
+        const QByteArrayView value = row.utf8(col);
+        column.start[i] = column.bytes.size();
+        column.length[i] = value.size();
+        column.bytes.append(value);
+    };
+    const outline::Outline& tree = session.outline;
+    const bool wholeTable = qsizetype(nodes.size()) * 16 > qsizetype(tree.count());
+    if (!wholeTable) {
+        Statement one(db, QStringLiteral("SELECT ") + quoteIdentifier(field) +
+                              QStringLiteral(" FROM ") + NotesTable() +
+                              QStringLiteral(" WHERE NodeKeyValue = ? LIMIT 1"));
+        for (size_t i = 0; i < nodes.size() && one.isValid(); ++i) {
+            if (progress && !progress->step(qint64(i), qint64(nodes.size()))) {
+                column.cancelled = true;
+                return column;
+            }
+            one.bind(1, nodes[i]->key());
+            const Statement::Step step = one.step();
+            if (step == Statement::Step::Row)
+                keep(i, one, 0);
+            if (step == Statement::Step::Error) {
+                column.ok = false;
+                column.error = db.errorText();
+                return column;
+            }
+            one.reset();
+        }
+        if (!one.isValid()) {
+            column.ok = false;
+            column.error = db.errorText();
+        }
+        return column;
+    }
+    // A row's node through the outline's key index, then its place among nodes.
+    std::vector<int> place(size_t(tree.count()) + 1, -1);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        place[size_t(nodes[i]->index())] = int(i);
+    Statement all(db, QStringLiteral("SELECT NodeKeyValue, ") + quoteIdentifier(field) +
+                          QStringLiteral(" FROM ") + NotesTable());
+    QString key;
+    qint64 rows = 0;
+    Statement::Step step = Statement::Step::Error;
+    while (all.isValid() && (step = all.step()) == Statement::Step::Row) {
+        if (progress && !progress->step(++rows, tree.count())) {
+            column.cancelled = true;
+            return column;
+        }
+        DecodeKey(all.utf8(0), key);
+        const outline::Node* node = tree.item(key);
+        const int i = node ? place[size_t(node->index())] : -1;
+        // The first record of a key is the one the finders use.
+        if (i >= 0 && column.length[size_t(i)] < 0)
+            keep(size_t(i), all, 1);
+    }
+    if (step != Statement::Step::Done) {
+        column.ok = false;
+        column.error = db.errorText();
+    }
+    return column;
 }
 
 } // namespace quillmar::content

@@ -3,12 +3,19 @@
 // branch (transfer files, text exports): by key for a small branch, in one pass over the
 // table for a large one, instead of positioning the record cursor once per branch.
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace quillmar::shell {
+class Progress;
 class Session;
+} // namespace quillmar::shell
+
+namespace quillmar::outline {
+class Node;
 }
 
 namespace quillmar::content {
@@ -25,5 +32,30 @@ struct RecordFields
 // The fields of the node records of keys in the open database.
 RecordFields ReadRecordFields(shell::Session& session, const QStringList& keys,
                               const QStringList& fields);
+
+// One field of the records of nodes (of the open outline), kept as UTF-8 in one buffer: what
+// a whole-outline export needs of a million notes, at a fraction of their size as strings.
+struct FieldColumn
+{
+    bool ok = true;
+    bool cancelled = false;                             // the user stopped the read
+    QString error;                                      // the engine's text when !ok
+    bool has(size_t i) const { return length[i] >= 0; } // false: the node has no record
+    QString text(size_t i) const
+    {
+        return has(i) ? QString::fromUtf8(QByteArrayView(bytes).sliced(start[i], length[i]))
+                      : QString();
+    }
+
+    QByteArray bytes;
+    std::vector<qsizetype> start;
+    std::vector<qsizetype> length; // -1: no record
+};
+
+// field of the record of each node, in the order of nodes; read in one pass over the table
+// for a large share of the outline, by key otherwise. progress (optional) is stepped and may
+// stop the read.
+FieldColumn ReadFieldColumn(shell::Session& session, const std::vector<outline::Node*>& nodes,
+                            const QString& field, shell::Progress* progress = nullptr);
 
 } // namespace quillmar::content

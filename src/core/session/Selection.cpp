@@ -34,7 +34,6 @@ bool NodeClick(shell::Session& session, Node* node)
     }
     session.editor.setDefaults();
     content::SetNodeInformation(session);
-    outline::BuildBranchList(session, node);
     session.SortCheckMark = node->sorted();
     // While search results show, the box counts the hits.
     session.status.setContentsNotice(

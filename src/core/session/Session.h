@@ -11,6 +11,7 @@
 #include "ports/NoteEditor.h"
 #include "ports/StatusDisplay.h"
 #include "store/NotesStore.h"
+#include "store/RecordKeyList.h"
 #include "store/SettingsCatalogue.h"
 
 #include <QStringList>
@@ -88,11 +89,10 @@ public:
     // Outline and its persistence.
     outline::Outline outline;
     outline::Node* currentNode = nullptr;
-    QStringList KeyList;
-    // The nodes of KeyList, in the same order, and the outline's shape when it was built.
+    // The nodes of the branch last walked (BuildBranchList), in pre-order, and the outline's
+    // shape when it was walked.
     std::vector<outline::Node*> BranchNodes;
     quint64 BranchListShape = ~quint64(0);
-    bool BranchHasSubBranches = false;
     int TreeChangeCount = 0;
     // Record changes that go with the next store, in its transaction: the records (key, title)
     // of new branches, the records of removed branches and the titles whose favorites entries
@@ -120,7 +120,7 @@ public:
     // The last load rebuilt a damaged outline (the opening road stores it at once).
     bool OutlineRebuilt = false;
     // The records' keys read with the structure text (one snapshot), for the load's recovery.
-    QStringList StoredKeys;
+    store::RecordKeyList StoredKeys;
     bool StoredKeysValid = false;
     // Key of the "Recovered Branches" branch the last load made; empty when none.
     QString RecoveredBranchKey;

@@ -10,6 +10,7 @@
 #include "model/Keys.h"
 #include "store/Database.h"
 #include "store/RecordDate.h"
+#include "store/RecordKeyList.h"
 #include "store/Schema.h"
 
 #include <QSet>
@@ -44,12 +45,17 @@ void setPictures(shell::Session& session, Node* node, int picture)
     }
 }
 
+void placeEntry(shell::Session& session, Node* node, const QString& tag, int picture, bool sorted)
+{
+    session.outline.setTag(node, tag);
+    setPictures(session, node, picture);
+    // Under a sorted parent the node already took its sorted place.
+    session.outline.setSorted(node, sorted);
+}
+
 void placeEntry(shell::Session& session, Node* node, const TreeEntry& entry)
 {
-    session.outline.setTag(node, entry.tag);
-    setPictures(session, node, entry.picture);
-    // Under a sorted parent the node already took its sorted place.
-    session.outline.setSorted(node, entry.sorted);
+    placeEntry(session, node, entry.tag, entry.picture, entry.sorted);
 }
 
 // The branch under the root that takes what could not be placed; made on first use, its
@@ -74,6 +80,56 @@ Node* recoveredBranch(shell::Session& session)
     }
     return nullptr;
 }
+
+// FNV-1a over the UTF-16 code units, spread by a final mix.
+quint64 KeyHash(const QString& key)
+{
+    quint64 h = 14695981039346656037ull;
+    for (const QChar c : key) {
+        h ^= c.unicode();
+        h *= 1099511628211ull;
+    }
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return h == 0 ? 1 : h; // 0 marks an empty slot
+}
+
+// An open-addressing set of hashes (never 0).
+class KeyHashSet
+{
+public:
+    explicit KeyHashSet(int count)
+    {
+        size_t size = 16;
+        while (size < size_t(count) * 2)
+            size *= 2;
+        slots.assign(size, 0);
+    }
+    void insert(quint64 h)
+    {
+        for (size_t i = h & (slots.size() - 1);; i = (i + 1) & (slots.size() - 1)) {
+            if (slots[i] == h)
+                return;
+            if (slots[i] == 0) {
+                slots[i] = h;
+                return;
+            }
+        }
+    }
+    bool contains(quint64 h) const
+    {
+        for (size_t i = h & (slots.size() - 1);; i = (i + 1) & (slots.size() - 1)) {
+            if (slots[i] == h)
+                return true;
+            if (slots[i] == 0)
+                return false;
+        }
+    }
+
+private:
+    std::vector<quint64> slots;
+};
 
 int descendantCount(const Node* node)
 {
@@ -210,13 +266,26 @@ int RecoverUnlistedRecords(shell::Session& session)
     // check does: by type, or by the form of their key.
     // The keys read with the structure text, in the same snapshot: a record another copy adds
     // with its structure in one transaction is then never taken for a lost one.
-    const QStringList keys = session.StoredKeysValid ? session.StoredKeys : RecordKeys(st.NotesDB);
-    session.StoredKeys.clear();
+    const RecordKeyList keys =
+        session.StoredKeysValid ? std::move(session.StoredKeys) : ReadRecordKeys(st.NotesDB);
+    session.StoredKeys = {};
     session.StoredKeysValid = false;
+    // The outline's keys as a set of 64-bit hashes: one probe per record key instead of a
+    // string lookup (two cache misses) for a million keys. A key whose hash is missing is
+    // certainly unlisted; one whose hash is there is listed, unless two of the keys share a
+    // 64-bit hash (about one chance in 10^13 for a million keys).
+    KeyHashSet listed(tree.count());
+    for (int i = 1; i <= tree.count(); ++i)
+        listed.insert(KeyHash(tree.item(i)->key()));
     QStringList candidates;
-    for (const QString& key : keys) {
-        if (!key.isEmpty() && !key.startsWith(QLatin1Char('~')) && !tree.item(key))
-            candidates << key;
+    QString key; // reused: decoding a key allocates nothing
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QByteArrayView bytes = keys.at(i);
+        if (bytes.isEmpty() || bytes.front() == '~')
+            continue;
+        keys.decode(i, key);
+        if (!listed.contains(KeyHash(key)) && !tree.item(key))
+            candidates << QString(key.constData(), key.size());
     }
     QList<std::pair<QString, QString>> unlisted;
     Statement row(st.NotesDB, QStringLiteral("SELECT NodeType, NodeTitle, NodeLockedDateTime FROM "
@@ -278,66 +347,253 @@ Node* addRoot(shell::Session& session, const QString& key, const QString& title)
     return root;
 }
 
-// Adds the entries of text. Progress is shown every 11 entries, but only when the shown
-// percentage changes, so a large outline pays for at most about a hundred repaints.
-LoadEnd addEntries(shell::Session& session, const QString& text, std::vector<TreeEntry>& deferred,
+// Whether UTF-8 bytes read as text.
+bool sameText(QByteArrayView utf8, const QString& text)
+{
+    if (utf8.size() < text.size())
+        return false;
+    if (utf8.size() > text.size()) // only text beyond ASCII is longer in UTF-8
+        return QString::fromUtf8(utf8) == text;
+    const QChar* t = text.constData();
+    for (qsizetype i = 0; i < utf8.size(); ++i)
+        if (t[i].unicode() != static_cast<unsigned char>(utf8[i]))
+            return false;
+    return true;
+}
+
+const QString kExpandedTag = QStringLiteral("E");
+const QString kCollapsedTag = QStringLiteral("C");
+
+// The entries of a structure text stored as plain UTF-8, read in place: only keys and titles
+// become strings, and the two usual tags are shared.
+class Utf8Entries
+{
+public:
+    explicit Utf8Entries(QByteArrayView bytes) : reader(bytes) {}
+    TreeText::Utf8Reader::Result next() { return reader.next(entry); }
+    qsizetype consumed() const { return reader.consumed(); }
+    qsizetype total() const { return reader.total(); }
+    QString key() const { return QString::fromUtf8(entry.key); }
+    QString title() const { return QString::fromUtf8(entry.title); }
+    const QString& tag()
+    {
+        if (entry.tag == QByteArrayView("E"))
+            return kExpandedTag;
+        if (entry.tag == QByteArrayView("C"))
+            return kCollapsedTag;
+        otherTag = QString::fromUtf8(entry.tag);
+        return otherTag;
+    }
+    int picture() const { return entry.picture; }
+    bool sorted() const { return entry.sorted; }
+    bool parentIs(const QString& key) const { return sameText(entry.parentKey, key); }
+    bool keyIs(const QString& key) const { return sameText(entry.key, key); }
+    QString parentKey() const { return QString::fromUtf8(entry.parentKey); }
+    TreeEntry whole() { return {parentKey(), key(), title(), tag(), entry.picture, entry.sorted}; }
+
+private:
+    TreeText::Utf8Reader reader;
+    TreeText::Utf8Entry entry;
+    QString otherTag;
+};
+
+// The entries of a structure text as text (one that is not plain UTF-8).
+class TextEntries
+{
+public:
+    explicit TextEntries(const QString& text) : reader(text) {}
+    TreeText::Utf8Reader::Result next()
+    {
+        switch (reader.next(entry)) {
+        case TreeText::Reader::Result::Entry:
+            return TreeText::Utf8Reader::Result::Entry;
+        case TreeText::Reader::Result::End:
+            return TreeText::Utf8Reader::Result::End;
+        case TreeText::Reader::Result::Damaged:
+            break;
+        }
+        return TreeText::Utf8Reader::Result::Damaged;
+    }
+    qsizetype consumed() const { return reader.consumed(); }
+    qsizetype total() const { return reader.total(); }
+    const QString& key() const { return entry.key; }
+    const QString& title() const { return entry.title; }
+    const QString& tag() const { return entry.tag; }
+    int picture() const { return entry.picture; }
+    bool sorted() const { return entry.sorted; }
+    bool parentIs(const QString& key) const { return entry.parentKey == key; }
+    bool keyIs(const QString& key) const { return entry.key == key; }
+    const QString& parentKey() const { return entry.parentKey; }
+    TreeEntry whole() const { return entry; }
+
+private:
+    TreeText::Reader reader;
+    TreeEntry entry;
+};
+
+enum class PassEnd { Complete, Damaged, Split };
+
+// Adds the entries of a text. Entries come in pre-order, so a parent is almost always on the
+// path from the root to the entry before: it is found there, not by its key. Progress is
+// shown every 11 entries, but only when the shown percentage changes, so a large outline pays
+// for at most about a hundred repaints.
+template <typename Entries>
+PassEnd addEntries(shell::Session& session, Entries& entries, std::vector<TreeEntry>& deferred,
                    Pass& pass)
 {
+    using Result = TreeText::Utf8Reader::Result;
     Outline& tree = session.outline;
-    TreeText::Reader reader(text);
-    TreeEntry entry;
-    int entries = 0;
+    if (tree.count() == 0)
+        tree.reserve(entries.total() / 48); // about the size of the shortest usual entries
+    int count = 0;
     int shownPercent = -1;
-    const double total = double(text.size());
+    const double total = double(entries.total());
     QString phantomKey;
+    std::vector<Node*> path; // the last node added and its ancestors, from the top
     for (;;) {
-        const TreeText::Reader::Result r = reader.next(entry);
-        if (r == TreeText::Reader::Result::End)
-            return LoadEnd::Complete;
-        if (r == TreeText::Reader::Result::Damaged)
-            return LoadEnd::Damaged;
-        ++entries;
-        if (entries % 11 == 0) {
-            const int percent = int(std::lround(double(reader.consumed()) / total * 100.0));
+        const Result r = entries.next();
+        if (r == Result::End)
+            return PassEnd::Complete;
+        if (r == Result::Damaged)
+            return PassEnd::Damaged;
+        if (r == Result::Split)
+            return PassEnd::Split;
+        ++count;
+        if (count % 11 == 0) {
+            const int percent = int(std::lround(double(entries.consumed()) / total * 100.0));
             if (percent != shownPercent) {
                 shownPercent = percent;
                 session.status.setContentsNotice(LoadProgressText(percent),
                                                  shell::NoticeColour::Navy);
-                // Painted at once; no events run while the outline is half rebuilt.
                 session.status.setStatus(LoadProgressText(percent));
+                // The bar; the window keeps painting (its outline shows nothing until the
+                // load ends) and ignores the user meanwhile.
+                session.status.progress(percent);
             }
         }
-        if (entries == 1 && !pass.rootKey.isEmpty() && entry.key != pass.rootKey) {
-            phantomKey = entry.key;
-            addRoot(session, pass.rootKey, pass.rootTitle);
+        if (count == 1 && !pass.rootKey.isEmpty() && !entries.keyIs(pass.rootKey)) {
+            phantomKey = entries.key();
+            path.clear();
+            if (Node* root = addRoot(session, pass.rootKey, pass.rootTitle))
+                path.push_back(root);
             continue;
         }
-        if (pass.records && !pass.records->contains(entry.key)) {
+        const QString key = entries.key();
+        if (pass.records && !pass.records->contains(key)) {
             ++pass.dropped;
             continue;
         }
-        if (!phantomKey.isEmpty() && entry.parentKey == phantomKey)
-            entry.parentKey = pass.rootKey;
         const bool first = tree.count() == 0;
-        const AddResult added = tree.add(first ? QString() : entry.parentKey, Relationship::Child,
-                                         entry.key, entry.title);
-        if (!added.node) {
+        Node* parent = nullptr;
+        bool onPath = false;
+        if (!first) {
+            if (!phantomKey.isEmpty() && entries.parentIs(phantomKey)) {
+                parent = tree.item(pass.rootKey);
+            } else {
+                while (!path.empty() && !entries.parentIs(path.back()->key()))
+                    path.pop_back();
+                onPath = !path.empty();
+                parent = onPath ? path.back() : tree.item(entries.parentKey());
+            }
+        }
+        Node* node = first || parent ? tree.addChild(parent, key, entries.title()).node : nullptr;
+        if (!node) {
             // A parent not placed (yet), or a key listed twice: placed after the pass.
-            deferred.push_back(entry);
+            deferred.push_back(entries.whole());
             continue;
         }
-        placeEntry(session, added.node, entry);
+        if (!onPath) {
+            path.clear();
+            for (Node* up = parent; up; up = up->parent())
+                path.push_back(up);
+            std::reverse(path.begin(), path.end());
+        }
+        path.push_back(node);
+        placeEntry(session, node, entries.tag(), entries.picture(), entries.sorted());
     }
 }
 
-// The text's first entry names a key without a record (the lookup itself did not fail).
-bool firstEntryUnrecorded(NotesStore& st, const QString& text)
+// A structure text as read from the file: UTF-8, read in place when it is plain UTF-8, else
+// as the decoded text.
+class Structure
 {
-    TreeEntry first;
-    if (TreeText::Reader(text).next(first) != TreeText::Reader::Result::Entry)
+public:
+    explicit Structure(QByteArray utf8)
+        : bytes(std::move(utf8)), plain(TreeText::IsPlainUtf8(bytes))
+    {
+        if (!plain)
+            text = QString::fromUtf8(bytes);
+    }
+    bool isEmpty() const { return bytes.isEmpty(); }
+    // The outline's entries; clears what a pass cut short (a character counted in halves)
+    // and reads it again as text.
+    PassEnd add(shell::Session& session, std::vector<TreeEntry>& deferred, Pass& pass)
+    {
+        if (plain) {
+            Utf8Entries entries(bytes);
+            const PassEnd end = addEntries(session, entries, deferred, pass);
+            if (end != PassEnd::Split)
+                return end;
+            session.outline.clear();
+            deferred.clear();
+            pass.dropped = 0;
+            plain = false;
+            text = QString::fromUtf8(bytes);
+        }
+        TextEntries entries(text);
+        return addEntries(session, entries, deferred, pass);
+    }
+    // The first entry's key; false when the text has no whole first entry.
+    bool firstKey(QString* key) const
+    {
+        TreeEntry first;
+        if (TreeText::Reader(decoded()).next(first) != TreeText::Reader::Result::Entry)
+            return false;
+        *key = first.key;
+        return true;
+    }
+    bool readsCleanly() const { return plain ? utf8ReadsCleanly() : ReadsCleanly(text); }
+
+private:
+    QString decoded() const
+    {
+        if (!plain)
+            return text;
+        // Enough of the text for its first entry (fields of at most 99 + 99 + 999 + 99999
+        // units with their lengths; at most four bytes per unit).
+        return QString::fromUtf8(QByteArrayView(bytes).first(qMin(bytes.size(), 4 * 101220)));
+    }
+    bool utf8ReadsCleanly() const
+    {
+        TreeText::Utf8Reader reader(bytes);
+        TreeText::Utf8Entry entry;
+        for (;;) {
+            switch (reader.next(entry)) {
+            case TreeText::Utf8Reader::Result::End:
+                return true;
+            case TreeText::Utf8Reader::Result::Damaged:
+                return false;
+            case TreeText::Utf8Reader::Result::Split:
+                return ReadsCleanly(QString::fromUtf8(bytes));
+            case TreeText::Utf8Reader::Result::Entry:
+                break;
+            }
+        }
+    }
+
+    QByteArray bytes;
+    bool plain;
+    QString text;
+};
+
+// The text's first entry names a key without a record (the lookup itself did not fail).
+bool firstEntryUnrecorded(NotesStore& st, const Structure& text)
+{
+    QString key;
+    if (!text.firstKey(&key))
         return false;
     st.QuietFinds = true;
-    const bool unrecorded = !st.FindNodeRecord(first.key) && !st.LastFindFailed;
+    const bool unrecorded = !st.FindNodeRecord(key) && !st.LastFindFailed;
     st.QuietFinds = false;
     return unrecorded;
 }
@@ -374,6 +630,11 @@ bool ReadsCleanly(const QString& text)
 
 void LoadDatabaseBlob(shell::Session& session, const QString& treeText)
 {
+    LoadDatabaseBlob(session, treeText.toUtf8());
+}
+
+void LoadDatabaseBlob(shell::Session& session, QByteArray treeUtf8)
+{
     Outline& tree = session.outline;
     NotesStore& st = session.store;
     session.currentNode = nullptr;
@@ -383,28 +644,30 @@ void LoadDatabaseBlob(shell::Session& session, const QString& treeText)
     session.RecoveredBranchKey.clear();
     session.OutlineRebuilt = false;
 
+    const shell::Progress progress(session.status, QStringLiteral("Opening Database ..."));
     BulkLoad bulk(tree);
     tree.clear();
     session.TreeChangeCount = 0;
     std::vector<TreeEntry> deferred;
     Pass pass;
+    Structure text{std::exchange(treeUtf8, QByteArray())};
     // The root is the file's root record: a first entry that names no record (a damaged key)
     // does not make a root of its own.
-    if (firstEntryUnrecorded(st, treeText))
+    if (firstEntryUnrecorded(st, text))
         std::tie(pass.rootKey, pass.rootTitle) = rootRecord(st);
     bool damaged = !pass.rootKey.isEmpty();
-    const LoadEnd end = damaged || treeText.isEmpty()
-                            ? LoadEnd::Damaged
-                            : addEntries(session, treeText, deferred, pass);
-    QString text = treeText;
-    if (end == LoadEnd::Damaged && !damaged) {
+    const PassEnd end =
+        damaged || text.isEmpty() ? PassEnd::Damaged : text.add(session, deferred, pass);
+    if (end == PassEnd::Damaged && !damaged) {
         // Recovery from the backup record, when it reads to its end.
         const bool backup = st.FindNodeRecord(SpecialKey::DocsTreeBAK);
-        const QString backupText =
-            backup ? st.NodeRS.text(Field::NodeDocumentDescription) : QString();
-        if (ReadsCleanly(backupText)) {
+        Structure backupText{
+            backup ? st.NodeRS.utf8(Field::NodeDocumentDescription).value_or(QByteArray())
+                   : QByteArray()};
+        if (!backupText.isEmpty() && backupText.readsCleanly()) {
             const QString backupTitle = st.NodeRS.text(Field::NodeTitle);
             const QString backupStamp = st.NodeRS.text(Field::NodeLastModDateTime);
+            const QByteArray backupBytes = st.NodeRS.utf8(Field::NodeDocumentDescription).value();
             if (!st.FindNodeRecord(SpecialKey::DocsTree)) {
                 bulk.end();
                 st.ShowMissingRecord(SpecialKey::DocsTree);
@@ -412,12 +675,13 @@ void LoadDatabaseBlob(shell::Session& session, const QString& treeText)
             }
             if (!st.ReadOnly) {
                 // The backup's own store time: both records then describe the same store again.
-                st.WriteCurrent(st.NodeRS, {{Field::NodeDocumentDescription, backupText},
-                                            {Field::NodeTitle, backupTitle},
-                                            {Field::NodeLastModDateTime, backupStamp}});
+                st.WriteCurrent(st.NodeRS,
+                                {{Field::NodeDocumentDescription, QString::fromUtf8(backupBytes)},
+                                 {Field::NodeTitle, backupTitle},
+                                 {Field::NodeLastModDateTime, backupStamp}});
             }
             session.StoredPositionKey = backupTitle;
-            text = backupText;
+            text = std::move(backupText);
             damaged = firstEntryUnrecorded(st, text);
         } else {
             damaged = true; // neither copy reads to its end
@@ -425,7 +689,7 @@ void LoadDatabaseBlob(shell::Session& session, const QString& treeText)
         tree.clear();
         deferred.clear();
         if (!damaged)
-            addEntries(session, text, deferred, pass);
+            text.add(session, deferred, pass);
     }
     int dropped = 0;
     if (damaged) {
@@ -433,18 +697,18 @@ void LoadDatabaseBlob(shell::Session& session, const QString& treeText)
         // file's root record stays the root, entries that name no record are left out, and
         // every other record goes under "Recovered Branches". The result counts as a change:
         // the opening road stores it at once, any other with its next store.
-        const QStringList keyList =
-            session.StoredKeysValid ? session.StoredKeys : RecordKeys(st.NotesDB);
+        const QStringList keyList = session.StoredKeysValid
+                                        ? session.StoredKeys.toStringList()
+                                        : ReadRecordKeys(st.NotesDB).toStringList();
         const QSet<QString> records(keyList.cbegin(), keyList.cend());
         tree.clear();
         deferred.clear();
         pass = Pass{};
         pass.records = &records;
-        TreeEntry first;
-        if (TreeText::Reader(text).next(first) != TreeText::Reader::Result::Entry ||
-            !records.contains(first.key))
+        QString firstKey;
+        if (!text.firstKey(&firstKey) || !records.contains(firstKey))
             std::tie(pass.rootKey, pass.rootTitle) = rootRecord(st);
-        addEntries(session, text, deferred, pass);
+        text.add(session, deferred, pass);
         dropped = pass.dropped;
         if (tree.count() == 0 && !pass.rootKey.isEmpty())
             addRoot(session, pass.rootKey, pass.rootTitle);
@@ -454,6 +718,7 @@ void LoadDatabaseBlob(shell::Session& session, const QString& treeText)
             return;
         }
     }
+    text = Structure(QByteArray()); // the outline holds what it needs of it
     // Nothing the file holds disappears without a word: entries that could not be placed and
     // node records no entry lists go under "Recovered Branches", stored with the next store.
     placeDeferred(session, deferred);
@@ -471,16 +736,7 @@ void LoadDatabaseBlob(shell::Session& session, const QString& treeText)
     finishLoad(session);
 }
 
-QStringList RecordKeys(Database& db)
-{
-    QStringList keys;
-    Statement rows(db, QStringLiteral("SELECT NodeKeyValue FROM DocumentsTreeNodes"));
-    while (rows.step() == Statement::Step::Row)
-        keys << rows.text(0);
-    return keys;
-}
-
-bool ReadStoredTree(shell::Session& session, QString* treeText)
+bool ReadStoredTree(shell::Session& session, QByteArray* treeUtf8)
 {
     NotesStore& st = session.store;
     // Stamp, structure text and the records' keys in one read snapshot (the stamp first: a
@@ -503,21 +759,33 @@ bool ReadStoredTree(shell::Session& session, QString* treeText)
         st.ShowMissingRecord(SpecialKey::DocsTree);
         return false;
     }
-    *treeText = st.NodeRS.text(Field::NodeDocumentDescription);
+    // Kept as read: the loader parses the UTF-8 in place.
+    *treeUtf8 = st.NodeRS.utf8(Field::NodeDocumentDescription).value_or(QByteArray());
     session.StoredPositionKey = st.NodeRS.text(Field::NodeTitle);
     if (snapshot) {
-        session.StoredKeys = RecordKeys(st.NotesDB);
+        session.StoredKeys = ReadRecordKeys(st.NotesDB);
         session.StoredKeysValid = true;
     }
+    st.NodeRS.close(); // its copy of the text is not needed any more
+    return true;
+}
+
+bool ReadStoredTree(shell::Session& session, QString* treeText)
+{
+    QByteArray utf8;
+    if (!ReadStoredTree(session, &utf8))
+        return false;
+    *treeText = QString::fromUtf8(utf8);
     return true;
 }
 
 bool LoadStoredOutline(shell::Session& session)
 {
-    QString text;
+    QByteArray text;
     if (!ReadStoredTree(session, &text))
         return false;
-    LoadDatabaseBlob(session, text);
+    session.store.NotesDB.releaseCache(); // the structure text's pages are read
+    LoadDatabaseBlob(session, std::move(text));
     return session.outline.count() > 0;
 }
 
@@ -530,10 +798,10 @@ void RefreshTreeNow(shell::Session& session)
     // copy on a view it can never bring up to date).
     if (current && st.FindNodeRecord(current->key()))
         st.WriteCurrent(st.NodeRS, {{Field::NodeUpdatePassword, QStringLiteral("")}});
-    QString text;
+    QByteArray text;
     if (!ReadStoredTree(session, &text))
         return;
-    LoadDatabaseBlob(session, text);
+    LoadDatabaseBlob(session, std::move(text));
     Node* root = session.outline.item(1);
     if (!root)
         return;

@@ -24,15 +24,18 @@ struct BranchList
     std::vector<Node*> nodes;
     bool hasSubBranches = false; // a node below start has children
 };
-BranchList WalkBranch(Node* start, qsizetype sizeHint = 0);
+// withKeys false leaves keys empty (a walk of a million nodes need not copy their keys).
+BranchList WalkBranch(Node* start, qsizetype sizeHint = 0, bool withKeys = true);
 
-// The walk of start, returned to the caller; the session keeps it too as KeyList (with
-// BranchHasSubBranches), the list of the branch the click handling last showed.
-BranchList BuildBranchList(shell::Session& session, Node* start);
+// The walk of start, returned to the caller; the session keeps its nodes too as BranchNodes.
+BranchList BuildBranchList(shell::Session& session, Node* start, bool withKeys = true);
 
 // The tree structure text of the listed nodes, in that order. Sets each node's tag to "E" or
 // "C" from its expansion. Empty when an entry cannot be written (see TreeText).
 QString SaveDatabaseBlob(shell::Session& session, const BranchList& list, bool* ok = nullptr);
+// The same text as the UTF-8 it is stored as.
+QByteArray SaveDatabaseBlobUtf8(shell::Session& session, const BranchList& list,
+                                bool* ok = nullptr);
 
 enum class StoreResult {
     Stored,
@@ -82,6 +85,8 @@ bool StoreTreeBeforeClose(shell::Session& session);
 // record under "Recovered Branches", and counted as a change to store; the outline stays
 // empty only when the file has no root record either. TreeStamp becomes session.StoredTreeStamp,
 // which callers read before the text (ReadStoredTree does both in that order).
+// The text as stored (UTF-8) is read in place, without decoding it first.
+void LoadDatabaseBlob(shell::Session& session, QByteArray treeUtf8);
 void LoadDatabaseBlob(shell::Session& session, const QString& treeText);
 
 // A structure text that reads to its end without damage.
@@ -101,11 +106,9 @@ void TellRecoveredBranches(shell::Session& session, int count);
 // "Recovered Branches", dropped entries named no record.
 void TellDamagedOutline(shell::Session& session, int recovered, int dropped);
 
-// Every record's key, in the file's order.
-QStringList RecordKeys(store::Database& db);
-
 // Reads the stored stamp, then the structure text and the kept position key; false when
 // "~DocsTree" is missing (the user is told).
+bool ReadStoredTree(shell::Session& session, QByteArray* treeUtf8);
 bool ReadStoredTree(shell::Session& session, QString* treeText);
 
 // ReadStoredTree then LoadDatabaseBlob: the outline of the open database; false when there

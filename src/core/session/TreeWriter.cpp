@@ -16,16 +16,18 @@ namespace quillmar::outline {
 
 using namespace quillmar::store;
 
-BranchList WalkBranch(Node* start, qsizetype sizeHint)
+BranchList WalkBranch(Node* start, qsizetype sizeHint, bool withKeys)
 {
     BranchList list;
     if (!start)
         return list;
-    list.keys.reserve(sizeHint);
+    if (withKeys)
+        list.keys.reserve(sizeHint);
     list.nodes.reserve(size_t(sizeHint));
     // Pre-order with an explicit stack: deep outlines must not exhaust the call stack.
     std::vector<std::pair<Node*, size_t>> stack;
-    list.keys << start->key();
+    if (withKeys)
+        list.keys << start->key();
     list.nodes.push_back(start);
     stack.emplace_back(start, 0);
     while (!stack.empty()) {
@@ -35,7 +37,8 @@ BranchList WalkBranch(Node* start, qsizetype sizeHint)
             continue;
         }
         Node* child = node->childList()[next++];
-        list.keys << child->key();
+        if (withKeys)
+            list.keys << child->key();
         list.nodes.push_back(child);
         if (child->children() > 0) {
             list.hasSubBranches = true;
@@ -45,23 +48,26 @@ BranchList WalkBranch(Node* start, qsizetype sizeHint)
     return list;
 }
 
-BranchList BuildBranchList(shell::Session& session, Node* start)
+BranchList BuildBranchList(shell::Session& session, Node* start, bool withKeys)
 {
-    BranchList list = WalkBranch(start, session.outline.count());
-    session.KeyList = list.keys;
+    BranchList list = WalkBranch(start, session.outline.count(), withKeys);
     session.BranchNodes = list.nodes;
-    session.BranchHasSubBranches = list.hasSubBranches;
     session.BranchListShape = session.outline.shapeVersion();
     return list;
 }
 
 QString SaveDatabaseBlob(shell::Session& session, const BranchList& list, bool* ok)
 {
-    QString text;
+    return QString::fromUtf8(SaveDatabaseBlobUtf8(session, list, ok));
+}
+
+QByteArray SaveDatabaseBlobUtf8(shell::Session& session, const BranchList& list, bool* ok)
+{
+    QByteArray text;
     if (ok)
         *ok = true;
     Outline& tree = session.outline;
-    text.reserve(list.keys.size() * 48); // most entries: short keys and titles
+    text.reserve(qsizetype(list.nodes.size()) * 48); // most entries: short keys and titles
     for (Node* node : list.nodes) {
         const QString& key = node->key();
         static const QString expandedTag = QStringLiteral("E");
@@ -77,10 +83,10 @@ QString SaveDatabaseBlob(shell::Session& session, const BranchList& list, bool* 
         entry.tag = node->tag();
         entry.picture = node->selectedImage();
         entry.sorted = node->sorted();
-        if (!TreeText::append(text, entry)) {
+        if (!TreeText::appendUtf8(text, entry)) {
             if (ok)
                 *ok = false;
-            return QString();
+            return QByteArray();
         }
     }
     return text;
@@ -104,25 +110,36 @@ const QString kControl = QStringLiteral("Control");
 
 // Writes one structure record; a missing "~DocsTreeBAK" is made. The caller tells the user
 // after the transaction has ended, so no other copy waits on a message box.
-WriteFailure writeTreeRecord(shell::Session& session, const QString& key, const QString& text,
+// The text is bound as the UTF-8 it is stored as, and the record is updated in place: the
+// old structure text (tens of megabytes in a large outline) is never read back.
+WriteFailure writeTreeRecord(shell::Session& session, const QString& key, const QByteArray& text,
                              const QString& stampText, const QString& positionKey,
                              bool createMissing)
 {
     NotesStore& st = session.store;
-    const NotesStore::FieldValues fields = {{Field::NodeDocumentDescription, text},
-                                            {Field::NodeLastModDateTime, stampText},
-                                            {Field::NodeTitle, positionKey}};
-    bool written = false;
-    if (st.FindNodeRecord(key))
-        written = st.WriteCurrent(st.NodeRS, fields, false);
-    else if (st.LastFindFailed)
+    Statement update(st.NotesDB,
+                     QStringLiteral("UPDATE DocumentsTreeNodes SET NodeDocumentDescription = ?1, "
+                                    "NodeLastModDateTime = ?2, NodeTitle = ?3 "
+                                    "WHERE NodeKeyValue = ?4"));
+    update.bindUtf8(1, text);
+    update.bind(2, stampText);
+    update.bind(3, positionKey);
+    update.bind(4, key);
+    if (!update.run())
         return WriteFailure::Engine;
-    else if (createMissing)
-        written = st.AddRecord(
-            st.NodeRS, key, fields + NotesStore::FieldValues{{Field::NodeType, kControl}}, false);
-    else
+    if (st.NotesDB.changes() > 0)
+        return WriteFailure::None;
+    if (!createMissing)
         return WriteFailure::Missing;
-    return written ? WriteFailure::None : WriteFailure::Engine;
+    st.FindNodeRecord(key); // opens the cursor on the table
+    if (st.LastFindFailed || !st.NodeRS.isOpen())
+        return WriteFailure::Engine;
+    const NotesStore::FieldValues fields = {
+        {Field::NodeDocumentDescription, QString::fromUtf8(text)},
+        {Field::NodeLastModDateTime, stampText},
+        {Field::NodeTitle, positionKey},
+        {Field::NodeType, kControl}};
+    return st.AddRecord(st.NodeRS, key, fields, false) ? WriteFailure::None : WriteFailure::Engine;
 }
 
 // Inside the store's transaction: the lock is still this copy's own (or free, for a copy
@@ -257,7 +274,8 @@ StoreResult StoreTree(shell::Session& session)
         return StoreResult::Refused; // never store an empty outline
     session.status.busyPointer();
     bool ok = false;
-    const QString text = SaveDatabaseBlob(session, BuildBranchList(session, root), &ok);
+    const QByteArray text =
+        SaveDatabaseBlobUtf8(session, BuildBranchList(session, root, false), &ok);
     if (!ok || text.isEmpty()) {
         // An entry the format cannot hold: nothing is written, and the outline goes back to
         // what is stored.

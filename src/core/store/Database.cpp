@@ -4,6 +4,7 @@
 #include "SqliteEngine.h"
 
 #include <QMutex>
+#include <sqlite3.h>
 #include <vector>
 
 namespace quillmar::store {
@@ -128,6 +129,12 @@ bool Database::exec(const QString& sql)
     return connection ? connection->exec(sql) : notOpen(failure);
 }
 
+void Database::releaseCache()
+{
+    if (sqlite3* db = handle())
+        sqlite3_db_release_memory(db);
+}
+
 bool Database::beginWrite()
 {
     return connection ? connection->beginWrite() : notOpen(failure);
@@ -189,6 +196,12 @@ Statement::~Statement()
 {
     if (stmt && !owned)
         stmt->reset();
+}
+
+void Statement::bindUtf8(int pos, const QByteArray& utf8)
+{
+    if (stmt)
+        stmt->bindText(pos, utf8);
 }
 
 void Statement::bind(int pos, const QString& value)

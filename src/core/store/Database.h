@@ -149,6 +149,9 @@ public:
     bool compact();
     bool integrityProblems(QStringList* problems);
 
+    // Gives back the page cache a large read filled (a file database; a speed-up only).
+    void releaseCache();
+
     // The SQLite connection of a file database, nullptr on a server.
     sqlite3* handle() const { return connection ? connection->sqliteHandle() : nullptr; }
     engine::Connection* engineConnection() const { return connection.get(); }
@@ -179,6 +182,8 @@ public:
 
     bool isValid() const { return stmt != nullptr; }
     void bind(int pos, const QString& value);
+    // Text already in UTF-8 (a large text converted once for several statements).
+    void bindUtf8(int pos, const QByteArray& utf8);
     void bind(int pos, const std::optional<QString>& value);
     void bind(int pos, long long value);
     void bindNull(int pos);

@@ -295,7 +295,8 @@ void NotesStore::ShowMissingNodeRecord(const QString& title, const QString& key)
                QStringLiteral(" ... Record for key: ") + key + QStringLiteral(" ... not found!"));
 }
 
-bool NotesStore::find(RecordSet& cursor, const QList<Condition>& where, const QString& orderBy)
+bool NotesStore::find(RecordSet& cursor, const QList<Condition>& where, const QString& orderBy,
+                      const QStringList& only)
 {
     LastFindFailed = false;
     if (!NotesDB.isOpen()) {
@@ -304,9 +305,9 @@ bool NotesStore::find(RecordSet& cursor, const QList<Condition>& where, const QS
         LastFindFailed = true;
         return false;
     }
-    bool opened = cursor.open(NotesDB, NotesTable(), where, orderBy);
+    bool opened = cursor.open(NotesDB, NotesTable(), where, orderBy, only);
     for (int retry = 0; !opened && retry < BusyRetries && NotesDB.lastErrorWasBusy(); ++retry)
-        opened = cursor.open(NotesDB, NotesTable(), where, orderBy);
+        opened = cursor.open(NotesDB, NotesTable(), where, orderBy, only);
     if (!opened) {
         if (!QuietFinds)
             ShowAccessFailure(cursor.errorText());
@@ -316,9 +317,9 @@ bool NotesStore::find(RecordSet& cursor, const QList<Condition>& where, const QS
     return cursor.recordCount() > 0;
 }
 
-bool NotesStore::FindNodeRecord(const QString& key)
+bool NotesStore::FindNodeRecord(const QString& key, const QStringList& only)
 {
-    return find(NodeRS, {{Field::NodeKeyValue, key}});
+    return find(NodeRS, {{Field::NodeKeyValue, key}}, {}, only);
 }
 
 bool NotesStore::FindLookupRecord(const QString& key)

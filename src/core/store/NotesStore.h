@@ -32,7 +32,8 @@ public:
     // Releases the file; the cursors are emptied.
     void CloseDatabase();
 
-    bool FindNodeRecord(const QString& key);
+    // only: the columns to read (all when empty).
+    bool FindNodeRecord(const QString& key, const QStringList& only = {});
     bool FindLookupRecord(const QString& key);
     bool FindRecordsByKeywords(const QString& keywords);
     bool FindRecordByKeywordsAndTitle(const QString& keywords, const QString& title);
@@ -92,7 +93,8 @@ public:
     bool DamageTold = false;
 
 private:
-    bool find(RecordSet& cursor, const QList<Condition>& where, const QString& orderBy = {});
+    bool find(RecordSet& cursor, const QList<Condition>& where, const QString& orderBy = {},
+              const QStringList& only = {});
     bool openExisting(const QString& path, QString* error);
     // Asks for a server's login password when it wants one nobody gave; false (told) when
     // none was accepted.

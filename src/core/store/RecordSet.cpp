@@ -3,11 +3,11 @@
 namespace quillmar::store {
 
 bool RecordSet::open(Database& db, const QString& table, const QList<Condition>& where,
-                     const QString& orderBy)
+                     const QString& orderBy, const QStringList& only)
 {
     QStringList knownColumns;
     if (table == tableName && database == &db)
-        knownColumns = columnNames; // the same table: its columns need not be asked again
+        knownColumns = tableColumns; // the same table: its columns need not be asked again
     close();
     if (knownColumns.isEmpty() && !db.tableColumns(table, &knownColumns)) {
         error = db.errorText();
@@ -19,7 +19,11 @@ bool RecordSet::open(Database& db, const QString& table, const QList<Condition>&
     }
     database = &db;
     tableName = table;
-    columnNames = knownColumns;
+    tableColumns = knownColumns;
+    columnNames.clear();
+    for (const QString& column : std::as_const(knownColumns))
+        if (only.isEmpty() || only.contains(column, Qt::CaseInsensitive))
+            columnNames << column;
     selectList.clear();
     for (const QString& column : std::as_const(columnNames))
         selectList << quoteIdentifier(column);
@@ -51,14 +55,11 @@ bool RecordSet::open(Database& db, const QString& table, const QList<Condition>&
             stmt.bind(position++, condition.value);
     }
 
-    const int count = int(columnNames.size()) + 1;
     Statement::Step step;
     while ((step = stmt.step()) == Statement::Step::Row) {
         if (rowIds.empty()) {
             // The first row is read at once: most cursors need nothing more.
-            current.reserve(size_t(count - 1));
-            for (int c = 1; c < count; ++c)
-                current.push_back(stmt.value(c));
+            readCurrent(stmt, 1);
         }
         rowIds.push_back(stmt.integer(0));
     }
@@ -76,6 +77,7 @@ void RecordSet::close()
 {
     database = nullptr;
     tableName.clear();
+    tableColumns.clear();
     columnNames.clear();
     selectList.clear();
     rowIds.clear();
@@ -115,8 +117,7 @@ bool RecordSet::loadCurrent()
     stmt.bind(1, rowIds[position]);
     const Statement::Step step = stmt.step();
     if (step == Statement::Step::Row) {
-        for (int c = 0; c < stmt.columnCount(); ++c)
-            current.push_back(stmt.value(c));
+        readCurrent(stmt, 0);
         return true;
     }
     if (step == Statement::Step::Error)
@@ -124,6 +125,18 @@ bool RecordSet::loadCurrent()
     // Deleted by another copy since the cursor opened.
     currentDeleted = true;
     return false;
+}
+
+void RecordSet::readCurrent(const Statement& stmt, int firstColumn)
+{
+    current.clear();
+    current.resize(size_t(stmt.columnCount() - firstColumn));
+    for (int c = firstColumn; c < stmt.columnCount(); ++c) {
+        Cell& cell = current[size_t(c - firstColumn)];
+        cell.null = stmt.isNull(c);
+        if (!cell.null)
+            cell.bytes = stmt.utf8(c).toByteArray();
+    }
 }
 
 int RecordSet::columnIndex(const QString& column) const
@@ -144,7 +157,33 @@ std::optional<QString> RecordSet::value(const QString& column) const
         return pendingValues[size_t(index)];
     if (pending == Pending::AddNew || !hasCurrent() || size_t(index) >= current.size())
         return std::nullopt;
-    return current[size_t(index)];
+    const Cell& cell = current[size_t(index)];
+    if (cell.null)
+        return std::nullopt;
+    if (!cell.decoded) {
+        // Empty stays distinct from Null, as the statement reads it.
+        cell.text = cell.bytes.isEmpty() ? QStringLiteral("") : QString::fromUtf8(cell.bytes);
+        cell.bytes = QByteArray(); // the text is kept instead
+        cell.decoded = true;
+    }
+    return cell.text;
+}
+
+std::optional<QByteArray> RecordSet::utf8(const QString& column) const
+{
+    const int index = columnIndex(column);
+    if (index < 0)
+        return std::nullopt;
+    const bool pendingValue = pending != Pending::None && pendingSet[size_t(index)];
+    if (pendingValue || pending == Pending::AddNew || !hasCurrent() ||
+        size_t(index) >= current.size()) {
+        const std::optional<QString> v = value(column);
+        return v ? std::optional<QByteArray>(v->toUtf8()) : std::nullopt;
+    }
+    const Cell& cell = current[size_t(index)];
+    if (cell.null)
+        return std::nullopt;
+    return cell.decoded ? cell.text.toUtf8() : cell.bytes;
 }
 
 bool RecordSet::edit()
@@ -240,8 +279,13 @@ bool RecordSet::update()
     }
     if (pending == Pending::Edit) {
         for (size_t i = 0; i < pendingSet.size(); ++i) {
-            if (pendingSet[i])
-                current[i] = pendingValues[i];
+            if (pendingSet[i]) {
+                Cell& cell = current[i];
+                cell.null = !pendingValues[i].has_value();
+                cell.bytes.clear();
+                cell.text = pendingValues[i].value_or(QString());
+                cell.decoded = true;
+            }
         }
     }
     cancelUpdate();

@@ -27,9 +27,10 @@ class RecordSet
 public:
     RecordSet() = default;
 
-    // Replaces any earlier content. Returns false on an engine error (errorText()).
+    // Replaces any earlier content. Returns false on an engine error (errorText()). only, when
+    // given, limits the cursor to those columns (a record whose other values are large).
     bool open(Database& db, const QString& table, const QList<Condition>& where = {},
-              const QString& orderBy = {});
+              const QString& orderBy = {}, const QStringList& only = {});
     void close();
     bool isOpen() const { return database != nullptr; }
 
@@ -46,6 +47,8 @@ public:
     bool isNull(const QString& column) const { return !value(column).has_value(); }
     // The value as text; Null reads as empty text.
     QString text(const QString& column) const { return value(column).value_or(QString()); }
+    // The value as UTF-8, without decoding it (a large structure text is parsed from these).
+    std::optional<QByteArray> utf8(const QString& column) const;
 
     // Edit the current row or a new one; set values; update() commits.
     bool edit();
@@ -63,12 +66,22 @@ private:
 
     Database* database = nullptr;
     QString tableName;
-    QStringList columnNames;
-    QStringList selectList; // the columns quoted for SQL, in their order
+    QStringList tableColumns; // all the table's columns
+    QStringList columnNames;  // the cursor's
+    QStringList selectList;   // the columns quoted for SQL, in their order
     std::vector<long long> rowIds;
     size_t position = 0;
     bool currentDeleted = false;
-    std::vector<std::optional<QString>> current;
+    // The current row as read: each value is decoded to text only when first asked for.
+    struct Cell
+    {
+        bool null = true;
+        mutable QByteArray bytes; // UTF-8, until decoded
+        mutable QString text;     // valid when decoded
+        mutable bool decoded = false;
+    };
+    std::vector<Cell> current;
+    void readCurrent(const Statement& stmt, int firstColumn);
 
     enum class Pending { None, Edit, AddNew };
     Pending pending = Pending::None;

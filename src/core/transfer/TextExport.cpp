@@ -52,25 +52,39 @@ shell::Result ExportBranchText(shell::Session& session, const QString& path)
             put(content::TextBlock(current->text(), informationFields(session), 1));
         } else {
             put(content::TextBlock(current->text(), session.editor.plainText(), 1));
-            const outline::BranchList branch = outline::BuildBranchList(session, current);
-            const QStringList below = branch.keys.mid(1);
-            // The bodies in one read, not one record lookup per branch.
-            const content::RecordFields bodies =
-                content::ReadRecordFields(session, below, {store::Field::NodeDocumentAttributes});
-            if (!bodies.ok) {
+            shell::Progress progress(session.status, QStringLiteral("Exporting ..."), true);
+            std::vector<Node*> below = outline::WalkBranch(current, 0, false).nodes;
+            below.erase(below.begin());
+            // The bodies in one read (kept as UTF-8), not one record lookup per branch; the
+            // reading is the first half of the way, the writing the second.
+            progress.setPart(0, 50);
+            const content::FieldColumn bodies = content::ReadFieldColumn(
+                session, below, store::Field::NodeDocumentAttributes, &progress);
+            progress.setPart(50, 100);
+            bool cancelled = bodies.cancelled;
+            if (!bodies.ok && !cancelled) {
                 session.store.ShowAccessFailure(bodies.error);
                 file.cancelWriting();
+                file.commit(); // discards the temporary file
                 return scope.failed();
             }
-            for (size_t i = 1; i < branch.nodes.size(); ++i) {
-                const Node* node = branch.nodes[i];
-                const auto found = bodies.byKey.constFind(node->key());
-                QString body;
-                if (found == bodies.byKey.cend())
+            for (size_t i = 0; i < below.size() && !cancelled && written; ++i) {
+                if (!progress.step(qint64(i), qint64(below.size()))) {
+                    cancelled = true;
+                    break;
+                }
+                const Node* node = below[i];
+                if (!bodies.has(i))
                     session.store.ShowMissingNodeRecord(node->text(), node->key());
-                else
-                    body = found->front();
-                put(content::TextBlock(node->text(), body, 1));
+                put(content::TextBlock(node->text(), bodies.text(i), 1));
+            }
+            if (cancelled) {
+                file.cancelWriting();
+                file.commit(); // discards the temporary file: nothing is written
+                session.messages.inform(kHandShake, kHeading,
+                                        QStringLiteral("The export was cancelled; no file was "
+                                                       "written."));
+                return scope.refused();
             }
         }
         if (written && file.flush() && file.commit())

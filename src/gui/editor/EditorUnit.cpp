@@ -133,7 +133,8 @@ void EditorUnit::saveNoteNow()
     // Quietly, through the same road as leaving the branch; never inside another command's
     // dialog.
     shell::Session& s = session();
-    if (!s.EditsPending || s.OutlineBusy || QApplication::activeModalWidget())
+    if (!s.EditsPending || s.OutlineBusy || parts.status.working() ||
+        QApplication::activeModalWidget())
         return;
     (void)content::CheckEdits(s); // a failure is told and the text kept
 }

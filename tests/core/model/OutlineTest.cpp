@@ -2,6 +2,8 @@
 
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <random>
+#include <set>
 
 using namespace quillmar::outline;
 
@@ -244,4 +246,69 @@ TEST_F(OutlineFixture, TagExpansionAndObserversNotified)
     EXPECT_EQ(counter.resets, 1); // the bulk load tells once
     EXPECT_EQ(o.count(), 50);
     o.removeObserver(&counter);
+}
+
+TEST(OutlineKeys, LookupsStayExactThroughManyAddsAndRemovals)
+{
+    // Keys are found, and taken keys refused, however additions and removals of whole branches
+    // interleave (the key index moves entries when one is removed); a removed key is free again.
+    Outline tree;
+    std::mt19937 rng(7);
+    std::set<QString> live;
+    tree.add({}, Relationship::Child, QStringLiteral("R"), QStringLiteral("root"));
+    live.insert(QStringLiteral("R"));
+    for (int round = 0; round < 4000; ++round) {
+        const QString key = QStringLiteral("K") + QString::number(rng() % 3000);
+        std::vector<QString> keys(live.begin(), live.end());
+        const QString parent = keys[rng() % keys.size()];
+        if (rng() % 4 != 0) {
+            const AddResult added = tree.add(parent, Relationship::Child, key, key);
+            EXPECT_EQ(added.node != nullptr, !live.count(key)) << key.toStdString();
+            if (added.node)
+                live.insert(key);
+        } else if (Node* node = tree.item(key); node && node->parent()) {
+            std::vector<Node*> stack{node};
+            while (!stack.empty()) {
+                Node* n = stack.back();
+                stack.pop_back();
+                live.erase(n->key());
+                for (Node* c : n->childList())
+                    stack.push_back(c);
+            }
+            tree.remove(node);
+        }
+    }
+    EXPECT_EQ(size_t(tree.count()), live.size());
+    for (int k = 0; k < 3000; ++k) {
+        const QString key = QStringLiteral("K") + QString::number(k);
+        Node* node = tree.item(key);
+        ASSERT_EQ(node != nullptr, live.count(key) == 1) << key.toStdString();
+        if (node)
+            EXPECT_EQ(node->key(), key);
+    }
+    for (int i = 1; i <= tree.count(); ++i)
+        EXPECT_EQ(tree.item(tree.item(i)->key()), tree.item(i));
+}
+
+TEST(OutlineKeys, UncommonTagsAreKeptPerNode)
+{
+    Outline tree;
+    Node* a = tree.add({}, Relationship::Child, QStringLiteral("A"), QStringLiteral("a")).node;
+    Node* b =
+        tree.add(QStringLiteral("A"), Relationship::Child, QStringLiteral("B"), QStringLiteral("b"))
+            .node;
+    tree.setTag(a, QStringLiteral("E"));
+    tree.setTag(b, QStringLiteral("kept as given"));
+    EXPECT_EQ(a->tag(), QStringLiteral("E"));
+    EXPECT_EQ(b->tag(), QStringLiteral("kept as given"));
+    tree.setTag(b, QStringLiteral("C"));
+    EXPECT_EQ(b->tag(), QStringLiteral("C"));
+    tree.setTag(b, QStringLiteral("another"));
+    tree.remove(b);
+    Node* c =
+        tree.add(QStringLiteral("A"), Relationship::Child, QStringLiteral("C"), QStringLiteral("c"))
+            .node;
+    EXPECT_TRUE(c->tag().isEmpty()); // a removed node's place comes back clean
+    tree.setTag(a, QString());
+    EXPECT_TRUE(a->tag().isEmpty());
 }

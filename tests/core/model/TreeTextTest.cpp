@@ -99,3 +99,96 @@ TEST(TreeText, DamagedTextsAreReportedNotGuessed)
     EXPECT_EQ(TreeText::leadingNumber(u"x7"), 0);
     EXPECT_EQ(TreeText::leadingNumber(u" 5"), 5);
 }
+
+namespace {
+// The entries of a text's UTF-8 form, read in place, as text again.
+QList<TreeEntry> readAllUtf8(const QByteArray& bytes, TreeText::Utf8Reader::Result* end)
+{
+    TreeText::Utf8Reader reader(bytes);
+    QList<TreeEntry> entries;
+    TreeText::Utf8Entry e;
+    for (;;) {
+        *end = reader.next(e);
+        if (*end != TreeText::Utf8Reader::Result::Entry)
+            return entries;
+        entries << TreeEntry{QString::fromUtf8(e.parentKey),
+                             QString::fromUtf8(e.key),
+                             QString::fromUtf8(e.title),
+                             QString::fromUtf8(e.tag),
+                             e.picture,
+                             e.sorted};
+    }
+}
+
+bool sameEntries(const QList<TreeEntry>& a, const QList<TreeEntry>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].parentKey != b[i].parentKey || a[i].key != b[i].key || a[i].title != b[i].title ||
+            a[i].tag != b[i].tag || a[i].picture != b[i].picture || a[i].sorted != b[i].sorted)
+            return false;
+    return true;
+}
+} // namespace
+
+TEST(TreeText, TheStoredUtf8ReadsInPlaceExactlyAsItsDecodedText)
+{
+    const QString note = QString::fromUtf8("\xF0\x9F\x93\x9D"); // two UTF-16 units
+    QString accented;
+    TreeText::append(accented, {QStringLiteral("Root"), QStringLiteral("R1"),
+                                QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC") + note,
+                                QStringLiteral("E"), 1, true});
+    TreeText::append(accented, {QStringLiteral("R1"), QString::fromUtf8("K\xC3\xA9"),
+                                QStringLiteral("x"), QStringLiteral("Other tag"), 7, false});
+    // A title length that ends between the two halves of a character beyond the BMP.
+    QString split = QStringLiteral("04Root02R1002a") + note + QStringLiteral("00001E011");
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        bool plain;
+        bool split;
+    } cases[] = {
+        {"ASCII", kExample.toUtf8(), true, false},
+        {"accents, euro, a character beyond the BMP", accented.toUtf8(), true, false},
+        {"damaged lengths", kExample.left(70).toUtf8(), true, false},
+        {"a length cutting a character in halves", split.toUtf8(), true, true},
+        {"a byte that is no UTF-8",
+         QByteArray("04Root02R1005ab\xFF"
+                    "cd00001E011"),
+         false, false},
+        {"a byte order mark", QByteArray("\xEF\xBB\xBF") + kExample.toUtf8(), false, false},
+        {"an overlong encoding",
+         QByteArray("04Root02R1001\xC0\xAF"
+                    "00001E011"),
+         false, false},
+        {"an encoded surrogate",
+         QByteArray("04Root02R1001\xED\xA0\x80"
+                    "00001E011"),
+         false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TreeText::IsPlainUtf8(c.bytes), c.plain) << c.name;
+        if (!c.plain)
+            continue;
+        TreeText::Reader::Result textEnd;
+        const auto fromText = readAll(QString::fromUtf8(c.bytes), &textEnd);
+        TreeText::Utf8Reader::Result utf8End;
+        const auto fromUtf8 = readAllUtf8(c.bytes, &utf8End);
+        if (c.split) {
+            EXPECT_EQ(utf8End, TreeText::Utf8Reader::Result::Split) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(sameEntries(fromText, fromUtf8)) << c.name;
+        EXPECT_EQ(int(utf8End), int(textEnd)) << c.name;
+    }
+    // What the store writes as UTF-8 is the text's UTF-8.
+    QByteArray written;
+    TreeText::appendUtf8(written, {QStringLiteral("Root"), QStringLiteral("R1"),
+                                   QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC") + note,
+                                   QStringLiteral("E"), 1, true});
+    TreeText::appendUtf8(written, {QStringLiteral("R1"), QString::fromUtf8("K\xC3\xA9"),
+                                   QStringLiteral("x"), QStringLiteral("Other tag"), 7, false});
+    EXPECT_EQ(written, accented.toUtf8());
+}

@@ -23,13 +23,11 @@ TEST_F(ProjectsFixture, ClickSetsTheCommandsForLeavesAndBranches)
     EXPECT_EQ(s.currentNode, n("K3"));
     EXPECT_FALSE(s.SortCommandEnabled);
     EXPECT_FALSE(s.ExpandCommandsEnabled);
-    EXPECT_EQ(s.KeyList, QStringList{"K3"});
     EXPECT_EQ(parts.status.notices.last(), QStringLiteral("Entire Database: 6 Branches"));
 
     editing::NodeClick(s, n("K2"));
     EXPECT_TRUE(s.SortCommandEnabled);
     EXPECT_TRUE(s.ExpandCommandsEnabled);
-    EXPECT_EQ(s.KeyList, (QStringList{"K2", "K4", "K6", "K5"}));
     s.AccessLevel = access::Reader;
     editing::NodeClick(s, n("K2"));
     EXPECT_FALSE(s.SortCommandEnabled); // a Reader expands and collapses but cannot sort

@@ -29,10 +29,9 @@ struct TreeStoreFixture : test::SeededFixture
     }
     QStringList titlesInOrder()
     {
-        outline::BuildBranchList(s, s.outline.item(1));
         QStringList titles;
-        for (const QString& k : std::as_const(s.KeyList))
-            titles << s.outline.item(k)->text();
+        for (const outline::Node* node : outline::WalkBranch(s.outline.item(1)).nodes)
+            titles << node->text();
         return titles;
     }
     QString entry(const QString& parent, const QString& key, const QString& title, int picture = 5,
@@ -95,8 +94,7 @@ TEST_F(TreeStoreFixture, StoreWritesBothTextsAndTheStampAndReloads)
     test::SessionParts other;
     ASSERT_TRUE(test::openAndLoad(*other.session, path));
     EXPECT_EQ(other.session->outline.count(), 4);
-    outline::BuildBranchList(*other.session, other.session->outline.item(1));
-    EXPECT_EQ(other.session->KeyList,
+    EXPECT_EQ(outline::WalkBranch(other.session->outline.item(1)).keys,
               (QStringList{rootKey(), "K30000000", "K20000000", "K40000000"}));
     EXPECT_TRUE(other.session->outline.item(QStringLiteral("K20000000"))->expanded());
     EXPECT_EQ(other.session->StoredPositionKey, QStringLiteral("K20000000"));
@@ -278,12 +276,14 @@ TEST_F(TreeStoreFixture, BranchListIsPreOrder)
     test::addBranch(s, QStringLiteral("K2"), QStringLiteral("K3"), QStringLiteral("a1"));
     test::addBranch(s, r, QStringLiteral("K4"), QStringLiteral("b"));
     test::addBranch(s, QStringLiteral("K3"), QStringLiteral("K5"), QStringLiteral("a1x"));
-    outline::BuildBranchList(s, s.outline.item(1));
-    EXPECT_EQ(s.KeyList, (QStringList{r, "K2", "K3", "K5", "K4"}));
-    EXPECT_TRUE(s.BranchHasSubBranches);
-    outline::BuildBranchList(s, s.outline.item(QStringLiteral("K4")));
-    EXPECT_EQ(s.KeyList, QStringList{"K4"});
-    EXPECT_FALSE(s.BranchHasSubBranches);
+    const outline::BranchList all = outline::BuildBranchList(s, s.outline.item(1));
+    EXPECT_EQ(all.keys, (QStringList{r, "K2", "K3", "K5", "K4"}));
+    EXPECT_TRUE(all.hasSubBranches);
+    EXPECT_EQ(s.BranchNodes, all.nodes);
+    const outline::BranchList leaf =
+        outline::BuildBranchList(s, s.outline.item(QStringLiteral("K4")));
+    EXPECT_EQ(leaf.keys, QStringList{"K4"});
+    EXPECT_FALSE(leaf.hasSubBranches);
 }
 
 TEST_F(TreeStoreFixture, AStoreThatCannotFinishWritesNothing)

@@ -423,6 +423,19 @@ TEST_F(TransferFixture, TextExportLayoutByteForByte)
     ASSERT_EQ(parts.dialogs.messages.size(), 1);
     EXPECT_TRUE(parts.dialogs.messages[0].request.message.startsWith(
         QStringLiteral("The branch could not be written to x.txt")));
+
+    // Cancel on its progress: no file, and the user is told.
+    parts.dialogs.clear();
+    parts.status.cancelWork = true;
+    select(QStringLiteral("Home ~ Ideas"));
+    const QString cancelled = dir.file(QStringLiteral("cancelled.txt"));
+    EXPECT_FALSE(transfer::ExportBranchText(s, cancelled).done());
+    parts.status.cancelWork = false;
+    EXPECT_FALSE(QFile::exists(cancelled));
+    EXPECT_TRUE(parts.status.progressWork.contains(QStringLiteral("Exporting ...")));
+    ASSERT_EQ(parts.dialogs.messages.size(), 1);
+    EXPECT_EQ(parts.dialogs.messages[0].request.message,
+              QStringLiteral("The export was cancelled; no file was written."));
 }
 
 TEST_F(TransferFixture, ExportAndImportCommandsAskChooseAndKeepTheFolder)

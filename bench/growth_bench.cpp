@@ -1,0 +1,258 @@
+// Growth: whole commands on generated outlines of 10,000, 100,000 and 1,000,000 branches,
+// beside a plain Python scan of the same file (every record's title and note, looking for a
+// word). Each database is generated once (growth-N.xrd in the current folder, seed 5) and
+// reused. Process figures are wall-clock times of real quillmar-cli runs with their peak
+// resident size (peak_MB); the window figures run the real main window (offscreen) in this
+// process. Run from a Release build:
+//   growth_bench --benchmark_filter=/1000000 --benchmark_repetitions=3
+
+#include "MainWindow.h"
+#include "branches/Branches.h"
+#include "ports/HugePages.h"
+#include "session/AddBranch.h"
+#include "session/Selection.h"
+#include "session/Session.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace quillmar;
+
+constexpr const char* kMissingWord = "zzqqxx";
+
+struct Run
+{
+    double seconds = 0;
+    double peakMB = 0;
+    int exitCode = -1;
+};
+
+// Runs program with args, its output to /dev/null; the wall time and the child's peak
+// resident size.
+Run runChild(const QString& program, const QStringList& args)
+{
+    std::vector<QByteArray> owned{program.toLocal8Bit()};
+    for (const QString& a : args)
+        owned.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : owned)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    Run run;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        run.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        run.peakMB = double(usage.ru_maxrss) / 1024.0;
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
+
+QString cli()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/quillmar-cli");
+}
+
+// growth-N.xrd, generated on first use.
+QString generated(long long branches)
+{
+    const QString path = QStringLiteral("growth-%1.xrd").arg(branches);
+    if (!QFileInfo::exists(path))
+        runChild(cli(), {QStringLiteral("generate"), path, QStringLiteral("--branches"),
+                         QString::number(branches), QStringLiteral("--seed"), QStringLiteral("5")});
+    return path;
+}
+
+QString freshCopy(long long branches)
+{
+    const QString copy = QStringLiteral("growth-copy.xrd");
+    QFile::remove(copy);
+    QFile::copy(generated(branches), copy);
+    return copy;
+}
+
+const QString kRoot = QStringLiteral("Generated outline");
+
+void report(benchmark::State& state, const Run& run)
+{
+    state.SetIterationTime(run.seconds);
+    state.counters["peak_MB"] = run.peakMB;
+    if (run.exitCode < 0)
+        state.SkipWithError("the command did not run");
+}
+
+void BM_CliTree(benchmark::State& state)
+{
+    const QString path = generated(state.range(0));
+    for (auto _ : state)
+        report(state, runChild(cli(), {QStringLiteral("tree"), path}));
+}
+
+void BM_CliSearch(benchmark::State& state)
+{
+    const QString path = generated(state.range(0));
+    for (auto _ : state)
+        report(state, runChild(cli(), {QStringLiteral("search"), path, QStringLiteral("--for"),
+                                       QString::fromLatin1(kMissingWord)}));
+}
+
+// The simplest possible search: every record's title and note, read by Python's sqlite3.
+void BM_PlainPythonScan(benchmark::State& state)
+{
+    const QString path = generated(state.range(0));
+    const QString script =
+        QStringLiteral("import sqlite3, sys\n"
+                       "w = sys.argv[2].lower(); n = 0\n"
+                       "for t, d in sqlite3.connect(sys.argv[1]).execute("
+                       "'SELECT NodeTitle, NodeDocumentAttributes FROM DocumentsTreeNodes'):\n"
+                       "    if (t and w in t.lower()) or (d and w in d.lower()): n += 1\n"
+                       "print(n)\n");
+    for (auto _ : state)
+        report(state, runChild(QStringLiteral("python3"), {QStringLiteral("-c"), script, path,
+                                                           QString::fromLatin1(kMissingWord)}));
+}
+
+void BM_CliAdd(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString copy = freshCopy(state.range(0));
+        state.ResumeTiming();
+        report(state, runChild(cli(), {QStringLiteral("add"), copy, QStringLiteral("--at"), kRoot,
+                                       QStringLiteral("--title"), QStringLiteral("Added")}));
+    }
+}
+
+void BM_CliExportText(benchmark::State& state)
+{
+    const QString path = generated(state.range(0));
+    QTemporaryDir out;
+    for (auto _ : state)
+        report(state, runChild(cli(), {QStringLiteral("export-text"), path, QStringLiteral("--at"),
+                                       kRoot, QStringLiteral("--to"),
+                                       out.filePath(QStringLiteral("whole.txt"))}));
+}
+
+double peakMB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// The real main window opening the database until its outline is usable (the open returned
+// and the queued work is done).
+void BM_WindowOpen(benchmark::State& state)
+{
+    const QString path = generated(state.range(0));
+    QTemporaryDir config;
+    for (auto _ : state) {
+        auto window = std::make_unique<gui::MainWindow>(config.path());
+        window->show();
+        QApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        window->openDatabase(path);
+        QApplication::processEvents();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        if (window->session().outline.count() != state.range(0))
+            state.SkipWithError("the outline did not load");
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+    state.counters["peak_MB"] = peakMB();
+}
+
+// A leaf's add, rename and delete in the open window, each with its store.
+void BM_WindowLeafCommands(benchmark::State& state)
+{
+    QTemporaryDir config;
+    const QString copy = freshCopy(state.range(0));
+    gui::MainWindow window(config.path());
+    window.show();
+    window.openDatabase(copy);
+    QApplication::processEvents();
+    shell::Session& s = window.session();
+    double add = 0, rename = 0, remove = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        editing::NodeClick(s, s.outline.item(1));
+        QElapsedTimer timer;
+        timer.start();
+        branches::AddBranch(s, {QStringLiteral("Leaf"), editing::kAddInside});
+        QApplication::processEvents();
+        const double a = double(timer.nsecsElapsed()) / 1e9;
+        timer.restart();
+        branches::RenameBranch(s, QStringLiteral("Leaf renamed"));
+        QApplication::processEvents();
+        const double r = double(timer.nsecsElapsed()) / 1e9;
+        timer.restart();
+        branches::DeleteBranch(s, false);
+        QApplication::processEvents();
+        const double d = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(a + r + d);
+        add += a;
+        rename += r;
+        remove += d;
+        ++rounds;
+    }
+    state.counters["add_s"] = add / rounds;
+    state.counters["rename_s"] = rename / rounds;
+    state.counters["delete_s"] = remove / rounds;
+    state.counters["peak_MB"] = peakMB();
+}
+
+void sizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_CliTree)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_CliSearch)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_PlainPythonScan)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_CliAdd)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_CliExportText)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_WindowOpen)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_WindowLeafCommands)->Apply(sizes)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // As the programs run themselves.
+    quillmar::shell::RestartWithHugePageHeap(argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,59 @@
+#include "HugePages.h"
+
+#include <cstdlib>
+#include <string>
+
+#if defined(__linux__) && defined(__GLIBC__)
+#include <unistd.h>
+#endif
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
+#define __SANITIZE_ADDRESS__ 1
+#endif
+#endif
+
+namespace quillmar::shell {
+
+namespace {
+const char* const kMarker = "QUILLMAR_HEAP_TUNED";    // set for the restarted program
+const char* const kSaved = "QUILLMAR_SAVED_TUNABLES"; // the user's own GLIBC_TUNABLES
+const char* const kTunable = "glibc.malloc.hugetlb=1";
+} // namespace
+
+void RestartWithHugePageHeap(char** argv)
+{
+#if defined(__linux__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+    if (const char* marker = std::getenv(kMarker)) {
+        // Restarted: glibc has read the setting; children get the user's environment.
+        (void)marker;
+        if (const char* saved = std::getenv(kSaved))
+            setenv("GLIBC_TUNABLES", saved, 1);
+        else
+            unsetenv("GLIBC_TUNABLES");
+        unsetenv(kSaved);
+        unsetenv(kMarker);
+        return;
+    }
+    const char* own = std::getenv("GLIBC_TUNABLES");
+    if (own && std::string(own).find("glibc.malloc.hugetlb") != std::string::npos)
+        return; // the user chose already
+    std::string tunables = own && *own ? std::string(own) + ":" + kTunable : kTunable;
+    if (own)
+        setenv(kSaved, own, 1);
+    setenv(kMarker, "1", 1);
+    setenv("GLIBC_TUNABLES", tunables.c_str(), 1);
+    execv("/proc/self/exe", argv);
+    // Not restarted (no /proc): run as started.
+    unsetenv(kMarker);
+    unsetenv(kSaved);
+    if (own)
+        setenv("GLIBC_TUNABLES", own, 1);
+    else
+        unsetenv("GLIBC_TUNABLES");
+#else
+    (void)argv;
+#endif
+}
+
+} // namespace quillmar::shell

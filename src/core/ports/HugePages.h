@@ -1,0 +1,13 @@
+#pragma once
+// Large outlines load markedly faster when the C library's heap is backed by transparent huge
+// pages (fewer page faults and TLB misses over hundreds of megabytes of small strings).
+// glibc reads that choice only when a program starts (GLIBC_TUNABLES), so the program starts
+// itself once more with it, before anything else runs.
+
+namespace quillmar::shell {
+
+// Call first thing in main. Returns only when no restart is needed or possible; the
+// restarted program sees the user's own environment again.
+void RestartWithHugePageHeap(char** argv);
+
+} // namespace quillmar::shell
