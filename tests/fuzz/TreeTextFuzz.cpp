@@ -1,5 +1,6 @@
-// libFuzzer target for the tree structure text reader: any input must read to an end or be
-// reported damaged, without a crash, a hang or a sanitizer report; what reads cleanly must
+// libFuzzer target for the tree structure text readers: any input must read to an end or be
+// reported damaged, without a crash, a hang or a sanitizer report; the reader of the stored
+// UTF-8 must give exactly what the reader of the decoded text gives; what reads cleanly must
 // write back to the same text.
 
 #include "model/TreeText.h"
@@ -10,9 +11,43 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace {
+
+// The UTF-8 reader, where it applies, agrees entry by entry and at the end with the text's.
+void compareWithUtf8Reader(const QByteArray& bytes, const QString& text)
+{
+    using namespace quillmar::outline;
+    if (!TreeText::IsPlainUtf8(bytes))
+        return;
+    TreeText::Reader reader(text);
+    TreeText::Utf8Reader utf8(bytes);
+    TreeEntry entry;
+    TreeText::Utf8Entry raw;
+    for (;;) {
+        const auto r = reader.next(entry);
+        const auto u = utf8.next(raw);
+        if (u == TreeText::Utf8Reader::Result::Split)
+            return; // read as text instead
+        if (int(u) != int(r))
+            std::abort();
+        if (r != TreeText::Reader::Result::Entry)
+            return;
+        if (QString::fromUtf8(raw.parentKey) != entry.parentKey ||
+            QString::fromUtf8(raw.key) != entry.key ||
+            QString::fromUtf8(raw.title) != entry.title ||
+            QString::fromUtf8(raw.tag) != entry.tag || raw.picture != entry.picture ||
+            raw.sorted != entry.sorted)
+            std::abort();
+    }
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QString text = QString::fromUtf8(bytes);
+    compareWithUtf8Reader(bytes, text);
     quillmar::outline::TreeText::Reader reader(text);
     quillmar::outline::TreeEntry entry;
     QList<quillmar::outline::TreeEntry> entries;

@@ -41,30 +41,42 @@ void appendText(QByteArray& text, const QString& field)
         out[i] = char(chars[i].unicode());
 }
 
+bool fits(const QString& parentKey, const QString& key, const QString& title, const QString& tag,
+          int picture)
+{
+    return parentKey.size() <= kMaxKeyLength && key.size() <= kMaxKeyLength && !key.isEmpty() &&
+           title.size() <= kMaxTitleLength && !title.isEmpty() && tag.size() <= 99999 &&
+           picture >= 0 && picture <= 99;
+}
+
 bool fits(const TreeEntry& entry)
 {
-    return entry.parentKey.size() <= kMaxKeyLength && entry.key.size() <= kMaxKeyLength &&
-           !entry.key.isEmpty() && entry.title.size() <= kMaxTitleLength &&
-           !entry.title.isEmpty() && entry.tag.size() <= 99999 && entry.picture >= 0 &&
-           entry.picture <= 99;
+    return fits(entry.parentKey, entry.key, entry.title, entry.tag, entry.picture);
 }
 
 } // namespace
 
 bool appendUtf8(QByteArray& text, const TreeEntry& entry)
 {
-    if (!fits(entry))
+    return appendUtf8(text, entry.parentKey, entry.key, entry.title, entry.tag, entry.picture,
+                      entry.sorted);
+}
+
+bool appendUtf8(QByteArray& text, const QString& parentKey, const QString& key,
+                const QString& title, const QString& tag, int picture, bool sorted)
+{
+    if (!fits(parentKey, key, title, tag, picture))
         return false;
-    appendPadded(text, entry.parentKey.size(), 2);
-    appendText(text, entry.parentKey);
-    appendPadded(text, entry.key.size(), 2);
-    appendText(text, entry.key);
-    appendPadded(text, entry.title.size(), 3);
-    appendText(text, entry.title);
-    appendPadded(text, entry.tag.size(), 5);
-    appendText(text, entry.tag);
-    appendPadded(text, entry.picture, 2);
-    text += entry.sorted ? '1' : '0';
+    appendPadded(text, parentKey.size(), 2);
+    appendText(text, parentKey);
+    appendPadded(text, key.size(), 2);
+    appendText(text, key);
+    appendPadded(text, title.size(), 3);
+    appendText(text, title);
+    appendPadded(text, tag.size(), 5);
+    appendText(text, tag);
+    appendPadded(text, picture, 2);
+    text += sorted ? '1' : '0';
     return true;
 }
 

@@ -30,6 +30,8 @@ constexpr int kMaxTitleLength = 999;
 bool append(QString& text, const TreeEntry& entry);
 // The same entry appended as UTF-8 (lengths still in UTF-16 code units), as it is stored.
 bool appendUtf8(QByteArray& text, const TreeEntry& entry);
+bool appendUtf8(QByteArray& text, const QString& parentKey, const QString& key,
+                const QString& title, const QString& tag, int picture, bool sorted);
 
 // Reads entries one at a time from the front of a text.
 class Reader

@@ -73,17 +73,12 @@ QByteArray SaveDatabaseBlobUtf8(shell::Session& session, const BranchList& list,
         static const QString expandedTag = QStringLiteral("E");
         static const QString collapsedTag = QStringLiteral("C");
         tree.setTag(node, node->expanded() ? expandedTag : collapsedTag);
-        TreeEntry entry;
         static const QString rootWord = QStringLiteral("Root");
         // "Root" for the root; a former root kept under "Recovered Branches" names its parent
         // like any branch, so that it loads there again.
-        entry.parentKey = !node->parent() ? rootWord : node->parent()->key();
-        entry.key = key;
-        entry.title = node->text();
-        entry.tag = node->tag();
-        entry.picture = node->selectedImage();
-        entry.sorted = node->sorted();
-        if (!TreeText::appendUtf8(text, entry)) {
+        const QString& parentKey = !node->parent() ? rootWord : node->parent()->key();
+        if (!TreeText::appendUtf8(text, parentKey, key, node->text(), node->tag(),
+                                  node->selectedImage(), node->sorted())) {
             if (ok)
                 *ok = false;
             return QByteArray();
@@ -295,6 +290,10 @@ StoreResult StoreTree(shell::Session& session)
     QString engineError;
     QString stampText;
     double stamp = 0;
+    // Room for both records' pages and the pages they replace: nothing spills half-written.
+    const bool largeText = text.size() > (qsizetype(8) << 20);
+    if (largeText)
+        st.NotesDB.growCache(qint64(text.size()) * 3);
     {
         Transaction transaction(st.NotesDB);
         if (transaction.isActive()) {
@@ -320,6 +319,8 @@ StoreResult StoreTree(shell::Session& session)
         if (failure == WriteFailure::Engine)
             engineError = st.NotesDB.errorText();
     } // an unfinished transaction is rolled back here, before anyone is told
+    if (largeText)
+        st.NotesDB.restoreCache();
     session.status.normalPointer();
     switch (failure) {
     case WriteFailure::None:

@@ -4,6 +4,7 @@
 #include "SqliteEngine.h"
 
 #include <QMutex>
+#include <algorithm>
 #include <sqlite3.h>
 #include <vector>
 
@@ -135,6 +136,20 @@ void Database::releaseCache()
         sqlite3_db_release_memory(db);
 }
 
+void Database::growCache(qint64 bytes)
+{
+    if (handle())
+        exec(QStringLiteral("PRAGMA cache_size=-%1").arg(std::max<qint64>(32768, bytes / 1024)));
+}
+
+void Database::restoreCache()
+{
+    if (handle()) {
+        exec(QStringLiteral("PRAGMA cache_size=-32768"));
+        releaseCache();
+    }
+}
+
 bool Database::beginWrite()
 {
     return connection ? connection->beginWrite() : notOpen(failure);
@@ -201,7 +216,7 @@ Statement::~Statement()
 void Statement::bindUtf8(int pos, const QByteArray& utf8)
 {
     if (stmt)
-        stmt->bindText(pos, utf8);
+        stmt->bindKeptText(pos, utf8);
 }
 
 void Statement::bind(int pos, const QString& value)

@@ -36,6 +36,9 @@ public:
     virtual ~PreparedStatement() = default;
     // text is UTF-8; an empty text binds an empty text, never Null.
     virtual void bindText(int pos, const QByteArray& utf8) = 0;
+    // The same, for a text the caller keeps unchanged until the statement has run (a large
+    // text is then not copied).
+    virtual void bindKeptText(int pos, const QByteArray& utf8) { bindText(pos, utf8); }
     virtual void bindInteger(int pos, long long value) = 0;
     virtual void bindNull(int pos) = 0;
     virtual Step step() = 0;
@@ -151,6 +154,11 @@ public:
 
     // Gives back the page cache a large read filled (a file database; a speed-up only).
     void releaseCache();
+    // Lets the page cache of a file database hold at least bytes for a while (a large write
+    // then never spills half-done pages to the file); the usual size comes back with
+    // restoreCache(). Speed-ups only.
+    void growCache(qint64 bytes);
+    void restoreCache();
 
     // The SQLite connection of a file database, nullptr on a server.
     sqlite3* handle() const { return connection ? connection->sqliteHandle() : nullptr; }
@@ -182,7 +190,8 @@ public:
 
     bool isValid() const { return stmt != nullptr; }
     void bind(int pos, const QString& value);
-    // Text already in UTF-8 (a large text converted once for several statements).
+    // Text already in UTF-8 (a large text converted once for several statements); utf8 must
+    // stay unchanged until the statement has run.
     void bindUtf8(int pos, const QByteArray& utf8);
     void bind(int pos, const std::optional<QString>& value);
     void bind(int pos, long long value);

@@ -76,6 +76,13 @@ public:
     {}
     ~SqliteStatement() override { sqlite3_finalize(stmt); }
 
+    void bindKeptText(int pos, const QByteArray& utf8) override
+    {
+        if (utf8.isEmpty())
+            bindText(pos, utf8);
+        else
+            sqlite3_bind_text(stmt, pos, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+    }
     void bindText(int pos, const QByteArray& utf8) override
     {
         // An empty text is text, not Null.
