@@ -19,16 +19,20 @@ QString parentKeyOf(const Node* node)
 
 } // namespace
 
-std::vector<transfer::TransferRow>
-BranchRows(shell::Session& session, const outline::BranchList& branch, bool* ok, bool richText)
+std::vector<transfer::TransferRow> BranchRows(shell::Session& session,
+                                              const outline::BranchList& branch, bool* ok,
+                                              bool richText, shell::Progress* progress)
 {
     QStringList fields{Field::NodeDocumentDescription, Field::NodeType, Field::NodeDocumentURL,
                        Field::NodeDocumentAttributes};
     if (richText)
         fields << Field::NodeDocumentKeywords;
-    const content::RecordFields records = content::ReadRecordFields(session, branch.keys, fields);
-    *ok = records.ok;
+    const content::RecordFields records =
+        content::ReadRecordFields(session, branch.keys, fields, progress);
+    *ok = records.ok && !records.cancelled;
     std::vector<transfer::TransferRow> rows;
+    if (records.cancelled)
+        return rows;
     if (!records.ok) {
         session.store.ShowAccessFailure(records.error);
         return rows;

@@ -9,6 +9,10 @@
 #include <vector>
 
 namespace quillmar::shell {
+class Progress;
+}
+
+namespace quillmar::shell {
 class Session;
 }
 
@@ -17,7 +21,10 @@ namespace quillmar::outline {
 // The rows of a branch walked in pre-order: the outline's values and its records' fields. A
 // missing record is told, and its row carries empty record fields. ok false: the records could
 // not be read (told). Without richText the notes' rich text is not read (rows leave it empty).
+// progress (optional) is stepped while the records are read; a cancelled read leaves ok false
+// and progress->cancelled() true, told by the caller.
 std::vector<transfer::TransferRow> BranchRows(shell::Session& session, const BranchList& branch,
-                                              bool* ok, bool richText = true);
+                                              bool* ok, bool richText = true,
+                                              shell::Progress* progress = nullptr);
 
 } // namespace quillmar::outline

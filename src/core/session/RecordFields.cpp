@@ -33,7 +33,7 @@ QString columnList(const QStringList& fields)
 } // namespace
 
 RecordFields ReadRecordFields(shell::Session& session, const QStringList& keys,
-                              const QStringList& fields)
+                              const QStringList& fields, shell::Progress* progress)
 {
     RecordFields result;
     Database& db = session.store.NotesDB;
@@ -48,7 +48,12 @@ RecordFields ReadRecordFields(shell::Session& session, const QStringList& keys,
         Statement all(db, QStringLiteral("SELECT NodeKeyValue, ") + columns +
                               QStringLiteral(" FROM ") + NotesTable());
         Statement::Step step = Statement::Step::Error;
+        qint64 rows = 0;
         while (all.isValid() && (step = all.step()) == Statement::Step::Row) {
+            if (progress && !progress->step(++rows, session.outline.count())) {
+                result.cancelled = true;
+                return result;
+            }
             const QString key = all.text(0);
             // The first record of a key is the one the finders use.
             if (wanted.contains(key) && !result.byKey.contains(key))
@@ -67,7 +72,12 @@ RecordFields ReadRecordFields(shell::Session& session, const QStringList& keys,
         result.error = db.errorText();
         return result;
     }
-    for (const QString& key : keys) {
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (progress && !progress->step(i, keys.size())) {
+            result.cancelled = true;
+            return result;
+        }
+        const QString& key = keys[i];
         one.bind(1, key);
         const Statement::Step step = one.step();
         if (step == Statement::Step::Row)

@@ -26,12 +26,14 @@ struct RecordFields
     // null QString (isNull()), an empty one an empty QString. A key without a record is absent.
     QHash<QString, QStringList> byKey;
     bool ok = true;
-    QString error; // the engine's text when !ok
+    bool cancelled = false; // the user stopped the read (byKey is incomplete)
+    QString error;          // the engine's text when !ok
 };
 
-// The fields of the node records of keys in the open database.
+// The fields of the node records of keys in the open database. progress (optional) is
+// stepped and may stop the read.
 RecordFields ReadRecordFields(shell::Session& session, const QStringList& keys,
-                              const QStringList& fields);
+                              const QStringList& fields, shell::Progress* progress = nullptr);
 
 // One field of the records of nodes (of the open outline), kept as UTF-8 in one buffer: what
 // a whole-outline export needs of a million notes, at a fraction of their size as strings.

@@ -43,9 +43,19 @@ shell::Result ExportBranchAs(shell::Session& session, OutlineFormat format, cons
     const shell::BusyPointer busy(session.status);
     const outline::BranchList branch = outline::BuildBranchList(session, session.currentNode);
     bool ok = false;
-    // OPML carries the plain notes only: the rich text is not read for it.
-    const std::vector<TransferRow> rows =
-        BranchRows(session, branch, &ok, format != OutlineFormat::Opml);
+    std::vector<TransferRow> rows;
+    {
+        // Reading the records is the long part, and stopping it writes nothing.
+        shell::Progress progress(session.status, QStringLiteral("Exporting ..."), true);
+        // OPML carries the plain notes only: the rich text is not read for it.
+        rows = BranchRows(session, branch, &ok, format != OutlineFormat::Opml, &progress);
+        if (progress.cancelled()) {
+            session.messages.inform(kImage, kExporting,
+                                    QStringLiteral("The export was cancelled; no file was "
+                                                   "written."));
+            return scope.refused();
+        }
+    }
     if (!ok)
         return scope.failed();
     const QString title = session.currentNode->text();

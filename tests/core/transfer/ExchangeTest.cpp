@@ -93,6 +93,17 @@ TEST_F(ExchangeFixture, OpmlRoundTripCarriesTitlesStructureAndNotes)
     EXPECT_TRUE(test::storedTree(o).contains(QStringLiteral("Sub 2"))); // stored at once
     EXPECT_EQ(otherParts.dialogs.messages.last().request.message,
               QStringLiteral("5 branch(es) were imported from home.opml."));
+
+    // Cancel while the records are read: no file, and the user is told.
+    const QString cancelled = dir.file(QStringLiteral("cancelled.opml"));
+    parts.status.cancelWork = true;
+    parts.dialogs.clear();
+    EXPECT_FALSE(transfer::ExportBranchAs(s, OutlineFormat::Opml, cancelled).done());
+    parts.status.cancelWork = false;
+    EXPECT_FALSE(QFile::exists(cancelled));
+    ASSERT_EQ(parts.dialogs.messages.size(), 1);
+    EXPECT_EQ(parts.dialogs.messages[0].request.message,
+              QStringLiteral("The export was cancelled; no file was written."));
 }
 
 TEST_F(ExchangeFixture, OpmlAsOtherOutlinersWriteIt)
