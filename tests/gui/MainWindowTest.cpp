@@ -15,6 +15,7 @@
 #include "session/Access.h"
 #include "session/Session.h"
 #include "store/Schema.h"
+#include "support/CliRunner.h"
 #include "support/SessionFixture.h"
 #include "support/WindowTestKit.h"
 #include <QCheckBox>
@@ -311,4 +312,38 @@ TEST(BranchDialog, NewAndEditModesAndTheKeysOfTheOutline)
     QTest::keyClick(w.tree(), Qt::Key_Delete);
     EXPECT_EQ(s.currentNode->text(), QStringLiteral("Alpha"));
     EXPECT_EQ(s.currentNode->children(), 1);
+}
+
+TEST(MainWindow, OpeningShowsItsBarUnderTheMessageAndTheWindowWaitsForIt)
+{
+    // The bar comes up under "Opening Database ..." while the outline loads; the window keeps
+    // painting, and what the user does meanwhile (here: closing it) waits out the load.
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("many.xrd"));
+    ASSERT_EQ(test::cli({"generate", path, "--branches", "3000", "--seed", "4"}).code, 0);
+    test::OpenWindow win;
+    gui::MainWindow& w = win.w;
+    bool barSeen = false;
+    bool closed = true;
+    QString message;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* bar = w.findChild<QWidget*>(QStringLiteral("barProgress"));
+        if (!barSeen && bar && bar->isVisible()) {
+            barSeen = true;
+            message = w.findChild<QLabel*>(QStringLiteral("lblSearching"))->text();
+            closed = w.close();
+        }
+    });
+    watcher.start(0);
+    w.openDatabase(path);
+    watcher.stop();
+    EXPECT_TRUE(barSeen);
+    EXPECT_EQ(message, QStringLiteral("Opening Database ..."));
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.session().outline.count(), 3000);
+    EXPECT_FALSE(w.findChild<QWidget*>(QStringLiteral("barProgress"))->isVisible());
+    // Without Cancel: an opening is not stopped half-way.
+    EXPECT_FALSE(w.findChild<QWidget*>(QStringLiteral("cmdCancelWork"))->isVisible());
 }
