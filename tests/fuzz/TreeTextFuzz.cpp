@@ -32,10 +32,10 @@ void compareWithUtf8Reader(const QByteArray& bytes, const QString& text)
             std::abort();
         if (r != TreeText::Reader::Result::Entry)
             return;
-        if (QString::fromUtf8(raw.parentKey) != entry.parentKey ||
-            QString::fromUtf8(raw.key) != entry.key ||
-            QString::fromUtf8(raw.title) != entry.title ||
-            QString::fromUtf8(raw.tag) != entry.tag || raw.picture != entry.picture ||
+        if (TreeText::DecodeField(raw.parentKey) != entry.parentKey ||
+            TreeText::DecodeField(raw.key) != entry.key ||
+            TreeText::DecodeField(raw.title) != entry.title ||
+            TreeText::DecodeField(raw.tag) != entry.tag || raw.picture != entry.picture ||
             raw.sorted != entry.sorted)
             std::abort();
     }

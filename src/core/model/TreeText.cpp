@@ -125,6 +125,14 @@ int leadingNumber(QByteArrayView field)
     return any ? value : 0;
 }
 
+QString DecodeField(QByteArrayView field)
+{
+    // The decoder drops a leading mark; each one is a character of the field.
+    if (!field.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(field);
+    return QChar(0xFEFF) + DecodeField(field.sliced(3));
+}
+
 bool IsPlainUtf8(QByteArrayView bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());

@@ -70,6 +70,10 @@ struct Utf8Entry
     bool sorted = false;
 };
 
+// A field of a Utf8Entry as text: as it reads inside the decoded whole (a byte order mark at
+// its start is a character here, not a mark to drop).
+QString DecodeField(QByteArrayView field);
+
 // Whether bytes are UTF-8 that decodes to text without replacement characters or a byte
 // order mark: then reading them with Utf8Reader gives exactly what Reader gives for the
 // decoded text.

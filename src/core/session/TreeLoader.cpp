@@ -353,7 +353,7 @@ bool sameText(QByteArrayView utf8, const QString& text)
     if (utf8.size() < text.size())
         return false;
     if (utf8.size() > text.size()) // only text beyond ASCII is longer in UTF-8
-        return QString::fromUtf8(utf8) == text;
+        return TreeText::DecodeField(utf8) == text;
     const QChar* t = text.constData();
     for (qsizetype i = 0; i < utf8.size(); ++i)
         if (t[i].unicode() != static_cast<unsigned char>(utf8[i]))
@@ -373,22 +373,22 @@ public:
     TreeText::Utf8Reader::Result next() { return reader.next(entry); }
     qsizetype consumed() const { return reader.consumed(); }
     qsizetype total() const { return reader.total(); }
-    QString key() const { return QString::fromUtf8(entry.key); }
-    QString title() const { return QString::fromUtf8(entry.title); }
+    QString key() const { return TreeText::DecodeField(entry.key); }
+    QString title() const { return TreeText::DecodeField(entry.title); }
     const QString& tag()
     {
         if (entry.tag == QByteArrayView("E"))
             return kExpandedTag;
         if (entry.tag == QByteArrayView("C"))
             return kCollapsedTag;
-        otherTag = QString::fromUtf8(entry.tag);
+        otherTag = TreeText::DecodeField(entry.tag);
         return otherTag;
     }
     int picture() const { return entry.picture; }
     bool sorted() const { return entry.sorted; }
     bool parentIs(const QString& key) const { return sameText(entry.parentKey, key); }
     bool keyIs(const QString& key) const { return sameText(entry.key, key); }
-    QString parentKey() const { return QString::fromUtf8(entry.parentKey); }
+    QString parentKey() const { return TreeText::DecodeField(entry.parentKey); }
     TreeEntry whole() { return {parentKey(), key(), title(), tag(), entry.picture, entry.sorted}; }
 
 private:

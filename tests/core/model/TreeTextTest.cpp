@@ -111,10 +111,10 @@ QList<TreeEntry> readAllUtf8(const QByteArray& bytes, TreeText::Utf8Reader::Resu
         *end = reader.next(e);
         if (*end != TreeText::Utf8Reader::Result::Entry)
             return entries;
-        entries << TreeEntry{QString::fromUtf8(e.parentKey),
-                             QString::fromUtf8(e.key),
-                             QString::fromUtf8(e.title),
-                             QString::fromUtf8(e.tag),
+        entries << TreeEntry{TreeText::DecodeField(e.parentKey),
+                             TreeText::DecodeField(e.key),
+                             TreeText::DecodeField(e.title),
+                             TreeText::DecodeField(e.tag),
                              e.picture,
                              e.sorted};
     }
@@ -154,6 +154,10 @@ TEST(TreeText, TheStoredUtf8ReadsInPlaceExactlyAsItsDecodedText)
         {"accents, euro, a character beyond the BMP", accented.toUtf8(), true, false},
         {"damaged lengths", kExample.left(70).toUtf8(), true, false},
         {"a length cutting a character in halves", split.toUtf8(), true, true},
+        {"a title that is a byte order mark character",
+         QByteArray("04Root02R1001\xEF\xBB\xBF"
+                    "00001E011"),
+         true, false},
         {"a byte that is no UTF-8",
          QByteArray("04Root02R1005ab\xFF"
                     "cd00001E011"),

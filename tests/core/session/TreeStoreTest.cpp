@@ -302,3 +302,24 @@ TEST_F(TreeStoreFixture, AStoreThatCannotFinishWritesNothing)
     EXPECT_EQ(s.store.NodeRS.text(Field::NodeLastModDateTime), stamp);
     EXPECT_EQ(s.TreeChangeCount, 1);
 }
+
+TEST_F(TreeStoreFixture, TitlesBeyondAsciiComeBackAsStored)
+{
+    // The stored text is read in place as UTF-8: accents, characters beyond the BMP and a
+    // title that starts with U+FEFF (a character here, not a byte order mark) come back whole.
+    const QStringList titles{QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC"),
+                             QString::fromUtf8("\xF0\x9F\x93\x9D notes"),
+                             QString::fromUtf8("\xEF\xBB\xBF"
+                                               "marked")};
+    test::addBranch(s, rootKey(), QStringLiteral("K20000000"), titles[0]);
+    test::addBranch(s, QStringLiteral("K20000000"), QStringLiteral("K30000000"), titles[1]);
+    test::addBranch(s, rootKey(), QStringLiteral("K40000000"), titles[2]);
+    ASSERT_TRUE(outline::StoreTreeInDB(s));
+    ASSERT_TRUE(outline::LoadStoredOutline(s));
+    EXPECT_EQ(s.outline.item(QStringLiteral("K20000000"))->text(), titles[0]);
+    EXPECT_EQ(s.outline.item(QStringLiteral("K30000000"))->text(), titles[1]);
+    EXPECT_EQ(s.outline.item(QStringLiteral("K40000000"))->text(), titles[2]);
+    EXPECT_EQ(s.outline.item(QStringLiteral("K30000000"))->parent()->key(),
+              QStringLiteral("K20000000"));
+    EXPECT_EQ(s.TreeChangeCount, 0); // nothing needed recovering
+}
