@@ -212,8 +212,16 @@ shell::Result CopyDatabase(shell::Session& session, const QString& path)
     QString title = LocationBaseName(path); // the name without its extension
     if (title.size() > outline::TreeText::kMaxTitleLength)
         title = title.left(outline::TreeText::kMaxTitleLength);
-    if (!CopyNotesDatabase(st.NotesDB, path, st.templateFolder(), &why) ||
-        (!title.isEmpty() && !retitleCopy(path, title, &why))) {
+    shell::Progress copying(session.status, QStringLiteral("Copying ..."), true);
+    const bool copied =
+        CopyNotesDatabase(st.NotesDB, path, st.templateFolder(), &why,
+                          [&copying](int percent) { return copying.step(percent, 100); });
+    if (copying.cancelled()) {
+        session.messages.inform(kHandShake, copyHeading(),
+                                QStringLiteral("The copy was cancelled; nothing was written."));
+        return scope.refused();
+    }
+    if (!copied || (!title.isEmpty() && !retitleCopy(path, title, &why))) {
         session.messages.inform(kHandShake, copyHeading(),
                                 QStringLiteral("Your Copy Operation Failed ... ") + why);
         return scope.failed();

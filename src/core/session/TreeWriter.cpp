@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace quillmar::outline {
 
@@ -227,7 +228,15 @@ WriteFailure writeRecordChanges(shell::Session& session)
         QLocale(QLocale::English).toString(session.PendingRecordDeletes.size()));
     Statement record(st.NotesDB,
                      QStringLiteral("DELETE FROM DocumentsTreeNodes WHERE NodeKeyValue = ?"));
+    // A big branch's records show their progress (the store goes on to its end).
+    const qint64 deletes = session.PendingRecordDeletes.size();
+    std::optional<shell::Progress> progress;
+    if (deletes > 2000)
+        progress.emplace(session.status, QStringLiteral("Deleting Records ..."));
+    qint64 done = 0;
     for (const QString& key : std::as_const(session.PendingRecordDeletes)) {
+        if (progress)
+            progress->step(++done, deletes);
         record.bind(1, key);
         if (!record.run())
             return WriteFailure::Engine;

@@ -139,11 +139,11 @@ void DiscardNewNotesDatabase(const QString& location)
 }
 
 bool CopyNotesDatabase(Database& from, const QString& to, const QString& templateFolder,
-                       QString* why)
+                       QString* why, const std::function<bool(int)>& progress)
 {
     // A file to a file: SQLite's own snapshot of the pages.
     if (!from.isServer() && !IsServerAddress(to))
-        return BackupSqliteFile(from.handle(), to, why);
+        return BackupSqliteFile(from.handle(), to, why, progress);
 
     const bool toFile = !IsServerAddress(to);
     const QString made = toFile ? to + QStringLiteral(".part") : to;

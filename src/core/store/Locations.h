@@ -6,6 +6,7 @@
 #include "Database.h"
 
 #include <QString>
+#include <functional>
 
 namespace quillmar::store {
 
@@ -37,8 +38,9 @@ void DiscardNewNotesDatabase(const QString& location);
 // Copies every record of the notes database open in from, as one snapshot, into a new notes
 // database at to: a file (replaced when there, only once the copy is complete) or a server
 // schema that holds no notes database yet. The copy has the same columns, the structure texts
-// and the favorites. False with *why when it could not; nothing is left behind then.
+// and the favorites. False with *why when it could not; nothing is left behind then. progress
+// (optional, a file to a file) hears how far the copy has come and may stop it.
 bool CopyNotesDatabase(Database& from, const QString& to, const QString& templateFolder,
-                       QString* why);
+                       QString* why, const std::function<bool(int)>& progress = {});
 
 } // namespace quillmar::store

@@ -12,7 +12,8 @@ void RemoveSqliteFile(const QString& path)
         QFile::remove(path + QLatin1String(leftover));
 }
 
-bool BackupSqliteFile(sqlite3* source, const QString& path, QString* why)
+bool BackupSqliteFile(sqlite3* source, const QString& path, QString* why,
+                      const std::function<bool(int)>& progress)
 {
     if (!source) {
         *why = QStringLiteral("no database is open");
@@ -32,8 +33,18 @@ bool BackupSqliteFile(sqlite3* source, const QString& path, QString* why)
                        sqlite3_backup_init(target.handle(), "main", source, "main")) {
             int rc = SQLITE_OK;
             int waits = 0;
+            bool stopped = false;
             do {
-                rc = sqlite3_backup_step(backup, -1);
+                // In steps of a megabyte or so, when someone follows the copy.
+                rc = sqlite3_backup_step(backup, progress ? 256 : -1);
+                if (rc == SQLITE_OK && progress) {
+                    const int pages = sqlite3_backup_pagecount(backup);
+                    const int left = sqlite3_backup_remaining(backup);
+                    if (!progress(pages > 0 ? (pages - left) * 100 / pages : 0)) {
+                        stopped = true;
+                        break;
+                    }
+                }
                 // Another connection is writing: its write comes first, as long as the busy
                 // timeout allows.
                 if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++waits * 50 <= BusyTimeoutMs())
@@ -42,8 +53,10 @@ bool BackupSqliteFile(sqlite3* source, const QString& path, QString* why)
                     break;
             } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
             sqlite3_backup_finish(backup);
-            ok = rc == SQLITE_DONE;
-            if (!ok)
+            ok = rc == SQLITE_DONE && !stopped;
+            if (stopped)
+                *why = QStringLiteral("the copy was cancelled");
+            else if (!ok)
                 *why = QString::fromUtf8(sqlite3_errstr(rc));
         } else {
             *why = QString::fromUtf8(sqlite3_errmsg(target.handle()));

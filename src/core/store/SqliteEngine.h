@@ -4,6 +4,7 @@
 #include "Database.h"
 
 #include <QHash>
+#include <functional>
 
 struct sqlite3_stmt;
 
@@ -47,8 +48,10 @@ namespace quillmar::store {
 // Writes a consistent snapshot of the SQLite database source into a new file at path
 // (SQLite's online backup: other connections may go on writing meanwhile). A file at path
 // is replaced only once the snapshot is complete. False with *why set when it could not be
-// made.
-bool BackupSqliteFile(sqlite3* source, const QString& path, QString* why);
+// made. progress (optional) hears how far the copy has come (percent) between steps; false
+// from it stops the copy, which then leaves nothing behind.
+bool BackupSqliteFile(sqlite3* source, const QString& path, QString* why,
+                      const std::function<bool(int)>& progress = {});
 
 // Removes a database file of this program's own making with its journal and WAL files: a
 // stale journal beside a new file of the same name would be played back into it.

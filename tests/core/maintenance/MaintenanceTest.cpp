@@ -143,6 +143,23 @@ TEST_F(MaintenanceFixture, CopyTitlesOnlyTheRootAndNeverCopiesOntoItself)
     EXPECT_EQ(maintenance::CopyDatabase(s, path).outcome, shell::Outcome::Refused);
     EXPECT_EQ(parts.dialogs.messages.value(0).request.message,
               QStringLiteral("You cannot copy on top of the current database!"));
+
+    // A copy of a few megabytes goes in steps with its progress; Cancel leaves no file.
+    ASSERT_TRUE(s.store.WriteNodeFields(
+        s.outline.item(1)->key(),
+        {{store::Field::NodeDocumentAttributes, QString(3'000'000, QLatin1Char('x'))}}));
+    const QString cancelled = dir.file(QStringLiteral("cancelled.xrd"));
+    parts.dialogs.clear();
+    parts.status.cancelWork = true;
+    EXPECT_EQ(maintenance::CopyDatabase(s, cancelled).outcome, shell::Outcome::Refused);
+    parts.status.cancelWork = false;
+    EXPECT_FALSE(QFile::exists(cancelled));
+    EXPECT_FALSE(QFile::exists(cancelled + QStringLiteral(".part")));
+    EXPECT_TRUE(parts.status.progressWork.contains(QStringLiteral("Copying ...")));
+    EXPECT_EQ(parts.dialogs.messages.value(0).request.message,
+              QStringLiteral("The copy was cancelled; nothing was written."));
+    ASSERT_TRUE(maintenance::CopyDatabase(s, cancelled).done()); // and without Cancel it copies
+    EXPECT_TRUE(QFile::exists(cancelled));
 }
 
 TEST_F(MaintenanceFixture, PropertiesTellPathTimeAndSize)
