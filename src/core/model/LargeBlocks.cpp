@@ -7,11 +7,7 @@
 #include <sys/mman.h>
 #endif
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
-#define __SANITIZE_ADDRESS__ 1
-#endif
-#endif
+#include "ports/Sanitizers.h"
 
 namespace quillmar::outline {
 
@@ -19,7 +15,7 @@ namespace {
 constexpr std::size_t kHugePage = kLargeBlock;
 
 // Under AddressSanitizer every block comes from the checked heap.
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__linux__) && !defined(QUILLMAR_ASAN)
 constexpr bool kMapped = true;
 #else
 constexpr bool kMapped = false;

@@ -1,23 +1,11 @@
 #include "Outline.h"
 
+#include "ports/Sanitizers.h"
+
 #include <QHashFunctions>
 #include <algorithm>
-#include <utility>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
-#define __SANITIZE_ADDRESS__ 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define QUILLMAR_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
-#define QUILLMAR_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
-#else
-#define QUILLMAR_POISON(p, n) ((void)(p), (void)(n))
-#define QUILLMAR_UNPOISON(p, n) ((void)(p), (void)(n))
-#endif
 #include <unordered_map>
+#include <utility>
 
 namespace quillmar::outline {
 

@@ -7,11 +7,7 @@
 #include <unistd.h>
 #endif
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
-#define __SANITIZE_ADDRESS__ 1
-#endif
-#endif
+#include "Sanitizers.h"
 
 namespace quillmar::shell {
 
@@ -23,7 +19,7 @@ const char* const kTunable = "glibc.malloc.hugetlb=1";
 
 void RestartWithHugePageHeap(char** argv)
 {
-#if defined(__linux__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__linux__) && defined(__GLIBC__) && !defined(QUILLMAR_ASAN)
     if (const char* marker = std::getenv(kMarker)) {
         // Restarted: glibc has read the setting; children get the user's environment.
         (void)marker;
