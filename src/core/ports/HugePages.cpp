@@ -1,5 +1,7 @@
 #include "HugePages.h"
 
+#include "Sanitizers.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -7,22 +9,16 @@
 #include <unistd.h>
 #endif
 
-#include "Sanitizers.h"
-
 namespace quillmar::shell {
-
-namespace {
-const char* const kMarker = "QUILLMAR_HEAP_TUNED";    // set for the restarted program
-const char* const kSaved = "QUILLMAR_SAVED_TUNABLES"; // the user's own GLIBC_TUNABLES
-const char* const kTunable = "glibc.malloc.hugetlb=1";
-} // namespace
 
 void RestartWithHugePageHeap(char** argv)
 {
 #if defined(__linux__) && defined(__GLIBC__) && !defined(QUILLMAR_ASAN)
-    if (const char* marker = std::getenv(kMarker)) {
+    const char* const kMarker = "QUILLMAR_HEAP_TUNED";    // set for the restarted program
+    const char* const kSaved = "QUILLMAR_SAVED_TUNABLES"; // the user's own GLIBC_TUNABLES
+    const char* const kTunable = "glibc.malloc.hugetlb=1";
+    if (std::getenv(kMarker)) {
         // Restarted: glibc has read the setting; children get the user's environment.
-        (void)marker;
         if (const char* saved = std::getenv(kSaved))
             setenv("GLIBC_TUNABLES", saved, 1);
         else
