@@ -166,7 +166,17 @@ Loaded LoadBranchData(shell::Session& session, const QString& datafilename, bool
     outline::Relationship relationship = placement.relationship;
     bool genKeys = GenKeys;
     QString lastTopKey; // a file may hold several top nodes: each goes below the one before
+    // Stopping takes every node added so far away again, and no record was written yet.
+    shell::Progress progress(
+        session.status, importing ? QStringLiteral("Importing ...") : QStringLiteral("Pasting ..."),
+        true);
+    qint64 done = 0;
     for (const TransferRow& row : file.rows) {
+        if (!progress.step(done++, qint64(file.rows.size()))) {
+            loaded.cancelled = true;
+            loaded.error = QStringLiteral("cancelled");
+            break;
+        }
         outline::Relationship rowRelationship = relationship;
         const auto parent = newKeys.constFind(row.parentKey);
         if (parent != newKeys.cend())
@@ -342,6 +352,14 @@ shell::Result PasteBranchFromTransferFile(shell::Session& session, int addOption
     const Loaded loaded =
         LoadBranchData(session, session.TransferFileName, session.ImportingBranch && !keepKeys,
                        PlacementFor(session, addOption), session.ImportingBranch);
+    if (loaded.cancelled) {
+        session.messages.inform(
+            QStringLiteral("HandShake"), heading,
+            QStringLiteral("The ") +
+                (session.ImportingBranch ? QStringLiteral("import") : QStringLiteral("paste")) +
+                QStringLiteral(" was cancelled; nothing was changed."));
+        return scope.refused();
+    }
     if (!loaded.PastedTopNode) {
         session.messages.plain(QStringLiteral("Error Loading ") + session.ItemWord +
                                QStringLiteral(" ... ") + loaded.error +

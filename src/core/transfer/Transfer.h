@@ -44,6 +44,7 @@ struct Loaded
     int retyped = 0;             // rows of another type than a branch's, made ordinary branches
     int strayRows = 0;           // rows hanging from outside the branch, placed beside its top
     bool fileUnreadable = false; // the transfer file itself could not be read
+    bool cancelled = false;      // the user stopped it: nothing was added
 };
 
 // Adds the branch in datafilename at placement. GenKeys, or a key already in the outline,

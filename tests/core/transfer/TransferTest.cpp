@@ -76,6 +76,21 @@ TEST_F(TransferFixture, ExportThenImportIntoAnotherDatabaseCarriesTheBranch)
     ASSERT_NE(home, nullptr);
     EXPECT_TRUE(home->key().startsWith(QLatin1Char('K')));
     EXPECT_EQ(home->children(), 2);
+
+    // Cancel on the import's progress: nothing added, nothing stored, and the user is told.
+    const int count = o.outline.count();
+    const QString stored = test::storedTree(o);
+    editing::NodeClick(o, o.outline.item(1));
+    other.status.cancelWork = true;
+    other.dialogs.clear();
+    EXPECT_EQ(transfer::ImportBranch(o, whole, 0).outcome, shell::Outcome::Refused);
+    other.status.cancelWork = false;
+    EXPECT_TRUE(other.status.progressWork.contains(QStringLiteral("Importing ...")));
+    EXPECT_EQ(o.outline.count(), count);
+    EXPECT_EQ(test::storedTree(o), stored);
+    ASSERT_EQ(other.dialogs.messages.size(), 1);
+    EXPECT_EQ(other.dialogs.messages[0].request.message,
+              QStringLiteral("The import was cancelled; nothing was changed."));
 }
 
 // A file written by another program: only the transfer columns, rows out of pre-order where
