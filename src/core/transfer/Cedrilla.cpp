@@ -15,9 +15,9 @@ const QString kCedrilla32 = QStringLiteral("Cedrilla32");
 
 // The rows of the branch: the rich text of each note, or its description when it has none.
 std::vector<CedrillaRow> cedrillaRows(shell::Session& session, const outline::BranchList& branch,
-                                      bool* ok)
+                                      bool* ok, shell::Progress* progress)
 {
-    const std::vector<TransferRow> rows = BranchRows(session, branch, ok);
+    const std::vector<TransferRow> rows = BranchRows(session, branch, ok, true, progress);
     std::vector<CedrillaRow> out;
     out.reserve(rows.size());
     for (const TransferRow& row : rows)
@@ -32,7 +32,19 @@ bool saveBranchInfoCedrilla(shell::Session& session, const outline::BranchList& 
 {
     const shell::BusyPointer busy(session.status);
     bool ok = false;
-    const std::vector<CedrillaRow> rows = cedrillaRows(session, branch, &ok);
+    std::vector<CedrillaRow> rows;
+    {
+        // Reading the records is the long part, and stopping it writes nothing.
+        shell::Progress progress(session.status, QStringLiteral("Exporting ..."), true);
+        rows = cedrillaRows(session, branch, &ok, &progress);
+        if (progress.cancelled()) {
+            session.messages.inform(QStringLiteral("HandShake"),
+                                    QStringLiteral("Exporting Information"),
+                                    QStringLiteral("The export was cancelled; no file was "
+                                                   "written."));
+            return false;
+        }
+    }
     if (!ok)
         return false;
     const QString error = WriteCedrillaFile(

@@ -93,7 +93,18 @@ bool SaveBranchInfo(shell::Session& session, const outline::BranchList& branch,
 {
     const shell::BusyPointer busy(session.status);
     bool ok = false;
-    const std::vector<TransferRow> rows = BranchRows(session, branch, &ok);
+    std::vector<TransferRow> rows;
+    {
+        // Reading the records is the long part, and stopping it writes nothing.
+        shell::Progress progress(session.status, QStringLiteral("Exporting ..."), true);
+        rows = BranchRows(session, branch, &ok, true, &progress);
+        if (progress.cancelled()) {
+            // Exports, copies and moves start here alike.
+            session.messages.inform(kHandShake, session.currentNode->text(),
+                                    QStringLiteral("Cancelled; nothing was written or changed."));
+            return false;
+        }
+    }
     if (!ok)
         return false;
     const QLocale english(QLocale::English);

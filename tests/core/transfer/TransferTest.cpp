@@ -91,6 +91,17 @@ TEST_F(TransferFixture, ExportThenImportIntoAnotherDatabaseCarriesTheBranch)
     ASSERT_EQ(other.dialogs.messages.size(), 1);
     EXPECT_EQ(other.dialogs.messages[0].request.message,
               QStringLiteral("The import was cancelled; nothing was changed."));
+
+    // And on the export's: no file.
+    const QString stopped = dir.file(QStringLiteral("stopped.xrt"));
+    parts.status.cancelWork = true;
+    parts.dialogs.clear();
+    EXPECT_FALSE(transfer::ExportBranch(s, stopped).done());
+    parts.status.cancelWork = false;
+    EXPECT_FALSE(QFile::exists(stopped));
+    ASSERT_EQ(parts.dialogs.messages.size(), 1);
+    EXPECT_EQ(parts.dialogs.messages[0].request.message,
+              QStringLiteral("Cancelled; nothing was written or changed."));
 }
 
 // A file written by another program: only the transfer columns, rows out of pre-order where
