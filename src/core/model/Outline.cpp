@@ -81,7 +81,8 @@ Outline::~Outline() = default;
 namespace {
 size_t keyHash(const QString& key)
 {
-    const size_t h = qHash(key, 0);
+    // Seeded per run, as QHash is: keys come from files, and chosen keys must not collide.
+    const size_t h = qHash(key, QHashSeed::globalSeed());
     return h == 0 ? 1 : h; // 0 marks an empty slot
 }
 } // namespace

@@ -95,19 +95,6 @@ void tellFailure(shell::Session& session, const QString& key, const QString& why
                            QStringLiteral(" ... ") + why);
 }
 
-// Whether the strings hit a branch titled title whose fields hold the strings of mask.
-bool maskHit(const QStringList& strings, bool all, const QString& title, quint64 mask)
-{
-    for (qsizetype k = 0; k < strings.size(); ++k) {
-        const bool found = ContainsUpper(title, strings[k]) || ((mask >> k) & 1u);
-        if (found && !all)
-            return true;
-        if (!found && all)
-            return false;
-    }
-    return all;
-}
-
 // Which candidates are hits, by their position in candidates.
 std::vector<char> matchCandidates(shell::Session& session, const std::vector<Node*>& candidates,
                                   FieldScan* scan, bool* cancelled)
@@ -185,9 +172,14 @@ std::vector<char> matchCandidates(shell::Session& session, const std::vector<Nod
         // The records were read while the outline loaded: only those holding a string are
         // listed; every other candidate is decided by its title.
         for (qsizetype k = 0; k < scan->keys().size(); ++k)
-            if (const int p = candidateOf(scan->keys().at(k)); p >= 0)
-                hits[size_t(p)] =
-                    maskHit(strings, all, candidates[size_t(p)]->text(), scan->masks()[size_t(k)]);
+            if (const int p = candidateOf(scan->keys().at(k)); p >= 0) {
+                // Bit i of the mask: the fields hold strings[i] (a repeated string, its first).
+                const quint64 mask = scan->masks()[size_t(k)];
+                hits[size_t(p)] = TextHit(strings, all, candidates[size_t(p)]->text(),
+                                          [&strings, mask](const QString& s) {
+                                              return ((mask >> strings.indexOf(s)) & 1u) != 0;
+                                          });
+            }
     } else {
         // One pass over the table, in the file's order; each row is matched against the
         // candidate it belongs to, if any.
@@ -223,6 +215,7 @@ FieldScan::FieldScan(const QString& path, const QStringList& strings) : searched
 
 FieldScan::~FieldScan()
 {
+    stop = true; // a command that ended early does not wait for the whole file
     wait();
 }
 
@@ -240,8 +233,8 @@ void FieldScan::run(const QString& path)
         return;
     Statement table(db, QStringLiteral("SELECT ") + kFields + QStringLiteral(" FROM ") +
                             quoteIdentifier(NotesTable()));
-    Statement::Step step;
-    while ((step = table.step()) == Statement::Step::Row) {
+    Statement::Step step = Statement::Step::Error;
+    while (!stop && (step = table.step()) == Statement::Step::Row) {
         RowFields fields(table);
         quint64 mask = 0;
         for (qsizetype k = 0; k < searched.size(); ++k)
@@ -252,7 +245,7 @@ void FieldScan::run(const QString& path)
             held.push_back(mask);
         }
     }
-    ok = step == Statement::Step::Done;
+    ok = !stop && step == Statement::Step::Done;
 }
 
 namespace {

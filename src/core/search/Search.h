@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -51,6 +52,7 @@ private:
     store::RecordKeyList found;
     std::vector<quint64> held;
     bool ok = false;
+    std::atomic<bool> stop{false};
     std::thread worker;
 };
 

@@ -81,17 +81,11 @@ Node* recoveredBranch(shell::Session& session)
     return nullptr;
 }
 
-// FNV-1a over the UTF-16 code units, spread by a final mix.
+// Qt's string hash, seeded per run: record keys come from the file, and keys chosen to collide
+// must not make the check quadratic.
 quint64 KeyHash(const QString& key)
 {
-    quint64 h = 14695981039346656037ull;
-    for (const QChar c : key) {
-        h ^= c.unicode();
-        h *= 1099511628211ull;
-    }
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
+    const quint64 h = qHash(key, QHashSeed::globalSeed());
     return h == 0 ? 1 : h; // 0 marks an empty slot
 }
 
