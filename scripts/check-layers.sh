@@ -8,6 +8,7 @@
 #   features one folder each (database, branches, navigation, passwords, ...); never each other
 #   startup  the start of the program, which opens through the features
 #   history  undo and redo, which replay changes through the features
+#   live     other copies' changes, shown through the features (search, the reload)
 # Usage: scripts/check-layers.sh [source folder]   (default: src/core beside this script)
 set -euo pipefail
 core="${1:-$(dirname "$0")/../src/core}"
@@ -18,7 +19,7 @@ rank_of() {
     store) echo 2 ;;
     session) echo 3 ;;
     database | branches | navigation | passwords | search | transfer | favorites | maintenance | preferences) echo 4 ;;
-    startup | history) echo 5 ;;
+    startup | history | live) echo 5 ;;
     *) echo "" ;;
   esac
 }

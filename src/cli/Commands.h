@@ -19,6 +19,7 @@ void AddTransferVerbs(VerbList& verbs);
 void AddFavoritesVerbs(VerbList& verbs);
 void AddMaintenanceVerbs(VerbList& verbs);
 void AddTrashVerbs(VerbList& verbs);
+void AddWatchVerbs(VerbList& verbs);
 
 class Args;
 struct CliSession;

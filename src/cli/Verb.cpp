@@ -96,6 +96,7 @@ VerbList AllVerbs()
     AddFavoritesVerbs(verbs);
     AddMaintenanceVerbs(verbs);
     AddTrashVerbs(verbs);
+    AddWatchVerbs(verbs);
     // In the order --help has always listed them.
     static const QStringList order = {QStringLiteral("create"),
                                       QStringLiteral("tree"),
@@ -127,7 +128,8 @@ VerbList AllVerbs()
                                       QStringLiteral("link"),
                                       QStringLiteral("info"),
                                       QStringLiteral("compact"),
-                                      QStringLiteral("copy-database")};
+                                      QStringLiteral("copy-database"),
+                                      QStringLiteral("watch")};
     std::stable_sort(verbs.begin(), verbs.end(), [](const auto& a, const auto& b) {
         return order.indexOf(a->name()) < order.indexOf(b->name());
     });

@@ -374,3 +374,48 @@ TEST(SharedFile, ConcurrentDeletesKeepEveryTrashCopyWithTheStoredNote)
     EXPECT_EQ(cli({"note", db, "--at", "Shared ~ Garden ~ Apples"}).out,
               QStringLiteral("saved late\n"));
 }
+
+// watch prints a line for each change another copy makes: time, what, the path (and the former
+// path of a renamed branch).
+TEST_P(SharedDatabase, WatchPrintsEachChangeOfAnotherCopy)
+{
+    TempDir dir;
+    const QString db = makeDatabase(dir, QStringLiteral("watched.xrd"), GetParam());
+    QProcess watch;
+    start(watch, "quillmar-cli", {"watch", db, "--changes", "4"});
+    watch.setReadChannel(QProcess::StandardError); // ready once it says so
+    ASSERT_TRUE(watch.waitForReadyRead(60000));
+    ASSERT_TRUE(watch.readAllStandardError().startsWith("Watching "));
+    watch.setReadChannel(QProcess::StandardOutput);
+    const auto waitForLine = [&watch](int lines) {
+        QElapsedTimer t;
+        t.start();
+        while (watch.bytesAvailable() < 1 ||
+               QString::fromUtf8(watch.peek(1 << 16)).count('\n') < lines) {
+            if (t.elapsed() > 30000 || watch.state() == QProcess::NotRunning)
+                return false;
+            watch.waitForReadyRead(100);
+        }
+        return true;
+    };
+    ASSERT_EQ(cli({"add", db, "--at", "Shared ~ Garden", "--title", "Plums"}).code, 0);
+    ASSERT_TRUE(waitForLine(1));
+    ASSERT_EQ(cli({"rename", db, "--at", "Shared ~ Garden ~ Pears", "--title", "Quinces"}).code, 0);
+    ASSERT_TRUE(waitForLine(2));
+    ASSERT_EQ(cli({"note", db, "--at", "Shared ~ Garden ~ Apples", "--set-text", "juicy"}).code, 0);
+    ASSERT_TRUE(waitForLine(3)) << watch.peek(1 << 16).toStdString();
+    ASSERT_EQ(cli({"delete", db, "--at", "Shared ~ Garden ~ Plums"}).code, 0);
+    const CliRun run = finish(watch);
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << run.out.toStdString();
+    const QStringList expected = {"added\tShared ~ Garden ~ Plums",
+                                  "renamed\tShared ~ Garden ~ Quinces\tShared ~ Garden ~ Pears",
+                                  "note changed\tShared ~ Garden ~ Apples",
+                                  "deleted\tShared ~ Garden ~ Plums"};
+    static const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\t"));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(time.match(lines[i]).hasMatch()) << lines[i].toStdString();
+        EXPECT_EQ(lines[i].mid(9), expected[i]);
+    }
+}

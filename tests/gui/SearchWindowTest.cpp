@@ -46,16 +46,7 @@ QString gardenDatabase(const test::TempDir& dir)
                                {QString(), QStringLiteral("K4"), QStringLiteral("Beds")}});
 }
 
-// Searches for criteria: Ctrl+F, the criteria typed, Search.
-void searchFor(gui::MainWindow& w, const QString& criteria)
-{
-    test::whenModal<gui::SearchCriteriaDialog>(&w, [criteria](gui::SearchCriteriaDialog* d) {
-        d->findChild<QComboBox*>(QStringLiteral("SearchValue"))->lineEdit()->setText(criteria);
-        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdSearch")), Qt::LeftButton);
-    });
-    QApplication::setActiveWindow(&w);
-    QTest::keySequence(&w, QKeySequence(QStringLiteral("Ctrl+F")));
-}
+using test::searchFor;
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "MessageBox.h"
 #include "OutlineModel.h"
 #include "OutlineView.h"
+#include "search/SearchCriteriaDialog.h"
 #include "session/Session.h"
 #include "store/RecordSet.h"
 #include "store/Schema.h"
@@ -13,6 +14,7 @@
 #include "support/TempDir.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -137,6 +139,17 @@ inline void chooseFile(QFileDialog* dialog, const QString& path)
 
 // Answers every message box with the next caption of captions ("OK" once they run out),
 // recording the texts shown. Armed until owner goes.
+// Searches for criteria: Ctrl+F, the criteria typed, Search.
+inline void searchFor(gui::MainWindow& w, const QString& criteria)
+{
+    whenModal<gui::SearchCriteriaDialog>(&w, [criteria](gui::SearchCriteriaDialog* d) {
+        d->findChild<QComboBox*>(QStringLiteral("SearchValue"))->lineEdit()->setText(criteria);
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdSearch")), Qt::LeftButton);
+    });
+    QApplication::setActiveWindow(&w);
+    QTest::keySequence(&w, QKeySequence(QStringLiteral("Ctrl+F")));
+}
+
 struct MessageAnswers
 {
     QObject* owner;

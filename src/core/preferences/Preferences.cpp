@@ -40,6 +40,7 @@ PreferencesForm LoadPreferences(shell::SettingsStore& st)
     form.maxDatabases = st.get(MaximumDatabases);
     form.treeRefresh = st.isOn(RefreshTreeView);
     form.printPreview = st.isOn(ShowPrintPreview);
+    form.showOtherCopiesChanges = st.isOn(ShowOtherCopiesChanges);
     form.spellWhileTyping = st.isOn(SpellCheckWhileTyping);
     form.spellOnCommand = st.isOn(SpellCheckOnCommand);
     return form;
@@ -71,6 +72,7 @@ void ApplyPreferences(shell::Session& session, shell::SettingsStore& st,
     st.setOn(AccessLinearChoice, false);
     st.setOn(SpellCheckWhileTyping, form.spellWhileTyping);
     st.setOn(SpellCheckOnCommand, form.spellOnCommand);
+    st.setOn(ShowOtherCopiesChanges, form.showOtherCopiesChanges);
 }
 
 bool MaxDatabasesLeft(shell::Session& session, const QString& text)

@@ -25,6 +25,7 @@ struct PreferencesForm
     bool spellWhileTyping = true;
     bool spellOnCommand = false;
     bool printPreview = true;
+    bool showOtherCopiesChanges = true;
 };
 
 // The reserved values of the maximum-tabs box: the first is never saved as the maximum, the

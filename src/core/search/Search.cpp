@@ -388,6 +388,9 @@ shell::Result SearchDatabase(shell::Session& session, const SearchRequest& reque
         return scope.refused();
     session.SearchCriteria = request.criteria;
     session.MatchAll = request.matchAll;
+    session.SearchBranchKey =
+        request.branchOnly && session.currentNode ? session.currentNode->key() : QString();
+    session.SearchNarrowed = session.ContentsHoldHits && !request.branchOnly;
     session.SearchStrings = SearchStrings(request.criteria);
     session.HitCount = 0;
     session.OutlineBusy = true;

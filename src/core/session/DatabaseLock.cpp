@@ -16,12 +16,24 @@ using namespace quillmar::store;
 namespace {
 
 constexpr double kStampTolerance = 1e-10;
+
+} // namespace
+
+bool SameStamp(double a, double b)
+{
+    return std::fabs(a - b) <= kStampTolerance;
+}
+
+namespace {
+
 constexpr int kAbandonedAfterPauses = 20;
 // A holder writes a new stamp after this long; waiting copies give up on a holder only after
 // about ten seconds without a change.
 constexpr int kKeepAliveMs = 2000;
 
-double numberOf(const QString& text)
+} // namespace
+
+double StampNumber(const QString& text)
 {
     // A number read from the start of the text; no number reads as 0.
     qsizetype end = 0;
@@ -33,6 +45,8 @@ double numberOf(const QString& text)
     const double value = text.left(end).toDouble(&ok);
     return ok ? value : 0.0;
 }
+
+namespace {
 
 // The lock value: the present moment, its last eight decimals (below a microsecond) replaced
 // by a random tag, so that two holders never write the same text.
@@ -137,8 +151,8 @@ bool GetTreeLockingData(shell::Session& session)
     }
     // A Null stored stamp reads as 0; the lock is read on its own, so a held lock with a
     // damaged stamp is still seen as held.
-    session.StoredTreeStamp = numberOf(st.NodeRS.text(Field::NodeLastModDateTime));
-    session.LockStamp = numberOf(lockedText(session));
+    session.StoredTreeStamp = StampNumber(st.NodeRS.text(Field::NodeLastModDateTime));
+    session.LockStamp = StampNumber(lockedText(session));
     return true;
 }
 
@@ -272,11 +286,10 @@ bool Rejected(shell::Session& session)
         return false;
     // Any stored stamp other than the one this copy loaded or wrote means another copy
     // stored a newer structure; clocks of different computers are never compared.
-    if (std::fabs(session.StoredTreeStamp - session.TreeStamp) <= kStampTolerance)
+    if (SameStamp(session.StoredTreeStamp, session.TreeStamp))
         return false;
-    if (session.RejectedStoredStamp &&
-        std::fabs(session.TreeStamp - *session.RejectedOwnStamp) <= kStampTolerance &&
-        std::fabs(session.StoredTreeStamp - *session.RejectedStoredStamp) <= kStampTolerance)
+    if (session.RejectedStoredStamp && SameStamp(session.TreeStamp, *session.RejectedOwnStamp) &&
+        SameStamp(session.StoredTreeStamp, *session.RejectedStoredStamp))
         return false;
     session.RejectedStoredStamp = session.StoredTreeStamp;
     session.RejectedOwnStamp = session.TreeStamp;

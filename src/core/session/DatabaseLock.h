@@ -10,6 +10,12 @@ class Session;
 
 namespace quillmar::content {
 
+// A stamp field read as a number from the start of its text; no number reads as 0.
+double StampNumber(const QString& text);
+
+// Two stamps are the same moment (within the tolerance every stamp compare uses).
+bool SameStamp(double a, double b);
+
 // Reads the stored tree stamp and the lock stamp (a missing record reads as a free lock and
 // stamp 0: it is made when the lock is first taken). False when the engine failed (told).
 bool GetTreeLockingData(shell::Session& session);

@@ -162,6 +162,8 @@ public:
     std::optional<double> RejectedOwnStamp;
     // How many times Rejected refreshed a stale outline (commands are then to be repeated).
     int StaleRefreshes = 0;
+    // How many times the window showed other copies' changes by itself.
+    int OtherCopiesShown = 0;
 
     // Access control of the open database.
     int AccessLevel = access::Unprotected;
@@ -194,6 +196,10 @@ public:
     bool MatchAll = false;
     int HitCount = 0;
     bool ContentsHoldHits = false;
+    // The last search's scope: the branch it was limited to (empty: the whole outline), and
+    // whether it searched the hits of an earlier one.
+    QString SearchBranchKey;
+    bool SearchNarrowed = false;
     // The window shows the search results pane (its toggle image): commands that would change
     // the outline or the open database are refused meanwhile (RefusedWhileResults).
     bool ResultsPaneShown = false;

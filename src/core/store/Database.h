@@ -90,6 +90,17 @@ public:
     virtual bool reusable() const { return false; }
     // A kept connection still answers (it may have been dropped meanwhile).
     virtual bool alive() { return true; }
+    // A number that changes whenever another connection (another copy of the program) has
+    // committed a change since it was last read; -1 when the engine cannot tell, and the data
+    // must be read to know.
+    virtual long long othersVersion() { return -1; }
+    // Rows this connection has changed since it opened.
+    virtual long long ownChanges() const { return 0; }
+    // The socket on which the server tells of other connections' commits (listening from the
+    // first call on); -1 when the engine tells nothing.
+    virtual int changeSocket() { return -1; }
+    // Reads what arrived on that socket; true when another connection committed a change.
+    virtual bool takeChangeNotices() { return false; }
 
 protected:
     bool fail(const QString& text, int code = 1, bool busy = false)
@@ -159,6 +170,12 @@ public:
     // restoreCache(). Speed-ups only.
     void growCache(qint64 bytes);
     void restoreCache();
+
+    // Other connections' commits and this one's changes (see engine::Connection).
+    long long othersVersion() { return connection ? connection->othersVersion() : -1; }
+    long long ownChanges() const { return connection ? connection->ownChanges() : 0; }
+    int changeSocket() { return connection ? connection->changeSocket() : -1; }
+    bool takeChangeNotices() { return connection && connection->takeChangeNotices(); }
 
     // The SQLite connection of a file database, nullptr on a server.
     sqlite3* handle() const { return connection ? connection->sqliteHandle() : nullptr; }

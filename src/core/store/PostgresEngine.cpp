@@ -325,6 +325,8 @@ private:
             return false;
         }
         connection.lastChanges = std::atoi(PQcmdTuples(got));
+        if (status == PGRES_COMMAND_OK) // rows a query returned are not changes
+            connection.totalChanges += connection.lastChanges;
         result = got;
         row = -1;
         return true;
@@ -351,6 +353,34 @@ bool PostgresConnection::reusable() const
 bool PostgresConnection::alive()
 {
     return run("SELECT 1");
+}
+
+int PostgresConnection::changeSocket()
+{
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        return -1;
+    // A new server session (after a reconnection) listens anew. The notes database's trigger
+    // names its schema in every notice it sends when a writing transaction commits.
+    if (listeningIn != session) {
+        if (!run("LISTEN quillmar_changes"))
+            return -1;
+        listeningIn = session;
+    }
+    return PQsocket(conn);
+}
+
+bool PostgresConnection::takeChangeNotices()
+{
+    if (!conn || listeningIn != session || PQconsumeInput(conn) == 0)
+        return false;
+    bool others = false;
+    const QByteArray own = schema.toUtf8();
+    while (PGnotify* notice = PQnotifies(conn)) {
+        if (notice->be_pid != PQbackendPID(conn) && own == notice->extra)
+            others = true;
+        PQfreemem(notice);
+    }
+    return others;
 }
 
 PostgresConnection::~PostgresConnection()
@@ -475,9 +505,11 @@ bool PostgresConnection::run(const QByteArray& sql)
     PGresult* result = PQexec(conn, sql.constData());
     const ExecStatusType status = PQresultStatus(result);
     const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
-    if (ok)
+    if (ok) {
         lastChanges = std::atoi(PQcmdTuples(result));
-    else
+        if (status == PGRES_COMMAND_OK)
+            totalChanges += lastChanges;
+    } else
         failFrom(result);
     PQclear(result);
     return ok;

@@ -60,6 +60,9 @@ public:
 
     bool reusable() const override;
     bool alive() override;
+    long long ownChanges() const override { return totalChanges; }
+    int changeSocket() override;
+    bool takeChangeNotices() override;
 
 private:
     friend class PostgresStatement;
@@ -82,6 +85,9 @@ private:
     bool writerLock = false;
     long long writerKey = 0;
     int lastChanges = 0;
+    long long totalChanges = 0;
+    // The server session in which LISTEN was sent (0: never).
+    int listeningIn = 0;
     // Prepared statements live in a server session: a new session prepares them again.
     int session = 0;
     int named = 0;

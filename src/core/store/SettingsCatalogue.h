@@ -65,6 +65,9 @@ inline constexpr SettingKey FontItalic{"Main", "FontItalic", "0", C::MinusOne};
 inline constexpr SettingKey FontStrikeThru{"Main", "FontStrikeThru", "0", C::MinusOne};
 inline constexpr SettingKey FontUnderline{"Main", "FontUnderline", "0", C::MinusOne};
 inline constexpr SettingKey FontColor{"Main", "FontColor", "0"};
+// The window shows what other copies change in the open database by itself.
+inline constexpr SettingKey ShowOtherCopiesChanges{"Main", "ShowOtherCopiesChanges", "Yes",
+                                                   C::YesNo};
 // Seconds after the last keystroke before the note saves itself (0: never).
 inline constexpr SettingKey AutoSaveSeconds{"Main", "AutoSaveSeconds", "3"};
 // The outline's font.

@@ -214,6 +214,22 @@ int SqliteConnection::changes() const
     return sqlite3_changes(db);
 }
 
+long long SqliteConnection::othersVersion()
+{
+    // SQLite's own counter: it moves only when another connection commits to the file.
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &stmt, nullptr) != SQLITE_OK)
+        return -1;
+    const long long version = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    return version;
+}
+
+long long SqliteConnection::ownChanges() const
+{
+    return sqlite3_total_changes64(db);
+}
+
 PreparedStatement* SqliteConnection::cachedStatement(const QString& sql)
 {
     if (PreparedStatement* found = cache.value(sql))

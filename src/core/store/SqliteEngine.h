@@ -32,6 +32,8 @@ public:
     bool compact() override;
     bool integrityProblems(QStringList* problems) override;
     sqlite3* sqliteHandle() const override { return db; }
+    long long othersVersion() override;
+    long long ownChanges() const override;
 
     // Records the connection's last error as the failure (busy when the engine says so).
     bool failFromEngine(int rc);

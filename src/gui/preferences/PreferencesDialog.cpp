@@ -103,6 +103,14 @@ PreferencesDialog::PreferencesDialog(const PreferencesForm& form, QWidget* paren
     pr->addWidget(chkPrintPreview);
     layout->addWidget(printing);
 
+    auto* others = new QGroupBox(QStringLiteral("Other Copies On The Same Database"), this);
+    auto* ot = new QVBoxLayout(others);
+    chkShowOtherCopies =
+        new QCheckBox(QStringLiteral("S&how other copies' changes automatically"), others);
+    chkShowOtherCopies->setObjectName(QStringLiteral("chkShowOtherCopies"));
+    ot->addWidget(chkShowOtherCopies);
+    layout->addWidget(others);
+
     auto* save = new QGroupBox(QStringLiteral("Save Your Changes"), this);
     auto* buttons = new QHBoxLayout(save);
     auto* apply = new QPushButton(QStringLiteral("&Apply Settings"), save);
@@ -133,6 +141,7 @@ PreferencesDialog::PreferencesDialog(const PreferencesForm& form, QWidget* paren
             optSpellCheck0->setChecked(false);
     });
     chkPrintPreview->setChecked(form.printPreview);
+    chkShowOtherCopies->setChecked(form.showOtherCopiesChanges);
     // Choosing "last" or "none" empties the chosen path.
     connect(OpenPrev, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
@@ -197,6 +206,7 @@ PreferencesForm PreferencesDialog::form() const
     f.spellWhileTyping = optSpellCheck0->isChecked();
     f.spellOnCommand = optSpellCheck2->isChecked();
     f.printPreview = chkPrintPreview->isChecked();
+    f.showOtherCopiesChanges = chkShowOtherCopies->isChecked();
     return f;
 }
 

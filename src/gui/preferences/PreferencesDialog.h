@@ -42,6 +42,7 @@ private:
     QRadioButton* optSpellCheck0 = nullptr;
     QRadioButton* optSpellCheck2 = nullptr;
     QCheckBox* chkPrintPreview = nullptr;
+    QCheckBox* chkShowOtherCopies = nullptr;
     bool otherWindowActive = false;
 };
 

@@ -5,6 +5,7 @@
 #include "editor/EditorUnit.h"
 #include "favorites/FavoritesUnit.h"
 #include "help/HelpUnit.h"
+#include "live/LiveUnit.h"
 #include "maintenance/MaintenanceUnit.h"
 #include "navigation/NavigationUnit.h"
 #include "preferences/PreferencesUnit.h"
@@ -26,6 +27,7 @@ std::vector<std::unique_ptr<FeatureUnit>> MakeFeatureUnits(const WindowParts& pa
     units.push_back(std::make_unique<MaintenanceUnit>(parts));
     units.push_back(std::make_unique<PreferencesUnit>(parts));
     units.push_back(std::make_unique<HelpUnit>(parts));
+    units.push_back(std::make_unique<LiveUnit>(parts));
     return units;
 }
 

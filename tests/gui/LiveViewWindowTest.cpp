@@ -1,0 +1,238 @@
+// A window left open shows what another copy (quillmar-cli, a process of its own) changes in
+// the same database, by itself, keeping the user's place and never losing typing.
+
+#include "BranchTitleDialog.h"
+#include "MainWindow.h"
+#include "OutlineView.h"
+#include "editor/NoteEditorWidget.h"
+#include "session/Session.h"
+#include "store/SettingsStore.h"
+#include "support/CliRunner.h"
+#include "support/TestServer.h"
+#include "support/WindowTestKit.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+#include <iostream>
+
+using namespace quillmar;
+using test::Engine;
+
+namespace {
+
+// Shared with Garden (Apples, Pears) and Shed; Apples' note is "crisp".
+QString sharedDatabase(const test::TempDir& dir, Engine engine)
+{
+    const QString db =
+        engine == Engine::File ? dir.file(QStringLiteral("shared.xrd")) : test::NewServerLocation();
+    for (const QStringList& args :
+         {QStringList{"create", db, "--title", "Shared"},
+          QStringList{"add", db, "--at", "Shared", "--title", "Garden"},
+          QStringList{"add", db, "--at", "Shared ~ Garden", "--title", "Apples"},
+          QStringList{"add", db, "--at", "Shared ~ Garden", "--title", "Pears"},
+          QStringList{"add", db, "--at", "Shared", "--title", "Shed"},
+          QStringList{"note", db, "--at", "Shared ~ Garden ~ Apples", "--set-text", "crisp"}})
+        EXPECT_EQ(test::cli(args).code, 0) << args.join(QLatin1Char(' ')).toStdString();
+    return db;
+}
+
+QString statusLine(gui::MainWindow& w)
+{
+    return w.findChild<QLabel*>(QStringLiteral("lblTellum"))->text();
+}
+
+// Another copy's command, run to its end.
+void otherCopy(const QStringList& args)
+{
+    const test::CliRun run = test::cli(args);
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+}
+
+// Waits (events running) until shown() holds; reports how long the window took.
+bool waitsFor(const char* what, const std::function<bool()>& shown)
+{
+    QElapsedTimer took;
+    took.start();
+    while (!shown() && took.elapsed() < 15000)
+        QTest::qWait(20);
+    std::cout << "[ shown in ] " << what << ": " << took.elapsed() << " ms\n";
+    return shown();
+}
+
+outline::Node* at(shell::Session& s, const char* path)
+{
+    return s.outline.itemByFullPath(QString::fromUtf8(path));
+}
+
+} // namespace
+
+struct LiveView : ::testing::TestWithParam<Engine>
+{
+    void SetUp() override
+    {
+        if (GetParam() == Engine::Server)
+            QUILLMAR_NEED_SERVER();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, LiveView, ::testing::Values(Engine::File, Engine::Server),
+                         [](const auto& info) { return test::EngineName(info.param); });
+
+// Added, renamed, changed note, deleted: each shows by itself, the current branch and the
+// expanded branches kept, and the status line says what came in.
+TEST_P(LiveView, AnotherCopysChangesShowByThemselvesWithThePlaceKept)
+{
+    test::TempDir dir;
+    const QString db = sharedDatabase(dir, GetParam());
+    test::OpenWindow open(db);
+    gui::MainWindow& w = open.w;
+    shell::Session& s = open.s;
+    ASSERT_TRUE(s.store.DBIsOpen);
+    const QString apples = at(s, "Shared ~ Garden ~ Apples")->key();
+    test::selectBranch(w, apples);
+    s.outline.setExpanded(at(s, "Shared ~ Garden"), true);
+    s.outline.setExpanded(at(s, "Shared ~ Shed"), false);
+    ASSERT_EQ(w.noteEditor()->editor()->toPlainText(), QStringLiteral("crisp"));
+
+    otherCopy({"add", db, "--at", "Shared ~ Garden", "--title", "Plums"});
+    ASSERT_TRUE(waitsFor("added", [&] { return at(s, "Shared ~ Garden ~ Plums") != nullptr; }));
+    EXPECT_EQ(s.currentNode->key(), apples);
+    EXPECT_TRUE(at(s, "Shared ~ Garden")->expanded());
+    EXPECT_TRUE(statusLine(w).contains(QStringLiteral("Updated from another copy at ")))
+        << statusLine(w).toStdString();
+    EXPECT_TRUE(statusLine(w).endsWith(QStringLiteral(": 1 branch added")))
+        << statusLine(w).toStdString();
+
+    otherCopy({"rename", db, "--at", "Shared ~ Garden ~ Pears", "--title", "Quinces"});
+    ASSERT_TRUE(waitsFor("renamed", [&] { return at(s, "Shared ~ Garden ~ Quinces") != nullptr; }));
+    EXPECT_EQ(s.currentNode->key(), apples);
+    EXPECT_TRUE(statusLine(w).endsWith(QStringLiteral(": 1 branch renamed")))
+        << statusLine(w).toStdString();
+
+    otherCopy({"note", db, "--at", "Shared ~ Garden ~ Apples", "--set-text", "juicy"});
+    QTextEdit* editor = w.noteEditor()->editor();
+    ASSERT_TRUE(waitsFor("note", [&] { return editor->toPlainText() == QStringLiteral("juicy"); }));
+    EXPECT_TRUE(statusLine(w).endsWith(QStringLiteral(": 1 note changed")))
+        << statusLine(w).toStdString();
+
+    // The branch shown goes: its parent is shown, and the user is told.
+    otherCopy({"delete", db, "--at", "Shared ~ Garden ~ Apples"});
+    ASSERT_TRUE(waitsFor("deleted", [&] { return s.outline.item(apples) == nullptr; }));
+    ASSERT_NE(s.currentNode, nullptr);
+    EXPECT_EQ(s.currentNode, at(s, "Shared ~ Garden"));
+    EXPECT_TRUE(statusLine(w).contains(
+        QStringLiteral(": 1 branch deleted. 'Apples' was deleted there; the nearest branch left "
+                       "is shown")))
+        << statusLine(w).toStdString();
+    EXPECT_FALSE(at(s, "Shared ~ Shed")->expanded());
+}
+
+// Typing is never lost: nothing reloads while keys come, the typing is saved before the outline
+// is reloaded, and a note another copy saved meanwhile leaves the user's text in the editor
+// until the save asks whose to keep.
+TEST_P(LiveView, TypingIsNeverLostToAReload)
+{
+    test::TempDir dir;
+    const QString db = sharedDatabase(dir, GetParam());
+    test::OpenWindow open(db);
+    gui::MainWindow& w = open.w;
+    shell::Session& s = open.s;
+    const QString apples = at(s, "Shared ~ Garden ~ Apples")->key();
+    test::selectBranch(w, apples);
+    QTextEdit* editor = w.noteEditor()->editor();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral(" and sweet"));
+    ASSERT_TRUE(s.EditsPending);
+
+    // Their note of the same branch: the user's text stays.
+    otherCopy({"note", db, "--at", "Shared ~ Garden ~ Apples", "--set-text", "theirs"});
+    ASSERT_TRUE(
+        waitsFor("kept", [&] { return statusLine(w).contains(QStringLiteral("note changed")); }));
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("crisp and sweet"));
+    EXPECT_TRUE(statusLine(w).contains(QStringLiteral("Your unsaved text stays")));
+
+    // The next save asks; keeping mine writes it.
+    test::MessageAnswers answers{&w, {QStringLiteral("Yes")}, {}};
+    answers.arm();
+    test::selectBranch(w, at(s, "Shared ~ Shed")->key());
+    ASSERT_EQ(answers.seen.size(), 1);
+    EXPECT_EQ(test::cli({"note", db, "--at", "Shared ~ Garden ~ Apples"}).out.trimmed(),
+              QStringLiteral("crisp and sweet"));
+
+    // Typing, then another copy's new branch: the typing is saved first, then shown again.
+    test::selectBranch(w, apples);
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral("!"));
+    otherCopy({"add", db, "--at", "Shared", "--title", "Orchard"});
+    ASSERT_TRUE(
+        waitsFor("saved and reloaded", [&] { return at(s, "Shared ~ Orchard") != nullptr; }));
+    EXPECT_EQ(s.currentNode->key(), apples);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("crisp and sweet!"));
+    EXPECT_EQ(test::cli({"note", db, "--at", "Shared ~ Garden ~ Apples"}).out.trimmed(),
+              QStringLiteral("crisp and sweet!"));
+}
+
+// The window's own changes (a new branch from the Tree menu, a note saved) are never shown as
+// another copy's; with the preference off nothing reloads by itself, and F12 still does.
+TEST_P(LiveView, OwnStoresAreNotNewsAndThePreferenceTurnsItOff)
+{
+    test::TempDir dir;
+    const QString db = sharedDatabase(dir, GetParam());
+    test::OpenWindow open(db);
+    gui::MainWindow& w = open.w;
+    shell::Session& s = open.s;
+    test::selectBranch(w, at(s, "Shared ~ Shed")->key());
+    test::whenModal<gui::BranchTitleDialog>(&w, [](gui::BranchTitleDialog* dialog) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("txtSiteTitle"))
+            ->setText(QStringLiteral("Tools"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    });
+    w.menuAction(QStringLiteral("mTreeNewBranch"))->trigger();
+    ASSERT_NE(at(s, "Shared ~ Shed ~ Tools"), nullptr);
+    QTest::keyClicks(w.noteEditor()->editor(), QStringLiteral("hammer"));
+    QTest::qWait(5000); // the idle save, and several looks
+    EXPECT_FALSE(s.EditsPending);
+    EXPECT_EQ(s.OtherCopiesShown, 0);
+    EXPECT_FALSE(statusLine(w).contains(QStringLiteral("another copy")));
+
+    // Off: another copy's branch is not shown by itself; F12 brings it.
+    w.session().setSetting(shell::Setting::ShowOtherCopiesChanges, QStringLiteral("No"));
+    w.session().notify([](shell::SessionObserver& o) { o.settingsChanged(); });
+    otherCopy({"add", db, "--at", "Shared", "--title", "Barn"});
+    QTest::qWait(3000);
+    EXPECT_EQ(at(s, "Shared ~ Barn"), nullptr);
+    test::MessageAnswers answers{&w, {}, {}};
+    answers.arm();
+    w.menuAction(QStringLiteral("mGetLatestViewOfTree"))->trigger();
+    EXPECT_NE(at(s, "Shared ~ Barn"), nullptr);
+}
+
+// Search results showing when another copy changes the outline: the search runs again on the
+// new outline, and the branch shown stays current.
+TEST(LiveViewSearch, ResultsAreFoundAgainInTheNewOutline)
+{
+    test::TempDir dir;
+    const QString db = sharedDatabase(dir, Engine::File);
+    test::OpenWindow open(db);
+    gui::MainWindow& w = open.w;
+    shell::Session& s = open.s;
+    test::searchFor(w, QStringLiteral("apple"));
+    ASSERT_TRUE(s.ContentsHoldHits);
+    ASSERT_EQ(s.HitCount, 1);
+    const QString apples = at(s, "Shared ~ Garden ~ Apples")->key();
+    EXPECT_EQ(s.currentNode->key(), apples);
+
+    otherCopy({"add", db, "--at", "Shared ~ Shed", "--title", "Apple crates"});
+    ASSERT_TRUE(waitsFor("search again", [&] { return s.HitCount == 2; }))
+        << statusLine(w).toStdString() << " shown " << s.OtherCopiesShown << " hits " << s.HitCount
+        << " crates " << (at(s, "Shared ~ Shed ~ Apple crates") != nullptr);
+    EXPECT_TRUE(s.ContentsHoldHits);
+    EXPECT_EQ(s.currentNode->key(), apples);
+    EXPECT_TRUE(at(s, "Shared ~ Shed")->expanded()); // a hit's parent opens, as a search does
+}
