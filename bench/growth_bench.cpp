@@ -17,6 +17,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -230,6 +232,73 @@ void BM_WindowLeafCommands(benchmark::State& state)
     state.counters["peak_MB"] = peakMB();
 }
 
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Lets the window's events run for ms milliseconds.
+void runEvents(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// An open window left alone: the processor time it takes (its looks at the file for other
+// copies' changes included) over ten seconds, as a percentage of one core.
+void BM_WindowIdle(benchmark::State& state)
+{
+    QTemporaryDir config;
+    const QString copy = freshCopy(state.range(0));
+    gui::MainWindow window(config.path());
+    window.show();
+    window.openDatabase(copy);
+    runEvents(3000); // the first look (and the index it makes on a file that lacks it)
+    double percent = 0;
+    for (auto _ : state) {
+        const double before = cpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        runEvents(10000);
+        const double wall = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(wall);
+        percent = (cpuSeconds() - before) / wall * 100.0;
+    }
+    state.counters["cpu_percent"] = percent;
+}
+
+// Another copy (quillmar-cli, a process) adds a branch: the time from its end until the open
+// window shows the branch by itself, and the reload's share of it.
+void BM_WindowShowsAnotherCopysBranch(benchmark::State& state)
+{
+    QTemporaryDir config;
+    const QString copy = freshCopy(state.range(0));
+    gui::MainWindow window(config.path());
+    window.show();
+    window.openDatabase(copy);
+    runEvents(3000);
+    shell::Session& s = window.session();
+    int round = 0;
+    for (auto _ : state) {
+        const QString title = QStringLiteral("From another copy %1").arg(++round);
+        runChild(cli(), {QStringLiteral("add"), copy, QStringLiteral("--at"), kRoot,
+                         QStringLiteral("--title"), title});
+        QElapsedTimer timer;
+        timer.start();
+        const QString path = kRoot + QStringLiteral(" ~ ") + title;
+        while (!s.outline.itemByFullPath(path) && timer.elapsed() < 60000)
+            runEvents(5);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        if (!s.outline.itemByFullPath(path))
+            state.SkipWithError("the branch was not shown");
+    }
+    state.counters["peak_MB"] = peakMB();
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     b->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -242,6 +311,8 @@ BENCHMARK(BM_CliAdd)->Apply(sizes)->Iterations(3);
 BENCHMARK(BM_CliExportText)->Apply(sizes)->Iterations(3);
 BENCHMARK(BM_WindowOpen)->Apply(sizes)->Iterations(3);
 BENCHMARK(BM_WindowLeafCommands)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_WindowIdle)->Apply(sizes)->Iterations(1);
+BENCHMARK(BM_WindowShowsAnotherCopysBranch)->Apply(sizes)->Iterations(3);
 
 } // namespace
 

@@ -12,7 +12,9 @@
 #include "support/WindowTestKit.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -201,9 +203,21 @@ TEST_P(LiveView, OwnStoresAreNotNewsAndThePreferenceTurnsItOff)
     EXPECT_EQ(s.OtherCopiesShown, 0);
     EXPECT_FALSE(statusLine(w).contains(QStringLiteral("another copy")));
 
-    // Off: another copy's branch is not shown by itself; F12 brings it.
-    w.session().setSetting(shell::Setting::ShowOtherCopiesChanges, QStringLiteral("No"));
-    w.session().notify([](shell::SessionObserver& o) { o.settingsChanged(); });
+    // Off, in the Preferences dialog (on by default): another copy's branch is not shown by
+    // itself; F12 brings it.
+    bool wasOn = false;
+    test::whenModal<QDialog>(&w, [&wasOn](QDialog* d) {
+        auto* box = d->findChild<QCheckBox*>(QStringLiteral("chkShowOtherCopies"));
+        wasOn = box->isChecked();
+        box->setChecked(false);
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("ApplyButton")),
+                          Qt::LeftButton);
+    });
+    w.menuAction(QStringLiteral("mFilePrefs"))->trigger();
+    EXPECT_TRUE(wasOn);
+    EXPECT_EQ(
+        shell::SettingsStore(open.config.path()).main(QStringLiteral("ShowOtherCopiesChanges")),
+        QStringLiteral("No"));
     otherCopy({"add", db, "--at", "Shared", "--title", "Barn"});
     QTest::qWait(3000);
     EXPECT_EQ(at(s, "Shared ~ Barn"), nullptr);

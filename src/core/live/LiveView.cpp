@@ -119,62 +119,79 @@ Found ChangeWatch::look()
 
 namespace {
 
-// Each branch's title and parent's key, and its position among its siblings.
+// The outline as it was before a reload, in index order: each branch's key, title, parent
+// (its place in this list, -1 for the root), position among its siblings and expansion.
 struct Place
 {
+    QString key;
     QString title;
-    QString parent;
+    int parent = -1;
     int row = 0;
+    bool expanded = false;
 };
-using Shape = QHash<QString, Place>;
+using Shape = std::vector<Place>;
 
 Shape shapeOf(const outline::Outline& tree)
 {
     Shape shape;
-    shape.reserve(tree.count());
+    shape.reserve(size_t(tree.count()));
     for (int i = 1; i <= tree.count(); ++i) {
         const Node* node = tree.item(i);
-        shape.insert(node->key(), {node->text(), node->parent() ? node->parent()->key() : QString(),
-                                   node->row()});
+        shape.push_back({node->key(), node->text(),
+                         node->parent() ? node->parent()->index() - 1 : -1, node->row(),
+                         node->expanded()});
     }
     return shape;
 }
 
-QString pathIn(const Shape& shape, const QString& key, const QString& separator)
+QString pathIn(const Shape& shape, int at, const QString& separator)
 {
     QStringList titles;
-    QSet<QString> visited; // a damaged shape never loops
-    for (QString at = key; !at.isEmpty() && !visited.contains(at);) {
-        visited.insert(at);
-        const auto place = shape.find(at);
-        if (place == shape.end())
-            break;
-        titles.prepend(place->title);
-        at = place->parent;
+    // Parents come before their children in index order: the walk always ends.
+    for (int steps = 0; at >= 0 && at < int(shape.size()) && steps <= int(shape.size()); ++steps) {
+        titles.prepend(shape[size_t(at)].title);
+        at = shape[size_t(at)].parent;
     }
     return titles.join(separator);
 }
 
 // Adds the changes of the outline; the keys of branches added, renamed or moved go to changed
-// (their records' stamps moved with the change: no note change of theirs to tell).
+// (their records' stamps moved with the change: no note change of theirs to tell). Linear in
+// the outline's size: keys are looked up in the new outline's own index only.
 void compare(const Shape& before, const outline::Outline& after, Shown* shown,
              QSet<QString>* changed)
 {
     const QString separator = after.pathSeparator();
-    const Shape now = shapeOf(after);
-    for (int i = 1; i <= after.count(); ++i) {
-        const Node* node = after.item(i);
-        const auto was = before.find(node->key());
-        if (was == before.end()) {
-            shown->changes.push_back({Change::Kind::Added, node->fullPath(), {}});
-            changed->insert(node->key());
+    // By the new outline's index: the position each kept branch had (-1: added, moved or
+    // renamed).
+    std::vector<int> rowBefore(size_t(after.count()) + 1, -1);
+    std::vector<char> known(size_t(after.count()) + 1, 0);
+    for (size_t i = 0; i < before.size(); ++i) {
+        const Place& was = before[i];
+        const QString& parentWas = was.parent >= 0 ? before[size_t(was.parent)].key : QString();
+        const Node* node = after.item(was.key);
+        if (!node) {
+            // Only the top of a deleted branch: what went with it is part of that change.
+            if (was.parent < 0 || after.item(parentWas))
+                shown->changes.push_back(
+                    {Change::Kind::Deleted, pathIn(before, int(i), separator), {}});
             continue;
         }
-        const QString parent = node->parent() ? node->parent()->key() : QString();
-        if (was->parent != parent || was->title != node->text()) {
+        known[size_t(node->index())] = 1;
+        const QString parentNow = node->parent() ? node->parent()->key() : QString();
+        if (parentWas != parentNow || was.title != node->text()) {
             shown->changes.push_back(
-                {was->parent != parent ? Change::Kind::Moved : Change::Kind::Renamed,
-                 node->fullPath(), pathIn(before, node->key(), separator)});
+                {parentWas != parentNow ? Change::Kind::Moved : Change::Kind::Renamed,
+                 node->fullPath(), pathIn(before, int(i), separator)});
+            changed->insert(node->key());
+        } else {
+            rowBefore[size_t(node->index())] = was.row;
+        }
+    }
+    for (int i = 1; i <= after.count(); ++i) {
+        const Node* node = after.item(i);
+        if (!known[size_t(i)]) {
+            shown->changes.push_back({Change::Kind::Added, node->fullPath(), {}});
             changed->insert(node->key());
         }
     }
@@ -184,44 +201,30 @@ void compare(const Shape& before, const outline::Outline& after, Shown* shown,
         const Node* parent = after.item(i);
         int lastRow = -1;
         for (const Node* child : parent->childList()) {
-            const auto was = before.find(child->key());
-            if (was == before.end() || was->parent != parent->key() || was->title != child->text())
+            const int row = rowBefore[size_t(child->index())];
+            if (row < 0)
                 continue;
-            if (was->row < lastRow) {
+            if (row < lastRow) {
                 shown->changes.push_back({Change::Kind::Reordered, parent->fullPath(), {}});
                 break;
             }
-            lastRow = was->row;
+            lastRow = row;
         }
     }
-    for (auto it = before.begin(); it != before.end(); ++it) {
-        if (now.contains(it.key()))
-            continue;
-        // Only the top of a deleted branch: what went with it is part of that change.
-        if (before.contains(it->parent) && !now.contains(it->parent))
-            continue;
-        shown->changes.push_back({Change::Kind::Deleted, pathIn(before, it.key(), separator), {}});
-    }
-}
-
-QSet<QString> expandedKeys(const outline::Outline& tree)
-{
-    QSet<QString> keys;
-    for (int i = 1; i <= tree.count(); ++i)
-        if (const Node* node = tree.item(i); node->expanded())
-            keys.insert(node->key());
-    return keys;
 }
 
 // The branches this copy had open stay open; the others stay closed, whatever the other copy
 // stored (its tags tell its own expansion).
-void applyExpansion(outline::Outline& tree, const QSet<QString>& keys)
+void applyExpansion(outline::Outline& tree, const Shape& before)
 {
+    std::vector<char> open(size_t(tree.count()) + 1, 0);
+    for (const Place& was : before)
+        if (was.expanded)
+            if (const Node* node = tree.item(was.key))
+                open[size_t(node->index())] = 1;
     const outline::BulkLoad bulk(tree);
-    for (int i = 1; i <= tree.count(); ++i) {
-        Node* node = tree.item(i);
-        tree.setExpanded(node, keys.contains(node->key()));
-    }
+    for (int i = 1; i <= tree.count(); ++i)
+        tree.setExpanded(tree.item(i), open[size_t(i)] != 0);
 }
 
 // The current branch's key and its ancestors', nearest first.
@@ -302,7 +305,6 @@ Shown ShowChanges(shell::Session& session, const Found& found)
             return shown;
         }
         const Shape before = shapeOf(session.outline);
-        const QSet<QString> expanded = expandedKeys(session.outline);
         const QStringList place = pathKeys(session.currentNode);
         const QString currentTitle = session.currentNode ? session.currentNode->text() : QString();
         const bool hits = session.ContentsHoldHits;
@@ -322,7 +324,7 @@ Shown ShowChanges(shell::Session& session, const Found& found)
             return shown;
         compare(before, session.outline, &shown, &structural);
         tellNotes();
-        applyExpansion(session.outline, expanded);
+        applyExpansion(session.outline, before);
 
         Node* target = nullptr;
         for (const QString& key : place)

@@ -82,12 +82,15 @@ void LiveUnit::follow()
     const QString open = st.DBIsOpen ? st.OpenDBPath : QString();
     if (open != followed) {
         followed = open;
+        pending = {};
         if (!files->files().isEmpty())
             files->removePaths(files->files());
         delete notices;
         if (!open.isEmpty()) {
-            // Once per database: the index of change stamps (and a server's notices).
-            store::PrepareChangeReads(st.NotesDB);
+            // Once per database: the index of change stamps (and a server's notices); a Reader
+            // changes nothing in the file, not even that.
+            if (session().AccessLevel > access::Reader)
+                store::PrepareChangeReads(st.NotesDB);
             watch.restart();
         }
     }
@@ -113,8 +116,8 @@ void LiveUnit::follow()
 
 bool LiveUnit::userBusy() const
 {
-    return QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
-           QGuiApplication::mouseButtons() != Qt::NoButton ||
+    return parts.commands.running() || QApplication::activeModalWidget() ||
+           QApplication::activePopupWidget() || QGuiApplication::mouseButtons() != Qt::NoButton ||
            sinceInput.elapsed() < kQuietAfterInputMs || parts.status.working() ||
            session().OutlineBusy;
 }

@@ -192,7 +192,9 @@ void CommandTable::run(size_t index)
         return;
     if (commands[index].refusedWhileResults && resultsGuard && resultsGuard())
         return;
+    ++depth;
     command();
+    --depth;
     refresh();
 }
 

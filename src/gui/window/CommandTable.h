@@ -90,6 +90,8 @@ public:
 
     // Applies every command's enabled rule, checked state and caption.
     void refresh();
+    // A command is running (it may be letting events run while it works).
+    bool running() const { return depth > 0; }
     // Actions the access level's control set disables, whatever their rules say.
     void setLevelDisabled(const QSet<QAction*>& actions);
     bool isLevelDisabled(QAction* action) const { return levelDisabled.contains(action); }
@@ -120,6 +122,7 @@ private:
         size_t command = 0;
     };
     void run(size_t index);
+    int depth = 0;
     std::vector<Entry> entries;
     std::vector<Command> commands;
     std::map<QString, QMenu*> menus;
