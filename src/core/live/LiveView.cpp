@@ -96,21 +96,28 @@ Found ChangeWatch::look()
     // A newer outline: the stored tree stamp is not the one this copy loaded or stored last.
     bool present = false;
     QString stamp;
-    if (!store::ReadRecordStamp(db, store::SpecialKey::DocsTreeLocking, &present, &stamp))
+    if (!store::ReadRecordStamp(db, store::SpecialKey::DocsTreeLocking, &present, &stamp)) {
+        othersVersion = -2; // read again at the next look
         return found;
+    }
     const double stored = present ? content::StampNumber(stamp) : 0.0;
     found.outline = present && !content::SameStamp(stored, session.TreeStamp);
     // Notes saved since the last look; when this copy wrote too, whose they are cannot be told
     // apart, and they count as seen (the note shown is checked exactly below).
     readNotes(!ownWrote, &found.notes);
-    // The note shown: its record's stamp and text against what this copy loaded or saved.
+    // The note shown: its record's stamp, then (once per new stamp) its text, against what
+    // this copy loaded or saved.
     Node* current = session.currentNode;
     if (current && session.NoteLoaded && session.LoadedNoteKey == current->key()) {
-        QString rich;
         bool exists = false;
-        if (store::ReadRecordStamp(db, current->key(), &exists, &stamp, &rich) && exists &&
-            stamp != session.LoadedNoteStamp && rich != session.LoadedNoteText)
-            found.currentNote = true;
+        if (store::ReadRecordStamp(db, current->key(), &exists, &stamp) && exists &&
+            stamp != session.LoadedNoteStamp && stamp != checkedStamp) {
+            QString rich;
+            if (store::ReadRecordStamp(db, current->key(), &exists, &stamp, &rich) && exists) {
+                checkedStamp = stamp;
+                found.currentNote = rich != session.LoadedNoteText;
+            }
+        }
     }
     if (found.currentNote && !found.notes.contains(current->key()))
         found.notes << current->key();

@@ -50,6 +50,8 @@ private:
     // Change stamps above floor are new since the start; seen holds those already known.
     QString floor;
     QHash<QString, QString> seen;
+    // The stamp of the shown note's record whose text was last compared.
+    QString checkedStamp;
 };
 
 // One change another copy made, as the user sees it.
