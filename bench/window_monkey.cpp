@@ -4,7 +4,8 @@
 // on others, undoes and redoes, sends the window to the tray and back, and answers every
 // dialog at random, for N seconds (default 600). --writer has quillmar-cli (beside it) add
 // branches to the file meanwhile, so that the window keeps finding its outline stale and
-// reloading it. A memory fault ends it under the sanitizer; otherwise it prints what it did.
+// reloading it, or (in its pauses) showing it by itself. A memory fault ends it under the
+// sanitizer; otherwise it prints what it did.
 
 #include "MainWindow.h"
 #include "MessageBox.h"
@@ -101,9 +102,17 @@ int main(int argc, char** argv)
     auto* model = qobject_cast<gui::OutlineModel*>(w.tree()->model());
 
     std::map<QString, int> done;
+    QTimer acting;
     const auto act = [&] {
         if (QApplication::activeModalWidget())
             return;
+        // Now and then the user pauses: the window shows other copies' changes meanwhile.
+        if (rng() % 150 == 0) {
+            acting.stop();
+            QTimer::singleShot(1500 + int(rng() % 1500), &w, [&acting] { acting.start(3); });
+            ++done["pause"];
+            return;
+        }
         QApplication::setActiveWindow(&w);
         const int count = s.outline.count();
         outline::Node* any = count > 0 ? s.outline.item(1 + int(rng() % unsigned(count))) : nullptr;
@@ -198,7 +207,6 @@ int main(int argc, char** argv)
             answer(modal, rng);
     });
     answering.start(5);
-    QTimer acting;
     QObject::connect(&acting, &QTimer::timeout, act);
     acting.start(3);
     // Another copy writing the file now and then.
@@ -228,7 +236,8 @@ int main(int argc, char** argv)
     const int code = QApplication::exec();
     for (const auto& [what, times] : done)
         std::printf("%-16s %d\n", what.toUtf8().constData(), times);
-    std::printf("writes by another copy: %d\n", writes);
+    std::printf("writes by another copy: %d, shown by the window itself %d times\n", writes,
+                s.OtherCopiesShown);
     std::printf("outline: %d branches after %lld s\n", s.outline.count(), clock.elapsed() / 1000);
     return code;
 }
