@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -103,8 +104,10 @@ int main(int argc, char** argv)
 
     std::map<QString, int> done;
     QTimer acting;
+    auto* bar = w.findChild<QProgressBar*>(QStringLiteral("barProgress"));
     const auto act = [&] {
-        if (QApplication::activeModalWidget())
+        // A user can do nothing while long work shows its bar (the window takes no input then).
+        if (QApplication::activeModalWidget() || (bar && bar->isVisibleTo(&w)))
             return;
         // Now and then the user pauses: the window shows other copies' changes meanwhile.
         if (rng() % 150 == 0) {

@@ -147,6 +147,7 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent, startup::
 
     table = new CommandTable(this);
     table->hasOutline = [this] { return sessionPtr->outline.count() > 0; };
+    table->workGuard = [this] { return statusDisplay->working(); };
     const WindowParts parts{this,  *sessionPtr, *settings,    *dialogs, *statusDisplay, *table,
                             model, Tree,        editorWidget, Contents, DBTabs};
     units = MakeFeatureUnits(parts);

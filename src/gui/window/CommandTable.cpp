@@ -192,6 +192,8 @@ void CommandTable::run(size_t index)
         return;
     if (commands[index].refusedWhileResults && resultsGuard && resultsGuard())
         return;
+    if (workGuard && workGuard())
+        return;
     ++depth;
     command();
     --depth;

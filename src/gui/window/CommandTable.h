@@ -103,6 +103,9 @@ public:
     // Asked before a command refused while the results panel shows runs, whatever its road:
     // true when it is refused (the user was told).
     std::function<bool()> resultsGuard;
+    // Long work runs (it lets events run while it works): no command starts meanwhile, by any
+    // road, so that nothing rebuilds what the work is walking.
+    std::function<bool()> workGuard;
 
     // Runs a command as its toolbar image does.
     void click(Image image);
