@@ -193,16 +193,25 @@ void BM_WindowOpen(benchmark::State& state)
     state.counters["peak_MB"] = peakMB();
 }
 
+// The real window, shown, with a fresh copy of the generated database open.
+struct WindowOnCopy
+{
+    explicit WindowOnCopy(long long branches) : copy(freshCopy(branches)), window(config.path())
+    {
+        window.show();
+        window.openDatabase(copy);
+    }
+    QTemporaryDir config;
+    QString copy;
+    gui::MainWindow window;
+};
+
 // A leaf's add, rename and delete in the open window, each with its store.
 void BM_WindowLeafCommands(benchmark::State& state)
 {
-    QTemporaryDir config;
-    const QString copy = freshCopy(state.range(0));
-    gui::MainWindow window(config.path());
-    window.show();
-    window.openDatabase(copy);
+    WindowOnCopy open(state.range(0));
     QApplication::processEvents();
-    shell::Session& s = window.session();
+    shell::Session& s = open.window.session();
     double add = 0, rename = 0, remove = 0;
     int rounds = 0;
     for (auto _ : state) {
@@ -252,11 +261,7 @@ void runEvents(int ms)
 // copies' changes included) over ten seconds, as a percentage of one core.
 void BM_WindowIdle(benchmark::State& state)
 {
-    QTemporaryDir config;
-    const QString copy = freshCopy(state.range(0));
-    gui::MainWindow window(config.path());
-    window.show();
-    window.openDatabase(copy);
+    const WindowOnCopy open(state.range(0));
     runEvents(3000); // the first look (and the index it makes on a file that lacks it)
     double percent = 0;
     for (auto _ : state) {
@@ -275,17 +280,13 @@ void BM_WindowIdle(benchmark::State& state)
 // window shows the branch by itself, and the reload's share of it.
 void BM_WindowShowsAnotherCopysBranch(benchmark::State& state)
 {
-    QTemporaryDir config;
-    const QString copy = freshCopy(state.range(0));
-    gui::MainWindow window(config.path());
-    window.show();
-    window.openDatabase(copy);
+    WindowOnCopy open(state.range(0));
     runEvents(3000);
-    shell::Session& s = window.session();
+    shell::Session& s = open.window.session();
     int round = 0;
     for (auto _ : state) {
         const QString title = QStringLiteral("From another copy %1").arg(++round);
-        runChild(cli(), {QStringLiteral("add"), copy, QStringLiteral("--at"), kRoot,
+        runChild(cli(), {QStringLiteral("add"), open.copy, QStringLiteral("--at"), kRoot,
                          QStringLiteral("--title"), title});
         QElapsedTimer timer;
         timer.start();
