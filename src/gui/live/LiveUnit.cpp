@@ -164,7 +164,7 @@ void LiveUnit::show()
     }
     sincePostponed.invalidate();
     pending = {};
-    // The reload's own reads and the lock mark it cleared are not another copy's news.
+    // What showing them wrote (the user's typing, saved before the reload) is not news.
     watch.look();
     if (shown.reloaded)
         bar->setValue(scrolled);
