@@ -71,7 +71,11 @@ shell::Result GlobalReplace(shell::Session& session, const QString& find, const 
         return scope.refused();
     }
     NotesStore& st = session.store;
+    // Each note is written as it is replaced: a bar, but no Cancel halfway.
+    shell::Progress progress(session.status, QStringLiteral("Replacing ..."));
+    qint64 done = 0;
     for (const auto& entry : std::as_const(session.Contents)) {
+        progress.step(done++, session.Contents.size());
         const outline::Node* node = session.outline.item(entry.index);
         if (!node)
             continue;
