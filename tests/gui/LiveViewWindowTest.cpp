@@ -22,6 +22,7 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <memory>
 
 using namespace quillmar;
 using test::Engine;
@@ -74,13 +75,19 @@ outline::Node* at(shell::Session& s, const char* path)
 
 } // namespace
 
+// The shared database on the engine, open in a window.
 struct LiveView : ::testing::TestWithParam<Engine>
 {
     void SetUp() override
     {
         if (GetParam() == Engine::Server)
             QUILLMAR_NEED_SERVER();
+        db = sharedDatabase(dir, GetParam());
+        open = std::make_unique<test::OpenWindow>(db);
     }
+    test::TempDir dir;
+    QString db;
+    std::unique_ptr<test::OpenWindow> open;
 };
 
 INSTANTIATE_TEST_SUITE_P(Engines, LiveView, ::testing::Values(Engine::File, Engine::Server),
@@ -90,11 +97,8 @@ INSTANTIATE_TEST_SUITE_P(Engines, LiveView, ::testing::Values(Engine::File, Engi
 // expanded branches kept, and the status line says what came in.
 TEST_P(LiveView, AnotherCopysChangesShowByThemselvesWithThePlaceKept)
 {
-    test::TempDir dir;
-    const QString db = sharedDatabase(dir, GetParam());
-    test::OpenWindow open(db);
-    gui::MainWindow& w = open.w;
-    shell::Session& s = open.s;
+    gui::MainWindow& w = open->w;
+    shell::Session& s = open->s;
     ASSERT_TRUE(s.store.DBIsOpen);
     const QString apples = at(s, "Shared ~ Garden ~ Apples")->key();
     test::selectBranch(w, apples);
@@ -140,11 +144,8 @@ TEST_P(LiveView, AnotherCopysChangesShowByThemselvesWithThePlaceKept)
 // until the save asks whose to keep.
 TEST_P(LiveView, TypingIsNeverLostToAReload)
 {
-    test::TempDir dir;
-    const QString db = sharedDatabase(dir, GetParam());
-    test::OpenWindow open(db);
-    gui::MainWindow& w = open.w;
-    shell::Session& s = open.s;
+    gui::MainWindow& w = open->w;
+    shell::Session& s = open->s;
     const QString apples = at(s, "Shared ~ Garden ~ Apples")->key();
     test::selectBranch(w, apples);
     QTextEdit* editor = w.noteEditor()->editor();
@@ -184,11 +185,8 @@ TEST_P(LiveView, TypingIsNeverLostToAReload)
 // another copy's; with the preference off nothing reloads by itself, and F12 still does.
 TEST_P(LiveView, OwnStoresAreNotNewsAndThePreferenceTurnsItOff)
 {
-    test::TempDir dir;
-    const QString db = sharedDatabase(dir, GetParam());
-    test::OpenWindow open(db);
-    gui::MainWindow& w = open.w;
-    shell::Session& s = open.s;
+    gui::MainWindow& w = open->w;
+    shell::Session& s = open->s;
     test::selectBranch(w, at(s, "Shared ~ Shed")->key());
     test::whenModal<gui::BranchTitleDialog>(&w, [](gui::BranchTitleDialog* dialog) {
         dialog->findChild<QLineEdit*>(QStringLiteral("txtSiteTitle"))
@@ -216,7 +214,7 @@ TEST_P(LiveView, OwnStoresAreNotNewsAndThePreferenceTurnsItOff)
     w.menuAction(QStringLiteral("mFilePrefs"))->trigger();
     EXPECT_TRUE(wasOn);
     EXPECT_EQ(
-        shell::SettingsStore(open.config.path()).main(QStringLiteral("ShowOtherCopiesChanges")),
+        shell::SettingsStore(open->config.path()).main(QStringLiteral("ShowOtherCopiesChanges")),
         QStringLiteral("No"));
     otherCopy({"add", db, "--at", "Shared", "--title", "Barn"});
     QTest::qWait(3000);

@@ -17,6 +17,23 @@ namespace quillmar::live {
 
 using outline::Node;
 
+namespace {
+
+// Whether another copy stored a newer outline than the one shown: the stored tree stamp is not
+// the one this copy loaded or stored last (the stale-view rule). False when it cannot be read.
+bool readOutlineNewer(shell::Session& session, bool* newer)
+{
+    bool present = false;
+    QString stamp;
+    if (!store::ReadRecordStamp(session.store.NotesDB, store::SpecialKey::DocsTreeLocking, &present,
+                                &stamp))
+        return false;
+    *newer = present && !content::SameStamp(content::StampNumber(stamp), session.TreeStamp);
+    return true;
+}
+
+} // namespace
+
 void Found::merge(const Found& later)
 {
     outline = outline || later.outline;
@@ -93,15 +110,10 @@ Found ChangeWatch::look()
             readNotes(false, nullptr);
         return found;
     }
-    // A newer outline: the stored tree stamp is not the one this copy loaded or stored last.
-    bool present = false;
-    QString stamp;
-    if (!store::ReadRecordStamp(db, store::SpecialKey::DocsTreeLocking, &present, &stamp)) {
+    if (!readOutlineNewer(session, &found.outline)) {
         othersVersion = -2; // read again at the next look
         return found;
     }
-    const double stored = present ? content::StampNumber(stamp) : 0.0;
-    found.outline = present && !content::SameStamp(stored, session.TreeStamp);
     // Notes saved since the last look; when this copy wrote too, whose they are cannot be told
     // apart, and they count as seen (the note shown is checked exactly below).
     readNotes(!ownWrote, &found.notes);
@@ -110,6 +122,7 @@ Found ChangeWatch::look()
     Node* current = session.currentNode;
     if (current && session.NoteLoaded && session.LoadedNoteKey == current->key()) {
         bool exists = false;
+        QString stamp;
         if (store::ReadRecordStamp(db, current->key(), &exists, &stamp) && exists &&
             stamp != session.LoadedNoteStamp && stamp != checkedStamp) {
             QString rich;
@@ -265,17 +278,6 @@ void rerunSearch(shell::Session& session, const QString& criteria, bool matchAll
     search::SearchDatabase(session, {criteria, matchAll, scope != nullptr});
 }
 
-// Another copy's outline is still the stored one (a command of this copy may have met it
-// first and reloaded already).
-bool outlineStillNewer(shell::Session& session)
-{
-    bool present = false;
-    QString stamp;
-    return store::ReadRecordStamp(session.store.NotesDB, store::SpecialKey::DocsTreeLocking,
-                                  &present, &stamp) &&
-           present && !content::SameStamp(content::StampNumber(stamp), session.TreeStamp);
-}
-
 QString counted(int count, const QString& one, const QString& many, const QString& what)
 {
     return QLocale(QLocale::English).toString(count) + QLatin1Char(' ') +
@@ -298,7 +300,9 @@ Shown ShowChanges(shell::Session& session, const Found& found)
                 shown.changes.push_back({Change::Kind::Note, node->fullPath(), {}});
     };
 
-    if (found.outline && outlineStillNewer(session)) {
+    // Read again: a command of this copy may have met the newer outline first and reloaded.
+    bool newer = false;
+    if (found.outline && readOutlineNewer(session, &newer) && newer) {
         // Structure changes of this copy not yet stored would be lost by a reload; the outline
         // is shown once they are (a store of this copy meets the newer outline first).
         if (session.TreeChangeCount > 0) {

@@ -217,11 +217,11 @@ int SqliteConnection::changes() const
 long long SqliteConnection::othersVersion()
 {
     // SQLite's own counter: it moves only when another connection commits to the file.
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &stmt, nullptr) != SQLITE_OK)
+    PreparedStatement* stmt = cachedStatement(QStringLiteral("PRAGMA data_version"));
+    if (!stmt)
         return -1;
-    const long long version = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
-    sqlite3_finalize(stmt);
+    const long long version = stmt->step() == Step::Row ? stmt->integer(0) : -1;
+    stmt->reset();
     return version;
 }
 
