@@ -9,6 +9,7 @@
 #   startup  the start of the program, which opens through the features
 #   history  undo and redo, which replay changes through the features
 #   live     other copies' changes, shown through the features (search, the reload)
+#   imports  notes of other programs, brought in through the features (transfer, favorites)
 # Usage: scripts/check-layers.sh [source folder]   (default: src/core beside this script)
 set -euo pipefail
 core="${1:-$(dirname "$0")/../src/core}"
@@ -19,7 +20,7 @@ rank_of() {
     store) echo 2 ;;
     session) echo 3 ;;
     database | branches | navigation | passwords | search | transfer | favorites | maintenance | preferences) echo 4 ;;
-    startup | history | live) echo 5 ;;
+    startup | history | live | imports) echo 5 ;;
     *) echo "" ;;
   esac
 }

@@ -1,10 +1,12 @@
 // export, import, move, copy, export-cedrilla and export-text: branches in and out of a
 // database and within it; export-opml, import-opml, export-markdown, import-markdown and
-// export-html: outlines other programs read and write.
+// export-html: outlines other programs read and write; import-cherrytree and
+// import-markdown-folder: notes other programs keep.
 
 #include "CliSession.h"
 #include "Commands.h"
 #include "Verb.h"
+#include "imports/ImportNotes.h"
 
 #include "session/AddBranch.h"
 #include "transfer/Cedrilla.h"
@@ -182,6 +184,32 @@ void AddTransferVerbs(VerbList& verbs)
         QList<Option>{atOption(QStringLiteral("where the outline goes")), from} +
             placementOptions(QStringLiteral("the branch at PATH")),
         importFrom(transfer::OutlineFormat::Markdown), true));
+    const auto importOther = [](transfer::OtherFormat format) {
+        return [format](shell::Session& s, const Args& a) {
+            return imports::ImportNotes(s, a.value(QStringLiteral("--from")), addOptionOf(a),
+                                        format);
+        };
+    };
+    verbs.push_back(std::make_unique<BranchVerb>(
+        QStringLiteral("import-cherrytree"),
+        QStringLiteral("FILE --at PATH --from DOC.ctb|DOC.ctd [--below|--above]"),
+        QStringLiteral("bring a CherryTree document in as one branch, inside the branch at PATH "
+                       "(or just below or above it)"),
+        QList<Option>{atOption(QStringLiteral("where the document goes")),
+                      {QStringLiteral("from"), QStringLiteral("DOC"),
+                       QStringLiteral("the CherryTree document (.ctb or .ctd)"), true}} +
+            placementOptions(QStringLiteral("the branch at PATH")),
+        importOther(transfer::OtherFormat::CherryTreeSqlite), true));
+    verbs.push_back(std::make_unique<BranchVerb>(
+        QStringLiteral("import-markdown-folder"),
+        QStringLiteral("FILE --at PATH --from DIR [--below|--above]"),
+        QStringLiteral("bring a folder of Markdown files in as one branch, a branch per file and "
+                       "folder, inside the branch at PATH (or just below or above it)"),
+        QList<Option>{atOption(QStringLiteral("where the folder goes")),
+                      {QStringLiteral("from"), QStringLiteral("DIR"),
+                       QStringLiteral("the folder of Markdown files"), true}} +
+            placementOptions(QStringLiteral("the branch at PATH")),
+        importOther(transfer::OtherFormat::MarkdownFolder), true));
     verbs.push_back(std::make_unique<BranchVerb>(
         QStringLiteral("export-html"), QStringLiteral("FILE --at PATH --to OUT.html"),
         QStringLiteral("write the branch at PATH as one web page with a table of contents"),

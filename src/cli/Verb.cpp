@@ -123,6 +123,8 @@ VerbList AllVerbs()
                                       QStringLiteral("import-opml"),
                                       QStringLiteral("export-markdown"),
                                       QStringLiteral("import-markdown"),
+                                      QStringLiteral("import-cherrytree"),
+                                      QStringLiteral("import-markdown-folder"),
                                       QStringLiteral("export-html"),
                                       QStringLiteral("favorites"),
                                       QStringLiteral("link"),

@@ -9,6 +9,7 @@
 #include "ports/Product.h"
 #include "search/ReplaceDialog.h"
 #include "search/SearchCriteriaDialog.h"
+#include "transfer/ImportSourceDialog.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -55,6 +56,11 @@ QString QtDialogs::chooseOpenFile(const shell::FileChoice& choice)
     if (choice.offerServer) {
         OpenDatabaseDialog dialog(choice, OpenDatabaseDialog::Purpose::Open, owner);
         return dialog.exec() == QDialog::Accepted ? dialog.chosen() : QString();
+    }
+    if (choice.fileOrFolder) {
+        ImportSourceDialog dialog(choice, owner);
+        dialog.exec();
+        return dialog.chosen();
     }
     QFileDialog dialog(owner, choice.title, choice.startFolder, choice.filter);
     dialog.setObjectName(QStringLiteral("OpenFileDialog"));

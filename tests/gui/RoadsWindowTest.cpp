@@ -205,12 +205,12 @@ TEST(RoadsWindow, EveryRoadRefusesTheSameWhileSearchResultsShow)
     const QString current = s.currentNode->key();
 
     const QList<Road> roads = roadsTo(
-        w, {"mFileOptions0",    "mFileOptions1",     "mFileOptions2",      "mFileOptions3",
-            "mFileOptions9",    "mTreeSearchBranch", "mTreeNewBranch",     "mTreeEditRename",
-            "mTreeDelete",      "mTreeSorted",       "mTreeExpand",        "mTreeCollapse",
-            "mTreeUpOneLevel",  "mTreeMoveUp",       "mTreeMoveDown",      "mTreeMoveOut",
-            "mTreeMoveIn",      "mTreeImportBranch", "mTreeImportOutline", "mTreeRestoreDeleted",
-            "mEditorSpellcheck"},
+        w, {"mFileOptions0",       "mFileOptions1",     "mFileOptions2",      "mFileOptions3",
+            "mFileOptions9",       "mTreeSearchBranch", "mTreeNewBranch",     "mTreeEditRename",
+            "mTreeDelete",         "mTreeSorted",       "mTreeExpand",        "mTreeCollapse",
+            "mTreeUpOneLevel",     "mTreeMoveUp",       "mTreeMoveDown",      "mTreeMoveOut",
+            "mTreeMoveIn",         "mTreeImportBranch", "mTreeImportOutline", "mFileImportNotes",
+            "mTreeRestoreDeleted", "mEditorSpellcheck"},
         {0, 1, 5, 25, 26, 27, 28, 30, 31, 37, 44},
         {{"Ctrl+O", "mFileOptions0"},
          {"Ctrl+N", "mFileOptions3"},
@@ -407,7 +407,7 @@ TEST(RoadsWindow, EveryRoadRefusesTheSameToAReader)
         w,
         {"mTreeNewBranch", "mTreeEditRename", "mTreeDelete", "mTreeSorted", "mTreeMoveUp",
          "mTreeMoveDown", "mTreeMoveOut", "mTreeMoveIn", "mTreeImportBranch", "mTreeImportOutline",
-         "mTreeRestoreDeleted", "mTreeAddToAccessList", "mFilePasswords"},
+         "mFileImportNotes", "mTreeRestoreDeleted", "mTreeAddToAccessList", "mFilePasswords"},
         {0, 25, 31, 37}, {{"F2", "mTreeEditRename"}});
     const QString refusal = QStringLiteral("Your Access Level Prohibits The Use Of This Function!");
     for (const Road& road : roads) {
@@ -439,8 +439,9 @@ TEST(RoadsWindow, EveryRoadDoesNothingWithTheDatabaseClosed)
         roadsTo(w,
                 {"mTreeNewBranch", "mTreeEditRename", "mTreeDelete", "mTreeSorted", "mTreeExpand",
                  "mTreeCollapse", "mTreeUpOneLevel", "mTreeMoveUp", "mTreeMoveDown", "mTreeMoveOut",
-                 "mTreeMoveIn", "mTreeImportBranch", "mTreeImportOutline", "mTreeRestoreDeleted",
-                 "mTreeAddToAccessList", "mFileOptions1", "mFileOptions2", "mFileOptions9"},
+                 "mTreeMoveIn", "mTreeImportBranch", "mTreeImportOutline", "mFileImportNotes",
+                 "mTreeRestoreDeleted", "mTreeAddToAccessList", "mFileOptions1", "mFileOptions2",
+                 "mFileOptions9"},
                 {0, 1, 5, 25, 27, 31, 37, 44}, {{"F2", "mTreeEditRename"}});
     for (const Road& road : roads) {
         answers.seen.clear();
@@ -483,12 +484,13 @@ TEST(RoadsWindow, EveryRoadRefusesTheSameOnAReadOnlyFile)
         test::selectBranch(w, QStringLiteral("K21000000"));
         test::MessageAnswers answers{&w, {}, {}};
         answers.arm();
-        const QList<Road> roads = roadsTo(
-            w,
-            {"mTreeNewBranch", "mTreeEditRename", "mTreeDelete", "mTreeSorted", "mTreeMoveUp",
-             "mTreeMoveDown", "mTreeMoveOut", "mTreeMoveIn", "mTreeImportBranch",
-             "mTreeImportOutline", "mTreeRestoreDeleted", "mTreeAddToAccessList"},
-            {0, 25, 31, 37}, {{"F2", "mTreeEditRename"}});
+        const QList<Road> roads =
+            roadsTo(w,
+                    {"mTreeNewBranch", "mTreeEditRename", "mTreeDelete", "mTreeSorted",
+                     "mTreeMoveUp", "mTreeMoveDown", "mTreeMoveOut", "mTreeMoveIn",
+                     "mTreeImportBranch", "mTreeImportOutline", "mFileImportNotes",
+                     "mTreeRestoreDeleted", "mTreeAddToAccessList"},
+                    {0, 25, 31, 37}, {{"F2", "mTreeEditRename"}});
         const QString refusal = QStringLiteral(
             "This database is read-only ... it can be read, searched and exported, but nothing "
             "in it can be changed.");

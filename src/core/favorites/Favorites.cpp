@@ -118,6 +118,18 @@ shell::Result AddToFavorites(shell::Session& session)
     return scope.done();
 }
 
+bool AddBranchQuietly(shell::Session& session, const QString& key)
+{
+    const outline::Node* node = session.outline.item(key);
+    Favorite existing;
+    if (!node || !session.store.DBIsOpen || session.store.ReadOnly ||
+        findFavorite(session, node->text(), &existing) ||
+        !session.store.AddAccessListRecord(node->text(), QString(), QString(), key))
+        return false;
+    tellChanged(session);
+    return true;
+}
+
 shell::Result RemoveFavorite(shell::Session& session, const QString& title)
 {
     const shell::CommandScope scope(session);

@@ -45,6 +45,9 @@ QStringList DropDownEntries(shell::Session& session);
 
 // Adds the current branch (Author); a title already on the list is refused.
 shell::Result AddToFavorites(shell::Session& session);
+// Adds the branch with key without a word (an import's bookmarks): false when it is not in the
+// outline, its title is on the list already, or the record could not be written.
+bool AddBranchQuietly(shell::Session& session, const QString& key);
 // Removes the favorite with the current branch's title; ask: the question first.
 shell::Result RemoveFromFavorites(shell::Session& session, bool ask);
 // Removes the favorite titled title (quillmar-cli and the stale-favorite offer).

@@ -123,6 +123,8 @@ struct FileChoice
     QString fileName; // proposed name (save) or empty
     // Opening or making a notes database: one on a server may be chosen instead of a file.
     bool offerServer = false;
+    // Opening: a folder may be chosen as well as a file.
+    bool fileOrFolder = false;
 };
 
 class Dialogs

@@ -1,8 +1,11 @@
 #include "Documents.h"
 
+#include "Selection.h"
 #include "Session.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 
 namespace quillmar::content {
 
@@ -97,6 +100,44 @@ bool OpenDocumentReference(shell::Session& session, const QString& location,
         return false;
     session.status.setStatus(accessedText(title));
     return LaunchDocument(session, title, DocumentPath(location, description));
+}
+
+QString BranchLinkScheme()
+{
+    return QStringLiteral("quillmar-branch:");
+}
+
+QString BranchLinkTarget(const QString& href)
+{
+    return href.startsWith(BranchLinkScheme()) ? href.mid(BranchLinkScheme().size()).trimmed()
+                                               : QString();
+}
+
+bool FollowLink(shell::Session& session, const QString& href)
+{
+    const QString heading = QStringLiteral("Following A Link");
+    if (href.startsWith(BranchLinkScheme())) {
+        outline::Node* node = session.outline.item(BranchLinkTarget(href));
+        if (!node) {
+            session.messages.inform(QStringLiteral("HandShake"), heading,
+                                    QStringLiteral("The branch this link leads to is no longer "
+                                                   "in the outline."));
+            return false;
+        }
+        return editing::NodeClick(session, node);
+    }
+    const QUrl url(href);
+    if (url.isLocalFile()) {
+        const QString path = url.toLocalFile();
+        return LaunchDocument(session, QFileInfo(path).fileName(), path);
+    }
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+        scheme == QLatin1String("ftp") || scheme == QLatin1String("mailto"))
+        return LaunchDocument(session, href, href);
+    session.messages.inform(QStringLiteral("HandShake"), heading,
+                            QStringLiteral("This link cannot be followed: ") + href);
+    return false;
 }
 
 } // namespace quillmar::content

@@ -38,4 +38,14 @@ bool OpenDocumentReference(shell::Session& session, const QString& location,
                            const QString& description, const QString& clipboardText,
                            const QString& title);
 
+// A link in a note to a branch of the outline: "quillmar-branch:" and the branch's key.
+QString BranchLinkScheme();
+// The key a link to a branch names; empty when href is no such link.
+QString BranchLinkTarget(const QString& href);
+
+// Follows a link of a note: a link to a branch selects the branch (the user is told when it is
+// gone); a web address or a file opens with its program as a document reference does. True
+// when something was selected or opened.
+bool FollowLink(shell::Session& session, const QString& href);
+
 } // namespace quillmar::content

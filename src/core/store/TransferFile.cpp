@@ -17,7 +17,7 @@ namespace {
 const char* const kTransferColumns =
     "ParentKeyValue, NodeKeyValue, NodeTitle, NodeTagValue, NodeDocumentDescription, NodeType, "
     "NodeDocumentURL, NodeDocumentAttributes, NodeDocumentKeywords, NodeImageValue, "
-    "NodeSortValue";
+    "NodeSortValue, NodeCreateDateTime, NodeLastModDateTime";
 
 // A fresh copy of the template at path, writable; empty text when made.
 QString copyTemplate(const QString& templatePath, const QString& path)
@@ -76,7 +76,7 @@ QString WriteTransferFile(const QString& templatePath, const QString& path,
 {
     const QString sql = QStringLiteral("INSERT INTO DocumentsTreeNodes (") +
                         QLatin1String(kTransferColumns) +
-                        QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                        QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     return writeRows(
         templatePath, path, sql, rows,
         [](Statement& insert, const TransferRow& row) {
@@ -91,6 +91,10 @@ QString WriteTransferFile(const QString& templatePath, const QString& path,
             insert.bind(9, row.keywords);
             insert.bind(10, static_cast<long long>(row.image));
             insert.bind(11, row.sorted ? -1LL : 0LL);
+            insert.bind(12,
+                        row.created.isEmpty() ? std::nullopt : std::optional<QString>(row.created));
+            insert.bind(13, row.modified.isEmpty() ? std::nullopt
+                                                   : std::optional<QString>(row.modified));
         },
         progress);
 }
@@ -128,13 +132,21 @@ TransferRead ReadTransferFile(const QString& path)
     }
     // The file comes from outside: its schema may not run functions of its own choosing.
     file.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
-    const QString select = QStringLiteral("SELECT ") + QLatin1String(kTransferColumns) +
-                           QStringLiteral(" FROM DocumentsTreeNodes");
-    // Rows come back in the order they were written.
-    std::unique_ptr<Statement> rows =
-        std::make_unique<Statement>(file, select + QStringLiteral(" ORDER BY rowid"));
-    if (!rows->isValid())
-        rows = std::make_unique<Statement>(file, select); // a table without row ids
+    // A table made without the date columns reads with empty dates.
+    std::unique_ptr<Statement> rows;
+    for (const QString& columns :
+         {QString::fromLatin1(kTransferColumns),
+          QString::fromLatin1(kTransferColumns).section(QStringLiteral(", NodeCreate"), 0, 0) +
+              QStringLiteral(", NULL, NULL")}) {
+        const QString select =
+            QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM DocumentsTreeNodes");
+        // Rows come back in the order they were written.
+        rows = std::make_unique<Statement>(file, select + QStringLiteral(" ORDER BY rowid"));
+        if (!rows->isValid())
+            rows = std::make_unique<Statement>(file, select); // a table without row ids
+        if (rows->isValid())
+            break;
+    }
     if (!rows->isValid()) {
         result.error = file.errorText();
         return result;
@@ -153,6 +165,8 @@ TransferRead ReadTransferFile(const QString& path)
         row.keywords = rows->text(8);
         row.image = int(std::clamp(rows->integer(9), -1LL, 32767LL));
         row.sorted = rows->integer(10) != 0;
+        row.created = rows->text(11);
+        row.modified = rows->text(12);
         result.rows.push_back(std::move(row));
     }
     if (step != Statement::Step::Done) {

@@ -25,6 +25,10 @@ struct TransferRow
     QString keywords;   // the note's rich text
     int image = 0;
     bool sorted = false;
+    // The record's dates in the record date format; empty (Null in the file) when the row
+    // should take the time it is added, as rows of the program's own branches do.
+    QString created;
+    QString modified;
 };
 
 struct CedrillaRow

@@ -45,6 +45,14 @@ void nodeNotSelected(shell::Session& session)
     session.messages.plain(QStringLiteral("Node not selected!"));
 }
 
+// A date a row of the file carries, when it is one in the record date format; else fallback.
+QString datedOr(const QString& date, const QString& fallback)
+{
+    const std::optional<double> day = RecordDate::parse(date);
+    return !date.isEmpty() && day && *day > 0 && *day < 2958466 ? RecordDate::format(*day)
+                                                                : fallback;
+}
+
 // A title the structure text can hold: cut to its limit, and never empty (the key shows).
 QString storableTitle(const QString& title, const QString& key, int* cut)
 {
@@ -261,8 +269,8 @@ Loaded LoadBranchData(shell::Session& session, const QString& datafilename, bool
                              {Field::NodeDocumentURL, row.url},
                              {Field::NodeDocumentAttributes, row.attributes},
                              {Field::NodeDocumentKeywords, favorite ? QString() : row.keywords},
-                             {Field::NodeCreateDateTime, now},
-                             {Field::NodeLastModDateTime, now}}});
+                             {Field::NodeCreateDateTime, datedOr(row.created, now)},
+                             {Field::NodeLastModDateTime, datedOr(row.modified, now)}}});
         newKeys.insert(row.key, key);
     }
     // The records go with the store the change makes (in its transaction) or, when it makes
@@ -465,7 +473,7 @@ shell::Result ImportBranch(shell::Session& session, const QString& path, int add
 }
 
 shell::Result ImportRows(shell::Session& session, const std::vector<TransferRow>& rows,
-                         int addOption)
+                         int addOption, bool keepKeys)
 {
     const shell::CommandScope scope(session);
     if (!content::CheckEdits(session) || !TransferAllowed(session))
@@ -484,7 +492,7 @@ shell::Result ImportRows(shell::Session& session, const std::vector<TransferRow>
     session.TransferFileName = name;
     session.ImportingBranch = true;
     session.ImportReportsTitles = true;
-    const shell::Result result = PasteBranchFromTransferFile(session, addOption);
+    const shell::Result result = PasteBranchFromTransferFile(session, addOption, false, keepKeys);
     session.ImportingBranch = false;
     session.ImportReportsTitles = false;
     QFile::remove(name);

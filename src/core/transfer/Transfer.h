@@ -97,8 +97,10 @@ shell::Result ImportBranch(shell::Session& session, const QString& path, int add
 // Rows read from another program's file imported at the current node as ImportBranch does
 // (new keys, records, lock and save rule, the pasted branch current), through a temporary
 // transfer file that is deleted afterwards.
+// keepKeys: the rows' keys are drawn already (free in the outline) and are kept, so that links
+// between the rows' notes hold.
 shell::Result ImportRows(shell::Session& session, const std::vector<TransferRow>& rows,
-                         int addOption);
+                         int addOption, bool keepKeys = false);
 
 // The window's commands: their questions and file choosers, then the above.
 void ExportBranchCommand(shell::Session& session);

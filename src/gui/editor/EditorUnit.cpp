@@ -4,6 +4,7 @@
 #include "editor/NoteEditorWidget.h"
 #include "preferences/Preferences.h"
 #include "session/Access.h"
+#include "session/Documents.h"
 #include "session/NoteText.h"
 #include "session/Selection.h"
 #include "store/SettingsStore.h"
@@ -56,6 +57,9 @@ EditorUnit::EditorUnit(const WindowParts& parts) : FeatureUnit(parts)
     editor->printPreviewWanted = [this] {
         return this->parts.settings.isOn(shell::Setting::ShowPrintPreview);
     };
+    editor->editor()->linkActivated = [this](const QString& href) {
+        content::FollowLink(session(), href);
+    };
 }
 
 EditorUnit::~EditorUnit()
@@ -65,6 +69,7 @@ EditorUnit::~EditorUnit()
     parts.editor->editor()->pasteRefused = nullptr;
     parts.editor->mayPrint = nullptr;
     parts.editor->printPreviewWanted = nullptr;
+    parts.editor->editor()->linkActivated = nullptr;
 }
 
 void EditorUnit::addCommands(CommandTable& table)

@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFontComboBox>
+#include <QHelpEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPrintDialog>
@@ -18,6 +20,7 @@
 #include <QTextDocumentFragment>
 #include <QTextList>
 #include <QToolBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace quillmar::gui {
@@ -51,6 +54,81 @@ void NoteTextEdit::insertFromMimeData(const QMimeData* source)
         return;
     }
     QTextEdit::insertFromMimeData(source);
+}
+
+QVariant NoteTextEdit::loadResource(int type, const QUrl& name)
+{
+    if (name.scheme() == QLatin1String("data")) {
+        if (type != QTextDocument::ImageResource)
+            return QVariant();
+        const QString path = name.path();
+        const qsizetype comma = path.indexOf(QLatin1Char(','));
+        if (comma < 0 || !path.left(comma).endsWith(QLatin1String(";base64")))
+            return QVariant();
+        return QImage::fromData(QByteArray::fromBase64(path.mid(comma + 1).toLatin1()));
+    }
+    return QTextEdit::loadResource(type, name);
+}
+
+QString NoteTextEdit::linkAtCaret() const
+{
+    const QTextCursor caret = textCursor();
+    QString href = caret.charFormat().anchorHref();
+    if (href.isEmpty() && !caret.atBlockEnd()) {
+        // The caret before a link's first character stands in the text before it.
+        QTextCursor next = caret;
+        next.movePosition(QTextCursor::NextCharacter);
+        href = next.charFormat().anchorHref();
+    }
+    return href;
+}
+
+void NoteTextEdit::mouseMoveEvent(QMouseEvent* event)
+{
+    QTextEdit::mouseMoveEvent(event);
+    const bool overLink = (event->modifiers() & Qt::ControlModifier) &&
+                          !anchorAt(event->position().toPoint()).isEmpty();
+    viewport()->setCursor(overLink ? Qt::PointingHandCursor : Qt::IBeamCursor);
+}
+
+void NoteTextEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QString href = event->button() == Qt::LeftButton &&
+                                 (event->modifiers() & Qt::ControlModifier) &&
+                                 !textCursor().hasSelection()
+                             ? anchorAt(event->position().toPoint())
+                             : QString();
+    QTextEdit::mouseReleaseEvent(event);
+    if (!href.isEmpty() && linkActivated)
+        linkActivated(href);
+}
+
+void NoteTextEdit::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::ControlModifier) {
+        const QString href = linkAtCaret();
+        if (!href.isEmpty() && linkActivated) {
+            linkActivated(href);
+            return;
+        }
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+bool NoteTextEdit::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString href = anchorAt(help->pos());
+        if (!href.isEmpty()) {
+            QToolTip::showText(help->globalPos(),
+                               QStringLiteral("Ctrl+Click or Ctrl+Enter follows the link"), this);
+            return true;
+        }
+        QToolTip::hideText();
+    }
+    return QTextEdit::viewportEvent(event);
 }
 
 NoteEditorWidget::NoteEditorWidget(const QString& customDictionary, QWidget* parent)

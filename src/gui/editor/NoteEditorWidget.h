@@ -37,9 +37,20 @@ public:
     // A clipboard that is empty or owned by nobody offers nothing: it is not pasted.
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    // Pictures a note keeps in itself (data addresses) are shown; nothing is fetched.
+    QVariant loadResource(int type, const QUrl& name) override;
+
+    // Told when the user follows a link: Ctrl+click on it, or Ctrl+Return with the caret in it.
+    std::function<void(const QString& href)> linkActivated;
+    // The link at the caret, or empty.
+    QString linkAtCaret() const;
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     bool copyAllowed = true;

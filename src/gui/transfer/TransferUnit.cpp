@@ -3,6 +3,7 @@
 #include "OutlineView.h"
 #include "QtStatusDisplay.h"
 #include "TrashDialog.h"
+#include "imports/ImportNotes.h"
 #include "session/Access.h"
 #include "session/Guards.h"
 #include "session/NoteText.h"
@@ -153,6 +154,13 @@ void TransferUnit::addCommands(CommandTable& table)
                .caption = QStringLiteral("Re&store A Deleted Branch ..."),
                .enabled = [this] { return session().store.DBIsOpen; },
                .run = [this] { restoreDeleted(); }});
+    // Notes other programs keep: a CherryTree document or a folder of Markdown files.
+    table.add({.menu = QStringLiteral("mFile"),
+               .order = 45,
+               .name = QStringLiteral("mFileImportNotes"),
+               .caption = QStringLiteral("&Import Notes From Another Program ..."),
+               .enabled = editable,
+               .run = [this] { imports::ImportNotesCommand(session(), parts.tree->addOption()); }});
     // Outlines other programs read and write.
     table.add(
         {.menu = kTree,

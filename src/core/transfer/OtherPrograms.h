@@ -1,0 +1,66 @@
+#pragma once
+// Notes kept by other programs, read into rows the transfer file's loader adds under new keys:
+// CherryTree documents (the SQLite form .ctb and the XML form .ctd) and folders of Markdown
+// files (one file per note, folders as branches). Every import comes in as one branch: the
+// document or folder, its nodes below it.
+//
+// Pure file work: no session, no outline, no user messages. Errors come back as text.
+
+#include "store/TransferFile.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace quillmar::shell {
+class Progress;
+}
+
+namespace quillmar::transfer {
+
+enum class OtherFormat { CherryTreeSqlite, CherryTreeXml, CherryTreeProtected, MarkdownFolder };
+
+// The format of a file or folder, told by its content (not its name); empty text when it is
+// one of the above, else why it cannot be imported.
+QString RecognizeOtherProgram(const QString& path, OtherFormat* format);
+
+// What an import read, and what it could not carry over as it stood, for the report.
+struct OtherRead
+{
+    std::vector<TransferRow> rows; // the document's own branch first
+    QStringList favoriteKeys;      // keys of the rows the document bookmarked, in its order
+    QString error;                 // non-empty: nothing is imported
+    bool cancelled = false;
+    int notes = 0;    // rows with a note
+    int pictures = 0; // pictures carried into the notes
+    int links = 0;    // links to other notes, made into links to their branches
+    int brokenLinks = 0;
+    int anchorsDropped = 0;
+    int picturesDropped = 0; // too large, or not a picture
+    int filesDropped = 0;    // files embedded in a note
+    int readOnly = 0;        // read-only nodes, editable here
+    int tablesCut = 0;       // tables beyond 5,000 rows or 64 columns, cut to that size
+    int strays = 0;          // nodes with a missing parent or in a cycle, placed at the top
+    QStringList mendedTitles;
+};
+
+// Draws the key a row gets, for an id of the source (its node id or file path); the same id
+// always gets the same key. Links between notes name these keys.
+using KeyFor = std::function<QString(const QString& sourceId)>;
+
+// The largest picture carried into a note; a bigger one is left out and counted.
+constexpr qint64 kMaxImportedPicture = 8 * 1024 * 1024;
+
+OtherRead ReadCherryTree(const QString& path, OtherFormat format, const KeyFor& keyFor,
+                         shell::Progress* progress);
+OtherRead ReadMarkdownFolder(const QString& folder, const KeyFor& keyFor,
+                             shell::Progress* progress);
+
+// A title as the outline takes it: no line breaks, tabs or other control characters, none of
+// the characters titles may not hold, at most 999 characters, never empty. Mended titles are
+// listed in *mended ("old" became "new").
+QString MendTitle(const QString& title, QStringList* mended);
+
+} // namespace quillmar::transfer
