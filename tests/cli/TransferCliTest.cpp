@@ -4,6 +4,7 @@
 #include "support/CliRunner.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -177,4 +178,47 @@ TEST(TransferCli, MarkdownKeepsNoteTextThatLooksLikeHtmlAsText)
     // Read back, the note says what it said.
     ASSERT_EQ(cli({"import-markdown", b, "--at", "Desk", "--from", md}).code, 0);
     EXPECT_EQ(cli({"note", b, "--at", "Desk ~ Ideas"}).out, text + "\n");
+}
+
+TEST(TransferCli, NotesOfOtherProgramsComeInAndAWrongKindChangesNothing)
+{
+    TempDir dir;
+    const QString db = makeDatabase(dir, "notes.xrd", "Desk");
+    const QString data = QStringLiteral(QUILLMAR_TEST_DATA "/cherrytree/");
+    const CliRun in =
+        cli({"import-cherrytree", db, "--at", "Desk", "--from", data + "ct-made.ctd"});
+    ASSERT_EQ(in.code, 0) << in.err.toStdString();
+    EXPECT_TRUE(in.err.contains("7 branches were imported from ct-made.ctd"))
+        << in.err.toStdString();
+    QDir().mkpath(dir.file("wiki/Garden"));
+    QFile page(dir.file("wiki/Garden/Roses.md"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("Red, [see the top](../Home.md).\n");
+    page.close();
+    QFile home(dir.file("wiki/Home.md"));
+    ASSERT_TRUE(home.open(QIODevice::WriteOnly));
+    home.write("# Welcome\n");
+    home.close();
+    ASSERT_EQ(cli({"import-markdown-folder", db, "--at", "Desk ~ Plans", "--from", dir.file("wiki"),
+                   "--above"})
+                  .code,
+              0);
+    EXPECT_EQ(cli({"tree", db}).out,
+              "Desk\n  Ideas\n    Sub\n  wiki\n    Garden\n      Roses\n    Home\n  Plans\n"
+              "  ct-made\n    Projects\n      Garden\n      Code snippet\n    Journal\n"
+              "      Its a odd title\n        Deep\n");
+    EXPECT_EQ(cli({"note", db, "--at", "Desk ~ wiki ~ Garden ~ Roses"}).out, "Red, see the top.\n");
+    EXPECT_EQ(cli({"favorites", db}).out.count('\n'), 2);
+    EXPECT_EQ(cli({"check", db}).code, 0);
+    // A document of the other kind, or no document at all: exit 1, nothing changed.
+    const QString before = cli({"tree", db, "--keys"}).out;
+    for (const QStringList& wrong :
+         {QStringList{"import-markdown-folder", db, "--at", "Desk", "--from", data + "ct-made.ctb"},
+          QStringList{"import-cherrytree", db, "--at", "Desk", "--from", dir.file("wiki")},
+          QStringList{"import-cherrytree", db, "--at", "Desk", "--from", dir.file("none.ctb")}}) {
+        const CliRun bad = cli(wrong);
+        EXPECT_EQ(bad.code, 1) << wrong.join(' ').toStdString();
+        EXPECT_TRUE(bad.err.contains("Nothing was changed.")) << bad.err.toStdString();
+    }
+    EXPECT_EQ(cli({"tree", db, "--keys"}).out, before);
 }

@@ -4,9 +4,11 @@
 #include "MainWindow.h"
 #include "OutlineModel.h"
 #include "OutlineView.h"
+#include "editor/NoteEditorWidget.h"
 #include "session/Session.h"
 #include "support/SessionFixture.h"
 #include "support/WindowTestKit.h"
+#include "transfer/ImportSourceDialog.h"
 #include "transfer/TrashDialog.h"
 
 #include <QAction>
@@ -14,8 +16,10 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
+#include <QTextBlock>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -232,4 +236,62 @@ TEST(TransferWindow, CtrlZInTheOutlineUndoesInTheNoteItStaysTheEditors)
     QTest::keyClick(w.tree(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(shedUnder(), QStringLiteral("K20000000"));
     EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(QLatin1Char('|')).toStdString();
+}
+
+TEST(TransferWindow, NotesOfAnotherProgramComeInFromTheFileMenuAndTheirLinksFollow)
+{
+    test::TempDir dir;
+    test::OpenWindow window(test::HomeDatabase(dir));
+    gui::MainWindow& w = window.w;
+    shell::Session& s = window.s;
+    test::MessageAnswers answers{&w, {}, {}};
+    answers.arm();
+    test::selectBranch(w, QStringLiteral("K30000000")); // Shed
+    const QString doc = QStringLiteral(QUILLMAR_TEST_DATA "/cherrytree/ct-made.ctb");
+    test::whenModal<gui::ImportSourceDialog>(&w, [doc](gui::ImportSourceDialog* dialog) {
+        auto* path = dialog->findChild<QLineEdit*>(QStringLiteral("txtImportSource"));
+        QTest::keyClicks(path, doc);
+        QTest::keyClick(path, Qt::Key_Return);
+    });
+    w.menuAction(QStringLiteral("mFileImportNotes"))->trigger();
+    EXPECT_TRUE(answers.seen.value(0).startsWith(
+        QStringLiteral("7 branches were imported from ct-made.ctb: 6 notes, 1 picture")))
+        << answers.seen.join(QLatin1Char('|')).toStdString();
+    ASSERT_NE(s.currentNode, nullptr);
+    EXPECT_EQ(s.currentNode->text(), QStringLiteral("ct-made"));
+    EXPECT_EQ(s.currentNode->parent()->key(), QStringLiteral("K30000000"));
+    const outline::Node* top = s.currentNode;
+    const outline::Node* projects = top->childList().front();
+    const outline::Node* garden = projects->childList().front();
+    const outline::Node* code = projects->childList().back();
+
+    // The link to another note, followed from the keyboard and with the mouse.
+    gui::NoteTextEdit* editor = w.noteEditor()->editor();
+    const auto caretInLink = [&] {
+        test::selectBranch(w, projects->key());
+        QTextCursor link = editor->document()->find(QStringLiteral("a node link"));
+        link.setPosition(link.selectionStart() + 2);
+        editor->setTextCursor(link);
+        return link;
+    };
+    caretInLink();
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(s.currentNode, code);
+    const QTextCursor link = caretInLink();
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      editor->cursorRect(link).center());
+    EXPECT_EQ(s.currentNode, code);
+    EXPECT_FALSE(s.EditsPending);
+
+    // Garden's picture is kept in its note and shows.
+    test::selectBranch(w, garden->key());
+    QString picture;
+    for (QTextBlock b = editor->document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                picture = it.fragment().charFormat().toImageFormat().name();
+    ASSERT_FALSE(picture.isEmpty());
+    EXPECT_EQ(
+        editor->loadResource(QTextDocument::ImageResource, QUrl(picture)).value<QImage>().size(),
+        QSize(4, 3));
 }
