@@ -337,6 +337,33 @@ TEST_F(ImportNotesFixture, ATreeWithLoopsMissingParentsAndOddContentComesInAsFar
     EXPECT_GT(*created, 40000.0);
 }
 
+TEST_F(ImportNotesFixture, NodesNestedBeyondTheDeepestLevelHangAtIt)
+{
+    QByteArray xml = "<?xml version=\"1.0\"?><cherrytree>";
+    const int levels = 5010;
+    for (int i = 1; i <= levels; ++i)
+        xml += "<node name=\"L" + QByteArray::number(i) + "\" unique_id=\"" +
+               QByteArray::number(i) + "\" prog_lang=\"plain-text\">";
+    for (int i = 1; i <= levels; ++i)
+        xml += "</node>";
+    xml += "</cherrytree>";
+    const QString file = dir.file(QStringLiteral("deep.ctd"));
+    writeFile(file, xml);
+    ASSERT_TRUE(import(file).done()) << imported.toStdString();
+    // The document's branch, then 5,000 levels; the ten deeper nodes hang beside the deepest.
+    const outline::Node* node = at(QStringLiteral("Home ~ Plans ~ deep"));
+    int depth = 0;
+    while (node && node->childList().size() == 1) {
+        node = node->childList().front();
+        ++depth;
+    }
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(depth, 4999);
+    EXPECT_EQ(node->childList().size(), 11u);
+    EXPECT_TRUE(imported.contains(QStringLiteral("10 nodes with a missing or looping parent")))
+        << imported.toStdString();
+}
+
 TEST_F(ImportNotesFixture, AFolderOfMarkdownFilesComesInWithItsFoldersLinksAndPictures)
 {
     const QString folder = dir.file(QStringLiteral("notes"));
