@@ -1,18 +1,22 @@
 // libFuzzer targets for the readers of files that come from outside: a transfer file, an OPML
-// outline, a Markdown file and a note's rich text. Any input must be read or refused with a
-// message, without a crash, a hang or a sanitizer report. One source, one target per
-// FUZZ_<NAME> definition.
+// outline, a Markdown file, a note's rich text and a CherryTree document (either form). Any input
+// must be read or refused with a message, without a crash, a hang or a sanitizer report. One
+// source, one target per FUZZ_<NAME> definition.
 
 #include "store/TransferFile.h"
 #include "transfer/Exchange.h"
+#include "transfer/OtherPrograms.h"
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sanitizer/lsan_interface.h>
 #include <string>
@@ -77,6 +81,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 #elif defined(FUZZ_MARKDOWN_FUZZ)
     const OutlineRead read = ReadMarkdown(asFile(data, size, "in.md"));
     checkRead(read.rows, read.error, true);
+#elif defined(FUZZ_CHERRYTREE_FUZZ)
+    const bool sqlite = size >= 16 && std::memcmp(data, "SQLite format 3", 16) == 0;
+    const QString path = asFile(data, size, sqlite ? "in.ctb" : "in.ctd");
+    OtherFormat format{};
+    if (!RecognizeOtherProgram(path, &format).isEmpty())
+        return 0;
+    int drawn = 0;
+    QHash<QString, QString> keys;
+    const OtherRead read = ReadCherryTree(
+        path, format,
+        [&](const QString& id) {
+            if (!keys.contains(id))
+                keys.insert(id, QStringLiteral("K%1").arg(++drawn));
+            return keys.value(id);
+        },
+        nullptr);
+    checkRead(read.rows, read.error, true);
+    // Every row hangs from the document's branch or a row before it.
+    QSet<QString> seen{ImportedTopParent()};
+    for (const TransferRow& row : read.rows) {
+        if (!seen.contains(row.parentKey))
+            std::abort();
+        seen.insert(row.key);
+    }
 #elif defined(FUZZ_RICH_TEXT_FUZZ)
     TransferRow row;
     row.key = QStringLiteral("K1");
