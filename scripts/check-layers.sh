@@ -19,7 +19,7 @@ rank_of() {
     model) echo 1 ;;
     store) echo 2 ;;
     session) echo 3 ;;
-    database | branches | navigation | passwords | search | transfer | favorites | maintenance | preferences) echo 4 ;;
+    database | branches | navigation | passwords | protection | search | transfer | favorites | maintenance | preferences) echo 4 ;;
     startup | history | live | imports) echo 5 ;;
     *) echo "" ;;
   esac

@@ -70,7 +70,8 @@ public:
                  QStringLiteral("the branch: its titles from the root joined by \" ~ \""), true},
                 {QStringLiteral("set-text"), QStringLiteral("TEXT"),
                  QStringLiteral("save TEXT as the branch's note")},
-                PasswordFileOption()};
+                PasswordFileOption(),
+                PassphraseFileOption()};
     }
     int run(Args& a) override;
 };
@@ -96,6 +97,10 @@ bool OpenForCommand(CliSession& cli, const Args& a)
             return false;
         cli.dialogs.password = password;
     }
+    if (a.has(QStringLiteral("--passphrase-file")) &&
+        !ReadPasswordFile(a.value(QStringLiteral("--passphrase-file")),
+                          &cli.session->PassphraseToTry))
+        return false;
     return OpenAndLoad(cli, a.positional.constFirst());
 }
 
@@ -144,6 +149,12 @@ int NoteVerb::run(Args& a)
     outline::Node* node = NodeAtPath(s, a.value(QStringLiteral("--at")));
     if (!node || !editing::NodeClick(s, node))
         return 1; // its record is missing (told)
+    if (s.NoteSealed) {
+        QTextStream(stderr) << "The branch is protected and its note cannot be read: give its "
+                               "passphrase with --passphrase-file (a wrong one unlocks "
+                               "nothing).\n";
+        return 1;
+    }
     if (a.has(QStringLiteral("--set-text")))
         return ExitCode(content::SaveNoteText(s, a.value(QStringLiteral("--set-text"))));
     QTextStream(stdout) << cli.editor.plainText() << '\n';

@@ -42,7 +42,8 @@ public:
                  QStringLiteral("search only the branch at PATH and the branches below it")},
                 {QStringLiteral("export"), QStringLiteral("OUT.txt"),
                  QStringLiteral("write the hits' notes to this text file")},
-                PasswordFileOption()};
+                PasswordFileOption(),
+                PassphraseFileOption()};
     }
     int run(Args& a) override;
 };

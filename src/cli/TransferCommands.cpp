@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "Verb.h"
 #include "imports/ImportNotes.h"
+#include "protection/Protection.h"
 
 #include "session/AddBranch.h"
 #include "transfer/Cedrilla.h"
@@ -49,7 +50,7 @@ public:
         : verbName(std::move(name)), verbUsage(std::move(usage)), verbSummary(std::move(summary)),
           verbOptions(std::move(options)), runner(std::move(run)), placed(placed)
     {
-        verbOptions << PasswordFileOption();
+        verbOptions << PasswordFileOption() << PassphraseFileOption();
     }
     QString name() const override { return verbName; }
     QString usage() const override { return verbUsage; }
@@ -210,6 +211,33 @@ void AddTransferVerbs(VerbList& verbs)
                        QStringLiteral("the folder of Markdown files"), true}} +
             placementOptions(QStringLiteral("the branch at PATH")),
         importOther(transfer::OtherFormat::MarkdownFolder), true));
+    const auto passphraseNeeded = [](const Args& a, shell::Session& s) {
+        if (a.has(QStringLiteral("--passphrase-file")) && !s.PassphraseToTry.isEmpty())
+            return true;
+        s.messages.plain(QStringLiteral("Give the passphrase with --passphrase-file F (its first "
+                                        "line)."));
+        return false;
+    };
+    verbs.push_back(std::make_unique<BranchVerb>(
+        QStringLiteral("protect-branch"), QStringLiteral("FILE --at PATH --passphrase-file F"),
+        QStringLiteral("encrypt the notes of the branch at PATH and of every branch below it "
+                       "with the passphrase (titles stay readable; without the passphrase the "
+                       "notes are lost)"),
+        QList<Option>{atOption(QStringLiteral("the branch to protect"))},
+        [passphraseNeeded](shell::Session& s, const Args& a) {
+            if (!passphraseNeeded(a, s))
+                return shell::Result{shell::Outcome::Refused, QString()};
+            return protection::ProtectBranch(s, s.PassphraseToTry);
+        }));
+    verbs.push_back(std::make_unique<BranchVerb>(
+        QStringLiteral("unprotect-branch"), QStringLiteral("FILE --at PATH --passphrase-file F"),
+        QStringLiteral("decrypt the notes of the protected branch at PATH back into plain text"),
+        QList<Option>{atOption(QStringLiteral("the protected branch"))},
+        [passphraseNeeded](shell::Session& s, const Args& a) {
+            if (!passphraseNeeded(a, s))
+                return shell::Result{shell::Outcome::Refused, QString()};
+            return protection::RemoveProtection(s, s.PassphraseToTry);
+        }));
     verbs.push_back(std::make_unique<BranchVerb>(
         QStringLiteral("export-html"), QStringLiteral("FILE --at PATH --to OUT.html"),
         QStringLiteral("write the branch at PATH as one web page with a table of contents"),

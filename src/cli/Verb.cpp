@@ -126,6 +126,8 @@ VerbList AllVerbs()
                                       QStringLiteral("import-cherrytree"),
                                       QStringLiteral("import-markdown-folder"),
                                       QStringLiteral("export-html"),
+                                      QStringLiteral("protect-branch"),
+                                      QStringLiteral("unprotect-branch"),
                                       QStringLiteral("favorites"),
                                       QStringLiteral("link"),
                                       QStringLiteral("info"),
@@ -136,6 +138,12 @@ VerbList AllVerbs()
         return order.indexOf(a->name()) < order.indexOf(b->name());
     });
     return verbs;
+}
+
+Option PassphraseFileOption()
+{
+    return {QStringLiteral("passphrase-file"), QStringLiteral("F"),
+            QStringLiteral("the passphrase of protected branches, on the file's first line")};
 }
 
 Option PasswordFileOption()

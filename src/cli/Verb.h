@@ -68,5 +68,8 @@ VerbList AllVerbs();
 
 // The --password-file option every command that opens a database takes.
 Option PasswordFileOption();
+// The --passphrase-file option of commands that read notes: the passphrase of protected
+// branches (never on the command line, where other users see it).
+Option PassphraseFileOption();
 
 } // namespace quillmar::cli

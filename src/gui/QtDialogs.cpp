@@ -7,6 +7,7 @@
 #include "PasswordsDialog.h"
 #include "database/OpenDatabaseDialog.h"
 #include "ports/Product.h"
+#include "protection/PassphraseDialog.h"
 #include "search/ReplaceDialog.h"
 #include "search/SearchCriteriaDialog.h"
 #include "transfer/ImportSourceDialog.h"
@@ -67,6 +68,13 @@ QString QtDialogs::chooseOpenFile(const shell::FileChoice& choice)
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     return runFileDialog(dialog, choice);
+}
+
+QString QtDialogs::askPassphrase(const shell::PassphraseRequest& request)
+{
+    PassphraseDialog dialog(request, owner);
+    dialog.exec();
+    return dialog.passphrase();
 }
 
 QString QtDialogs::chooseSaveFile(const shell::FileChoice& choice)

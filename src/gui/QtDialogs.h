@@ -20,6 +20,7 @@ public:
     shell::MessageReply showMessage(const shell::MessageRequest& request) override;
     void showPlainMessage(const QString& text) override;
     QString chooseOpenFile(const shell::FileChoice& choice) override;
+    QString askPassphrase(const shell::PassphraseRequest& request) override;
     QString chooseSaveFile(const shell::FileChoice& choice) override;
     bool runServerPasswordPrompt(const QString& address,
                                  const std::function<bool(const QString&)>& tryPassword) override;

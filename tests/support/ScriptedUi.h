@@ -32,6 +32,18 @@ public:
     shell::MessageReply showMessage(const shell::MessageRequest& request) override;
     void showPlainMessage(const QString& text) override { plainMessages << text; }
     QString chooseOpenFile(const shell::FileChoice& choice) override;
+    // Passphrases are taken in order; none queued: cancelled.
+    QString askPassphrase(const shell::PassphraseRequest& request) override
+    {
+        passphraseRequests << request.title;
+        if (passphrases.empty())
+            return QString();
+        const QString p = passphrases.front();
+        passphrases.pop_front();
+        return p;
+    }
+    std::deque<QString> passphrases;
+    QStringList passphraseRequests;
     QString chooseSaveFile(const shell::FileChoice& choice) override;
     // Types the queued passwords in turn; with none left the prompt is closed.
     bool runServerPasswordPrompt(const QString& address,

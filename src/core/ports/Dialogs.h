@@ -127,6 +127,14 @@ struct FileChoice
     bool fileOrFolder = false;
 };
 
+// A passphrase asked for, typed masked. confirm: asked twice, its strength shown (a new one).
+struct PassphraseRequest
+{
+    QString title;
+    QString message;
+    bool confirm = false;
+};
+
 class Dialogs
 {
 public:
@@ -137,6 +145,8 @@ public:
     // A plain system box with an OK button and the program title as caption, kept for
     // critical failures.
     virtual void showPlainMessage(const QString& text) = 0;
+    // A passphrase; empty when cancelled.
+    virtual QString askPassphrase(const PassphraseRequest& request) = 0;
     // File choosers; an empty result means the user cancelled.
     virtual QString chooseOpenFile(const FileChoice& choice) = 0;
     virtual QString chooseSaveFile(const FileChoice& choice) = 0;

@@ -20,6 +20,8 @@ public:
     MessageReply showMessage(const MessageRequest& request) override;
     void showPlainMessage(const QString& text) override;
     QString chooseOpenFile(const FileChoice&) override { return QString(); }
+    // Never typed here: the command line takes a passphrase from a file.
+    QString askPassphrase(const PassphraseRequest&) override { return QString(); }
     QString chooseSaveFile(const FileChoice&) override { return QString(); }
     // Tries the given password once; without one the prompt is closed.
     bool runPasswordPrompt(const QString&,

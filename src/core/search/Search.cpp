@@ -26,8 +26,8 @@ namespace {
 // searching within results); above it, the whole table is read in one pass.
 constexpr int kKeyedLookupDivisor = 20;
 
-const QString kFields = QStringLiteral(
-    "NodeKeyValue, NodeDocumentDescription, NodeDocumentURL, NodeDocumentAttributes");
+const QString kFields = QStringLiteral("NodeKeyValue, NodeDocumentDescription, NodeDocumentURL, "
+                                       "NodeDocumentAttributes, NodeUserFields");
 
 // The fields a value is looked for in, in this order, null ones left out. The
 // note is matched by its text (NodeDocumentAttributes), not by the markup its rich text is
@@ -49,17 +49,31 @@ bool isAscii(QByteArrayView bytes)
 }
 
 // Whether a string is in one of the fields of row (columns 1 to 3, null ones left out).
-// Plain ASCII fields are compared in place, others as text in upper case.
+// Plain ASCII fields are compared in place, others as text in upper case. A protected note
+// (column 4) is matched only when session can read it, by its opened text; never by what lies
+// in the file.
 class RowFields
 {
 public:
-    explicit RowFields(const Statement& row) : row(row)
+    explicit RowFields(const Statement& row, shell::Session* session = nullptr) : row(row)
     {
         for (int col = 1; col <= 3; ++col) {
             present[col - 1] = !row.isNull(col);
             if (present[col - 1]) {
                 bytes[col - 1] = row.utf8(col);
                 ascii = ascii && isAscii(bytes[col - 1]);
+            }
+        }
+        if (row.utf8(4).startsWith("quillmar-sealed/")) {
+            present[2] = false;
+            const std::optional<QString> plain =
+                session ? content::ReadablePlain(*session, row.text(4), row.text(3)) : std::nullopt;
+            if (plain) {
+                ascii = false;
+                for (int f = 0; f < 2; ++f)
+                    texts << (present[f] ? row.text(f + 1) : QString());
+                texts << *plain;
+                present[2] = true;
             }
         }
     }
@@ -119,7 +133,7 @@ std::vector<char> matchCandidates(shell::Session& session, const std::vector<Nod
         return hits;
     Database& db = session.store.NotesDB;
     const auto decide = [&](size_t i, const Statement& row) {
-        RowFields fields(row);
+        RowFields fields(row, &session);
         hits[i] = TextHit(strings, all, candidates[i]->text(),
                           [&fields](const QString& s) { return fields.contains(s); });
     };
@@ -168,7 +182,10 @@ std::vector<char> matchCandidates(shell::Session& session, const std::vector<Nod
         seen[size_t(p)] = 1;
         return p;
     };
-    if (scan && scan->strings() == strings && scan->wait()) {
+    // The read made beside the load cannot open protected notes: with any unlocked, the table
+    // is read here.
+    if (scan && scan->strings() == strings && session.Unlocked.empty() &&
+        session.PassphraseToTry.isEmpty() && scan->wait()) {
         // The records were read while the outline loaded: only those holding a string are
         // listed; every other candidate is decided by its title.
         for (qsizetype k = 0; k < scan->keys().size(); ++k)

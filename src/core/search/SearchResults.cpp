@@ -71,6 +71,7 @@ shell::Result GlobalReplace(shell::Session& session, const QString& find, const 
         return scope.refused();
     }
     NotesStore& st = session.store;
+    int lockedSkipped = 0;
     // Each note is written as it is replaced: a bar, but no Cancel halfway.
     shell::Progress progress(session.status, QStringLiteral("Replacing ..."));
     qint64 done = 0;
@@ -88,26 +89,36 @@ shell::Result GlobalReplace(shell::Session& session, const QString& find, const 
         }
         const RecordSet& rs = st.LookupRS;
         NotesStore::FieldValues fields;
-        // A note with rich text: its plain text is always the replaced document's, so that
-        // search and the text export see what the user sees.
-        const bool rich = !rs.isNull(Field::NodeDocumentKeywords) &&
-                          !rs.text(Field::NodeDocumentKeywords).isEmpty();
-        for (const QString& field : {Field::NodeDocumentDescription, Field::NodeDocumentURL,
-                                     Field::NodeDocumentAttributes}) {
-            if (rs.isNull(field) || !rs.text(field).contains(find) ||
-                (rich && field == Field::NodeDocumentAttributes))
+        for (const QString& field : {Field::NodeDocumentDescription, Field::NodeDocumentURL}) {
+            if (rs.isNull(field) || !rs.text(field).contains(find))
                 continue;
             fields.append({field, rs.text(field).replace(find, with, Qt::CaseSensitive)});
         }
-        // The rich text's own text changes, never its markup.
-        if (rich) {
+        // A protected note is replaced in its opened text and sealed again; a locked one (or
+        // one not as it was sealed) is never touched.
+        const content::NoteView note = content::ViewNote(session, rs.text(Field::NodeUserFields),
+                                                         rs.text(Field::NodeDocumentAttributes),
+                                                         rs.text(Field::NodeDocumentKeywords));
+        const content::ProtectionKey* key =
+            note.marker ? session.Unlocked.key(note.marker->protection) : nullptr;
+        const auto sealed = [&](const QString& text) {
+            return key ? content::SealText(text, *key, *note.marker) : text;
+        };
+        if (!note.readable()) {
+            ++lockedSkipped;
+        } else if (!note.rich.isEmpty()) {
+            // A note with rich text: its plain text is always the replaced document's, so that
+            // search and the text export see what the user sees. The rich text's own text
+            // changes, never its markup.
             QString plain;
-            const QString html = rs.text(Field::NodeDocumentKeywords);
-            const QString replaced = ReplaceInRichText(html, find, with, &plain);
-            if (replaced != html) {
-                fields.append({Field::NodeDocumentKeywords, replaced});
-                fields.append({Field::NodeDocumentAttributes, plain});
+            const QString replaced = ReplaceInRichText(note.rich, find, with, &plain);
+            if (replaced != note.rich) {
+                fields.append({Field::NodeDocumentKeywords, sealed(replaced)});
+                fields.append({Field::NodeDocumentAttributes, sealed(plain)});
             }
+        } else if (!rs.isNull(Field::NodeDocumentAttributes) && note.plain.contains(find)) {
+            fields.append({Field::NodeDocumentAttributes,
+                           sealed(QString(note.plain).replace(find, with, Qt::CaseSensitive))});
         }
         if (fields.isEmpty())
             continue;
@@ -121,6 +132,13 @@ shell::Result GlobalReplace(shell::Session& session, const QString& find, const 
     // The editor shows the replaced text.
     session.EditsPending = false;
     editing::NodeClick(session, session.currentNode);
+    if (lockedSkipped > 0)
+        session.messages.inform(QStringLiteral("HandShake"),
+                                QStringLiteral("Global Replace Across Search Results"),
+                                QStringLiteral("%1 protected note(s) were left as they are: "
+                                               "they are locked. Unlock them and replace again "
+                                               "to change them too.")
+                                    .arg(lockedSkipped));
     return scope.done();
 }
 
@@ -153,7 +171,10 @@ shell::Result ExportSearchResults(shell::Session& session, const QString& path)
                 continue;
             QString body;
             if (content::GetNodeTextValue(session, node) != content::NotFoundText())
-                body = session.store.NodeRS.text(Field::NodeDocumentAttributes);
+                body = content::ReadablePlain(
+                           session, session.store.NodeRS.text(Field::NodeUserFields),
+                           session.store.NodeRS.text(Field::NodeDocumentAttributes))
+                           .value_or(content::ProtectedPlaceholder());
             const QString block = content::TextBlock(node->text(), body, 2);
             file.write(block.toUtf8());
         }

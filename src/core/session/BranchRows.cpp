@@ -21,10 +21,11 @@ QString parentKeyOf(const Node* node)
 
 std::vector<transfer::TransferRow> BranchRows(shell::Session& session,
                                               const outline::BranchList& branch, bool* ok,
-                                              bool richText, shell::Progress* progress)
+                                              SealedNotes sealed, bool richText,
+                                              shell::Progress* progress)
 {
     QStringList fields{Field::NodeDocumentDescription, Field::NodeType, Field::NodeDocumentURL,
-                       Field::NodeDocumentAttributes};
+                       Field::NodeDocumentAttributes, Field::NodeUserFields};
     if (richText)
         fields << Field::NodeDocumentKeywords;
     const content::RecordFields records =
@@ -57,7 +58,18 @@ std::vector<transfer::TransferRow> BranchRows(shell::Session& session,
             row.url = values[2];
             row.attributes = values[3];
             if (richText)
-                row.keywords = values[4];
+                row.keywords = values[5];
+            const QString& userFields = values[4];
+            if (content::IsSealed(userFields) && sealed == SealedNotes::Carried) {
+                row.userFields = userFields;
+            } else if (content::IsSealed(userFields)) {
+                const content::NoteView view = content::ViewNote(
+                    session, userFields, row.attributes, richText ? row.keywords : QString());
+                const bool readable = view.readable();
+                row.attributes = readable ? view.plain : content::ProtectedPlaceholder();
+                if (richText)
+                    row.keywords = readable ? view.rich : content::ProtectedPlaceholder();
+            }
         }
         rows.push_back(std::move(row));
     }

@@ -23,8 +23,12 @@ namespace quillmar::outline {
 // not be read (told). Without richText the notes' rich text is not read (rows leave it empty).
 // progress (optional) is stepped while the records are read; a cancelled read leaves ok false
 // and progress->cancelled() true, told by the caller.
+// Protected notes: Carried keeps them sealed with their marker (transfer files, the trash,
+// copies); Readable gives their text when this session can read them and "[protected]"
+// otherwise, without the marker (exports for other programs).
+enum class SealedNotes { Carried, Readable };
 std::vector<transfer::TransferRow> BranchRows(shell::Session& session, const BranchList& branch,
-                                              bool* ok, bool richText = true,
+                                              bool* ok, SealedNotes sealed, bool richText = true,
                                               shell::Progress* progress = nullptr);
 
 } // namespace quillmar::outline

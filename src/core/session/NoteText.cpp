@@ -84,14 +84,17 @@ Conflict askAboutConflict(shell::Session& session, const outline::Node* node)
 bool keepBoth(shell::Session& session, outline::Node* node)
 {
     const QString mine = session.editor.richText();
-    const bool root = node == session.outline.item(1);
+    // A protected note's copy goes inside its branch: below it, it could fall outside the
+    // protection and be written in plain text.
+    const bool inside = node == session.outline.item(1) ||
+                        IsSealed(session.store.NodeRS.text(Field::NodeUserFields));
     const QString suffix = QStringLiteral(" (my copy)");
     const QString title = node->text().left(999 - suffix.size()) + suffix;
     session.EditsPending = false;
     session.currentNode = node;
     // The place is ours, not the user's choice: no placement notice.
     if (!editing::AddNewNodeToTree(
-             session, {title, root ? editing::kAddInside : editing::kAddBelow, 0, false})
+             session, {title, inside ? editing::kAddInside : editing::kAddBelow, 0, false})
              .done()) {
         // Not made: the text stays in the editor, still to be saved.
         session.editor.setRichText(mine);
@@ -150,11 +153,29 @@ bool SaveNodeDataValue(shell::Session& session, outline::Node* node)
         tellNoteNotSaved(session, st.NotesDB.lastErrorWasBusy() ? busy : st.NotesDB.errorText());
         return false;
     }
+    // A protected note is sealed again as it is written; one that is not unlocked (or not as
+    // it was sealed) is never written over.
+    const QString userFields = st.NodeRS.text(Field::NodeUserFields);
+    const bool sealed = IsSealed(userFields);
+    const std::optional<SealMarker> marker = sealed ? SealMarker::parse(userFields) : std::nullopt;
+    const ProtectionKey* key = marker ? session.Unlocked.key(marker->protection) : nullptr;
+    const bool shownSealed = session.NoteSealed && session.LoadedNoteKey == node->key();
+    if (shownSealed && !session.EditsPending)
+        return true; // nothing of it was shown, nothing is written
+    if (session.NoteLoaded && sealed && (!key || shownSealed)) {
+        session.EditsPending = false;
+        tellNoteNotSaved(session, QStringLiteral("the branch is protected and locked (or its "
+                                                 "note cannot be opened); unlock it first."));
+        return false;
+    }
     st.NodeRS.edit();
     // Before any branch was loaded the editor holds nothing of a note: write no text then.
     if (session.NoteLoaded) {
-        st.NodeRS.setValue(Field::NodeDocumentAttributes, session.editor.plainText());
-        st.NodeRS.setValue(Field::NodeDocumentKeywords, session.editor.richText());
+        const QString plain = session.editor.plainText();
+        const QString rich = session.editor.richText();
+        st.NodeRS.setValue(Field::NodeDocumentAttributes,
+                           key ? SealText(plain, *key, *marker) : plain);
+        st.NodeRS.setValue(Field::NodeDocumentKeywords, key ? SealText(rich, *key, *marker) : rich);
     }
     const QString stamp = RecordDate::format(RecordDate::dayNumber(session.clock.now()));
     st.NodeRS.setValue(Field::NodeLastModDateTime, stamp);
@@ -228,11 +249,16 @@ void SetNodeInformation(shell::Session& session)
         info[0] = st.NodeRS.text(Field::NodeDocumentDescription);
     }
     info[1] = st.NodeRS.text(Field::NodeDocumentURL);
-    info[2] = st.NodeRS.text(Field::NodeDocumentAttributes);
+    const NoteView view = ViewNote(session, st.NodeRS.text(Field::NodeUserFields),
+                                   st.NodeRS.text(Field::NodeDocumentAttributes),
+                                   st.NodeRS.text(Field::NodeDocumentKeywords));
+    session.NoteSealed = !view.readable();
+    info[2] = view.readable() ? view.plain : QString();
     info[3].clear();
     int flattened = 0;
-    session.editor.setRichText(FlattenDeepNesting(st.NodeRS.text(Field::NodeDocumentKeywords),
-                                                  kMaxRichTextNesting, &flattened));
+    session.editor.setRichText(view.readable()
+                                   ? FlattenDeepNesting(view.rich, kMaxRichTextNesting, &flattened)
+                                   : SealedNoteNotice(view.state == NoteView::State::Tampered));
     if (flattened > 0)
         session.status.setStatus(
             QStringLiteral("This note nests its text more than %1 levels deep; the deeper "

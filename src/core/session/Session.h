@@ -4,6 +4,7 @@
 
 #include "Access.h"
 #include "History.h"
+#include "Sealing.h"
 #include "model/Outline.h"
 #include "ports/Clock.h"
 #include "ports/Desktop.h"
@@ -14,6 +15,7 @@
 #include "store/RecordKeyList.h"
 #include "store/SettingsCatalogue.h"
 
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 #include <array>
@@ -141,6 +143,14 @@ public:
     QString LoadedNoteKey;
     QString LoadedNoteStamp;
     QString LoadedNoteText;
+    // Protected branches: the protections unlocked in this session, the current note is sealed
+    // and cannot be read (locked, or not as it was sealed: never shown, edited or saved), and a
+    // passphrase to try on a locked protection before telling it is locked (quillmar-cli
+    // --passphrase-file).
+    content::UnlockedProtections Unlocked;
+    bool NoteSealed = false;
+    QString PassphraseToTry;
+    QSet<QString> PassphraseTried; // the protections it was tried on
     // The nine information values of the current branch: 0 description, 1 location (folder
     // or web address), 2 the note's plain text, 3 free text, 4 to 8 spare slots that keep their
     // initial texts.

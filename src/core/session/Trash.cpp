@@ -194,7 +194,8 @@ Kept Keep(shell::Session& session, outline::Node* top, const Limits& limits)
     const outline::BranchList branch = outline::BuildBranchList(session, top);
     entry.branches = int(branch.nodes.size());
     bool ok = false;
-    const std::vector<transfer::TransferRow> rows = outline::BranchRows(session, branch, &ok);
+    const std::vector<transfer::TransferRow> rows =
+        outline::BranchRows(session, branch, &ok, outline::SealedNotes::Carried);
     if (!ok)
         return {0, QStringLiteral("its records could not be read")};
     const QString file = QDir(folder).filePath(entry.file);

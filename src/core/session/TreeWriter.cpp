@@ -373,12 +373,16 @@ bool IsWrittenAhead(const QString& mark, double storedStamp)
 
 bool AddBranchRecord(shell::Session& session, const QString& key, const QString& title)
 {
+    // A branch added inside a protected branch is protected too.
+    NotesStore::FieldValues fields;
+    if (const QString marker = content::InheritedMarker(session, key); !marker.isEmpty())
+        fields.append({Field::NodeUserFields, marker});
     if (session.TreeChangeCount + 1 >= session.SaveTreeEveryN) {
-        session.PendingNewRecords.append({key, title});
+        session.PendingNewRecords.append({key, title, fields});
         return true;
     }
-    if (WriteBranchRecord(session, key, title,
-                          {{Field::NodeLockedDateTime, WrittenAheadMark(session)}})) {
+    fields.append({Field::NodeLockedDateTime, WrittenAheadMark(session)});
+    if (WriteBranchRecord(session, key, title, fields)) {
         session.RecordsWrittenAhead << key;
         return true;
     }

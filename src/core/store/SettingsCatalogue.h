@@ -68,6 +68,8 @@ inline constexpr SettingKey FontColor{"Main", "FontColor", "0"};
 // The window shows what other copies change in the open database by itself.
 inline constexpr SettingKey ShowOtherCopiesChanges{"Main", "ShowOtherCopiesChanges", "Yes",
                                                    C::YesNo};
+// Idle minutes after which unlocked protected branches are locked again (0: never).
+inline constexpr SettingKey LockProtectedMinutes{"Main", "LockProtectedMinutes", "10"};
 // Seconds after the last keystroke before the note saves itself (0: never).
 inline constexpr SettingKey AutoSaveSeconds{"Main", "AutoSaveSeconds", "3"};
 // The outline's font.

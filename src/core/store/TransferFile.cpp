@@ -17,7 +17,7 @@ namespace {
 const char* const kTransferColumns =
     "ParentKeyValue, NodeKeyValue, NodeTitle, NodeTagValue, NodeDocumentDescription, NodeType, "
     "NodeDocumentURL, NodeDocumentAttributes, NodeDocumentKeywords, NodeImageValue, "
-    "NodeSortValue, NodeCreateDateTime, NodeLastModDateTime";
+    "NodeSortValue, NodeCreateDateTime, NodeLastModDateTime, NodeUserFields";
 
 // A fresh copy of the template at path, writable; empty text when made.
 QString copyTemplate(const QString& templatePath, const QString& path)
@@ -76,7 +76,7 @@ QString WriteTransferFile(const QString& templatePath, const QString& path,
 {
     const QString sql = QStringLiteral("INSERT INTO DocumentsTreeNodes (") +
                         QLatin1String(kTransferColumns) +
-                        QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                        QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     return writeRows(
         templatePath, path, sql, rows,
         [](Statement& insert, const TransferRow& row) {
@@ -95,6 +95,8 @@ QString WriteTransferFile(const QString& templatePath, const QString& path,
                         row.created.isEmpty() ? std::nullopt : std::optional<QString>(row.created));
             insert.bind(13, row.modified.isEmpty() ? std::nullopt
                                                    : std::optional<QString>(row.modified));
+            insert.bind(14, row.userFields.isEmpty() ? std::nullopt
+                                                     : std::optional<QString>(row.userFields));
         },
         progress);
 }
@@ -137,7 +139,7 @@ TransferRead ReadTransferFile(const QString& path)
     for (const QString& columns :
          {QString::fromLatin1(kTransferColumns),
           QString::fromLatin1(kTransferColumns).section(QStringLiteral(", NodeCreate"), 0, 0) +
-              QStringLiteral(", NULL, NULL")}) {
+              QStringLiteral(", NULL, NULL, NULL")}) {
         const QString select =
             QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM DocumentsTreeNodes");
         // Rows come back in the order they were written.
@@ -167,6 +169,7 @@ TransferRead ReadTransferFile(const QString& path)
         row.sorted = rows->integer(10) != 0;
         row.created = rows->text(11);
         row.modified = rows->text(12);
+        row.userFields = rows->text(13);
         result.rows.push_back(std::move(row));
     }
     if (step != Statement::Step::Done) {

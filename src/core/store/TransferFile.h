@@ -29,6 +29,9 @@ struct TransferRow
     // should take the time it is added, as rows of the program's own branches do.
     QString created;
     QString modified;
+    // The record's NodeUserFields: the marker of a protected branch's sealed note, carried
+    // with it; empty (Null in the file) otherwise.
+    QString userFields;
 };
 
 struct CedrillaRow

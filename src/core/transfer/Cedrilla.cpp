@@ -17,7 +17,8 @@ const QString kCedrilla32 = QStringLiteral("Cedrilla32");
 std::vector<CedrillaRow> cedrillaRows(shell::Session& session, const outline::BranchList& branch,
                                       bool* ok, shell::Progress* progress)
 {
-    const std::vector<TransferRow> rows = BranchRows(session, branch, ok, true, progress);
+    const std::vector<TransferRow> rows =
+        BranchRows(session, branch, ok, outline::SealedNotes::Readable, true, progress);
     std::vector<CedrillaRow> out;
     out.reserve(rows.size());
     for (const TransferRow& row : rows)

@@ -48,7 +48,8 @@ shell::Result ExportBranchAs(shell::Session& session, OutlineFormat format, cons
         // Reading the records is the long part, and stopping it writes nothing.
         shell::Progress progress(session.status, QStringLiteral("Exporting ..."), true);
         // OPML carries the plain notes only: the rich text is not read for it.
-        rows = BranchRows(session, branch, &ok, format != OutlineFormat::Opml, &progress);
+        rows = BranchRows(session, branch, &ok, outline::SealedNotes::Readable,
+                          format != OutlineFormat::Opml, &progress);
         if (progress.cancelled()) {
             session.messages.inform(kImage, kExporting,
                                     QStringLiteral("The export was cancelled; no file was "

@@ -26,7 +26,10 @@ QString informationFields(shell::Session& session)
     const QString between = QStringLiteral("\r\n  \r\n");
     QString plainText;
     if (content::GetNodeTextValue(session, session.currentNode) != content::NotFoundText())
-        plainText = session.store.NodeRS.text(store::Field::NodeDocumentAttributes);
+        plainText =
+            content::ReadablePlain(session, session.store.NodeRS.text(store::Field::NodeUserFields),
+                                   session.store.NodeRS.text(store::Field::NodeDocumentAttributes))
+                .value_or(content::ProtectedPlaceholder());
     return session.FileInfo[0] + between + session.FileInfo[1] + between + plainText + between +
            session.FileInfo[3];
 }
@@ -51,7 +54,10 @@ shell::Result ExportBranchText(shell::Session& session, const QString& path)
         if (current->children() == 0) {
             put(content::TextBlock(current->text(), informationFields(session), 1));
         } else {
-            put(content::TextBlock(current->text(), session.editor.plainText(), 1));
+            put(content::TextBlock(current->text(),
+                                   session.NoteSealed ? content::ProtectedPlaceholder()
+                                                      : session.editor.plainText(),
+                                   1));
             shell::Progress progress(session.status, QStringLiteral("Exporting ..."), true);
             std::vector<Node*> below = outline::WalkBranch(current, 0, false).nodes;
             below.erase(below.begin());
@@ -62,6 +68,8 @@ shell::Result ExportBranchText(shell::Session& session, const QString& path)
                 session, below, store::Field::NodeDocumentAttributes, &progress);
             progress.setPart(50, 100);
             bool cancelled = bodies.cancelled;
+            // Protected notes: their text when readable, else "[protected]".
+            const QHash<QString, QString> sealed = content::SealedRecords(session);
             if (!bodies.ok && !cancelled) {
                 session.store.ShowAccessFailure(bodies.error);
                 file.cancelWriting();
@@ -76,7 +84,11 @@ shell::Result ExportBranchText(shell::Session& session, const QString& path)
                 const Node* node = below[i];
                 if (!bodies.has(i))
                     session.store.ShowMissingNodeRecord(node->text(), node->key());
-                put(content::TextBlock(node->text(), bodies.text(i), 1));
+                QString body = bodies.text(i);
+                if (const auto marker = sealed.constFind(node->key()); marker != sealed.cend())
+                    body = content::ReadablePlain(session, *marker, body)
+                               .value_or(content::ProtectedPlaceholder());
+                put(content::TextBlock(node->text(), body, 1));
             }
             if (cancelled) {
                 file.cancelWriting();

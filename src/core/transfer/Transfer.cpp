@@ -105,7 +105,7 @@ bool SaveBranchInfo(shell::Session& session, const outline::BranchList& branch,
     {
         // Reading the records is the long part, and stopping it writes nothing.
         shell::Progress progress(session.status, QStringLiteral("Exporting ..."), true);
-        rows = BranchRows(session, branch, &ok, true, &progress);
+        rows = BranchRows(session, branch, &ok, outline::SealedNotes::Carried, true, &progress);
         if (progress.cancelled()) {
             // Exports, copies and moves start here alike.
             session.messages.inform(kHandShake, session.currentNode->text(),
@@ -271,6 +271,10 @@ Loaded LoadBranchData(shell::Session& session, const QString& datafilename, bool
                              {Field::NodeDocumentKeywords, favorite ? QString() : row.keywords},
                              {Field::NodeCreateDateTime, datedOr(row.created, now)},
                              {Field::NodeLastModDateTime, datedOr(row.modified, now)}}});
+        // A sealed note keeps its marker: it stays protected, with the key it was sealed for,
+        // whatever key its record has now.
+        if ((genKeys || importing) && content::IsSealed(row.userFields))
+            records.back().fields.append({Field::NodeUserFields, row.userFields});
         newKeys.insert(row.key, key);
     }
     // The records go with the store the change makes (in its transaction) or, when it makes

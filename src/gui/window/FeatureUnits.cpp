@@ -9,6 +9,7 @@
 #include "maintenance/MaintenanceUnit.h"
 #include "navigation/NavigationUnit.h"
 #include "preferences/PreferencesUnit.h"
+#include "protection/ProtectionUnit.h"
 #include "search/SearchUnit.h"
 #include "transfer/TransferUnit.h"
 
@@ -28,6 +29,7 @@ std::vector<std::unique_ptr<FeatureUnit>> MakeFeatureUnits(const WindowParts& pa
     units.push_back(std::make_unique<PreferencesUnit>(parts));
     units.push_back(std::make_unique<HelpUnit>(parts));
     units.push_back(std::make_unique<LiveUnit>(parts));
+    units.push_back(std::make_unique<ProtectionUnit>(parts));
     return units;
 }
 

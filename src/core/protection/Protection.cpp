@@ -1,0 +1,352 @@
+#include "Protection.h"
+
+#include "ports/Dialogs.h"
+#include "session/Access.h"
+#include "session/NoteText.h"
+#include "session/RecordFields.h"
+#include "session/Sealing.h"
+#include "session/Selection.h"
+#include "session/Session.h"
+#include "session/TreeStore.h"
+#include "store/Database.h"
+#include "store/RecordDate.h"
+#include "store/Schema.h"
+
+namespace quillmar::protection {
+
+namespace Field = store::Field;
+using content::SealMarker;
+
+namespace {
+
+const QString kImage = QStringLiteral("Password");
+const QString kHeading = QStringLiteral("Protected Branches");
+
+void tell(shell::Session& session, const QString& text)
+{
+    session.messages.inform(kImage, kHeading, text);
+}
+
+// The marker of key's record; empty when it has none or no record.
+QString userFieldsOf(shell::Session& session, const QString& key)
+{
+    store::Statement read(session.store.NotesDB, QStringLiteral("SELECT NodeUserFields FROM ") +
+                                                     store::quoteIdentifier(store::NotesTable()) +
+                                                     QStringLiteral(" WHERE NodeKeyValue = ?1"));
+    read.bind(1, key);
+    return read.isValid() && read.step() == store::Statement::Step::Row ? read.text(0) : QString();
+}
+
+bool mayChange(shell::Session& session)
+{
+    if (!content::CheckEdits(session) || !session.store.DBIsOpen || !session.currentNode ||
+        access::AccessDenied(session, access::Author))
+        return false;
+    if (session.store.ReadOnly) {
+        session.store.ShowReadOnly();
+        return false;
+    }
+    return true;
+}
+
+// Writes each record's fields in one transaction, secure_delete on so that no page a note
+// leaves keeps its former text in the file. False (told) when any write fails: nothing written.
+bool writeAll(shell::Session& session,
+              const std::vector<std::pair<QString, store::NotesStore::FieldValues>>& writes)
+{
+    store::Database& db = session.store.NotesDB;
+    if (!db.isServer())
+        db.exec(QStringLiteral("PRAGMA secure_delete = ON"));
+    bool ok = true;
+    {
+        store::Transaction transaction(db);
+        ok = transaction.isActive();
+        for (const auto& [key, fields] : writes) {
+            if (!ok)
+                break;
+            ok = session.store.WriteNodeFields(key, fields);
+        }
+        ok = ok && transaction.commit();
+    }
+    if (!db.isServer())
+        db.exec(QStringLiteral("PRAGMA secure_delete = OFF"));
+    if (!ok)
+        tell(session, QStringLiteral("The notes could not be written (") + db.errorText() +
+                          QStringLiteral("); nothing was changed."));
+    return ok;
+}
+
+// The current note again, as this session can read it now.
+void showCurrent(shell::Session& session)
+{
+    session.EditsPending = false;
+    editing::NodeClick(session, session.currentNode);
+}
+
+QString now(shell::Session& session)
+{
+    return store::RecordDate::format(store::RecordDate::dayNumber(session.clock.now()));
+}
+
+} // namespace
+
+bool CurrentIsProtected(shell::Session& session)
+{
+    return session.store.DBIsOpen && session.currentNode &&
+           content::IsSealed(userFieldsOf(session, session.currentNode->key()));
+}
+
+bool CurrentIsProtectionTop(shell::Session& session)
+{
+    if (!session.store.DBIsOpen || !session.currentNode)
+        return false;
+    const std::optional<SealMarker> marker =
+        SealMarker::parse(userFieldsOf(session, session.currentNode->key()));
+    return marker && marker->top;
+}
+
+QString StrengthOf(const QString& passphrase)
+{
+    if (passphrase.size() < kMinPassphraseLength)
+        return QStringLiteral("too short");
+    int kinds = 0;
+    bool lower = false, upper = false, digit = false, other = false;
+    for (const QChar c : passphrase) {
+        lower = lower || c.isLower();
+        upper = upper || c.isUpper();
+        digit = digit || c.isDigit();
+        other = other || !c.isLetterOrNumber();
+    }
+    kinds = int(lower) + int(upper) + int(digit) + int(other);
+    const int score = int(passphrase.size()) + 4 * kinds;
+    if (score >= 28)
+        return QStringLiteral("strong");
+    return score >= 18 ? QStringLiteral("fair") : QStringLiteral("weak");
+}
+
+shell::Result ProtectBranch(shell::Session& session, const QString& passphrase)
+{
+    const shell::CommandScope scope(session);
+    if (!mayChange(session))
+        return scope.refused();
+    if (passphrase.size() < kMinPassphraseLength) {
+        tell(
+            session,
+            QStringLiteral("A passphrase needs at least %1 characters.").arg(kMinPassphraseLength));
+        return scope.refused();
+    }
+    outline::Node* top = session.currentNode;
+    for (const outline::Node* up = top->parent(); up; up = up->parent())
+        if (content::IsSealed(userFieldsOf(session, up->key()))) {
+            tell(session, QStringLiteral("'") + top->text() +
+                              QStringLiteral("' is inside a protected branch already."));
+            return scope.refused();
+        }
+    const outline::BranchList branch = outline::BuildBranchList(session, top);
+    const content::RecordFields records = content::ReadRecordFields(
+        session, branch.keys,
+        {Field::NodeUserFields, Field::NodeDocumentAttributes, Field::NodeDocumentKeywords});
+    if (!records.ok) {
+        session.store.ShowAccessFailure(records.error);
+        return scope.failed();
+    }
+    for (const auto& values : records.byKey)
+        if (content::IsSealed(values[0])) {
+            tell(session, QStringLiteral("A branch in '") + top->text() +
+                              QStringLiteral("' is protected already; remove that protection "
+                                             "first."));
+            return scope.refused();
+        }
+    std::unique_ptr<content::ProtectionKey> key;
+    const std::optional<SealMarker> protection =
+        content::NewProtection(passphrase, top->key(), &key);
+    if (!protection) {
+        tell(session, QStringLiteral("The passphrase could not be turned into a key (not enough "
+                                     "memory?); nothing was changed."));
+        return scope.failed();
+    }
+    const QString stamp = now(session);
+    std::vector<std::pair<QString, store::NotesStore::FieldValues>> writes;
+    for (const QString& recordKey : branch.keys) {
+        const auto found = records.byKey.constFind(recordKey);
+        if (found == records.byKey.cend())
+            continue; // a branch without a record has no note to seal
+        const SealMarker marker =
+            content::MarkerFor(*protection, recordKey, recordKey == top->key());
+        writes.push_back(
+            {recordKey,
+             {{Field::NodeDocumentAttributes, content::SealText((*found)[1], *key, marker)},
+              {Field::NodeDocumentKeywords, content::SealText((*found)[2], *key, marker)},
+              {Field::NodeUserFields, marker.text()},
+              {Field::NodeLastModDateTime, stamp}}});
+    }
+    if (!writeAll(session, writes))
+        return scope.failed();
+    session.Unlocked.keep(protection->protection, std::move(key));
+    showCurrent(session);
+    return scope.done();
+}
+
+shell::Result UnlockBranch(shell::Session& session, const QString& passphrase)
+{
+    const shell::CommandScope scope(session);
+    if (!content::CheckEdits(session) || !session.store.DBIsOpen || !session.currentNode)
+        return scope.refused();
+    const QString field = userFieldsOf(session, session.currentNode->key());
+    const std::optional<SealMarker> marker = SealMarker::parse(field);
+    if (!marker) {
+        tell(session, content::IsSealed(field)
+                          ? QStringLiteral("The protection of this branch is damaged in the "
+                                           "file; it cannot be unlocked.")
+                          : QStringLiteral("This branch is not protected."));
+        return scope.refused();
+    }
+    if (session.Unlocked.key(marker->protection))
+        return scope.done();
+    switch (content::Unlock(session, *marker, passphrase)) {
+    case content::UnlockResult::Unlocked:
+        showCurrent(session);
+        return scope.done();
+    case content::UnlockResult::WrongPassphrase:
+        tell(session, QStringLiteral("That is not the passphrase of this branch. Nothing was "
+                                     "unlocked."));
+        return scope.refused();
+    case content::UnlockResult::Failed:
+        break;
+    }
+    tell(session, QStringLiteral("The protection of this branch could not be checked (not "
+                                 "enough memory, or damaged in the file)."));
+    return scope.failed();
+}
+
+void LockAll(shell::Session& session)
+{
+    if (!content::CheckEdits(session))
+        return;
+    session.Unlocked.forgetAll();
+    session.PassphraseTried.clear();
+    if (session.currentNode && session.store.DBIsOpen)
+        showCurrent(session);
+}
+
+shell::Result RemoveProtection(shell::Session& session, const QString& passphrase)
+{
+    const shell::CommandScope scope(session);
+    if (!mayChange(session))
+        return scope.refused();
+    outline::Node* top = session.currentNode;
+    const std::optional<SealMarker> marker = SealMarker::parse(userFieldsOf(session, top->key()));
+    if (!marker || !marker->top) {
+        tell(session, QStringLiteral("'") + top->text() +
+                          QStringLiteral("' is not the branch a protection was made on; select "
+                                         "that branch to remove its protection."));
+        return scope.refused();
+    }
+    // The passphrase again, even when unlocked: removing protection is a choice made twice.
+    const content::UnlockResult checked = content::Unlock(session, *marker, passphrase);
+    if (checked != content::UnlockResult::Unlocked) {
+        tell(session, checked == content::UnlockResult::WrongPassphrase
+                          ? QStringLiteral("That is not the passphrase of this branch. Nothing "
+                                           "was changed.")
+                          : QStringLiteral("The protection could not be checked; nothing was "
+                                           "changed."));
+        return scope.refused();
+    }
+    const content::ProtectionKey* key = session.Unlocked.key(marker->protection);
+    const outline::BranchList branch = outline::BuildBranchList(session, top);
+    const content::RecordFields records = content::ReadRecordFields(
+        session, branch.keys,
+        {Field::NodeUserFields, Field::NodeDocumentAttributes, Field::NodeDocumentKeywords});
+    if (!records.ok) {
+        session.store.ShowAccessFailure(records.error);
+        return scope.failed();
+    }
+    const QString stamp = now(session);
+    std::vector<std::pair<QString, store::NotesStore::FieldValues>> writes;
+    for (const QString& recordKey : branch.keys) {
+        const auto found = records.byKey.constFind(recordKey);
+        if (found == records.byKey.cend())
+            continue;
+        const std::optional<SealMarker> own = SealMarker::parse((*found)[0]);
+        if (!own || own->protection != marker->protection)
+            continue; // not of this protection (added before it, or moved in)
+        const auto open = [&](const QString& sealed) {
+            return sealed.isEmpty() ? std::optional<QString>(QString())
+                                    : content::OpenText(sealed, *key, *own);
+        };
+        const std::optional<QString> plain = open((*found)[1]);
+        const std::optional<QString> rich = open((*found)[2]);
+        if (!plain || !rich) {
+            tell(session, QStringLiteral("The note of a branch in '") + top->text() +
+                              QStringLiteral("' cannot be opened: it was changed in the file or "
+                                             "moved onto another record. Nothing was changed."));
+            return scope.failed();
+        }
+        writes.push_back({recordKey,
+                          {{Field::NodeDocumentAttributes, *plain},
+                           {Field::NodeDocumentKeywords, *rich},
+                           {Field::NodeUserFields, QStringLiteral("")},
+                           {Field::NodeLastModDateTime, stamp}}});
+    }
+    if (!writeAll(session, writes))
+        return scope.failed();
+    session.Unlocked.forget(marker->protection);
+    showCurrent(session);
+    return scope.done();
+}
+
+void ProtectBranchCommand(shell::Session& session)
+{
+    if (!mayChange(session))
+        return;
+    shell::PassphraseRequest request;
+    request.title = QStringLiteral("Protect This Branch");
+    request.message =
+        QStringLiteral("The notes of '") + session.currentNode->text() +
+        QStringLiteral("' and of every branch below it will be encrypted in the file. Titles "
+                       "stay readable.\n\nThere is no way to read the notes without this "
+                       "passphrase: if it is lost, so are they.");
+    request.confirm = true;
+    const QString passphrase = session.messages.dialogs().askPassphrase(request);
+    if (!passphrase.isEmpty())
+        ProtectBranch(session, passphrase);
+}
+
+void RemoveProtectionCommand(shell::Session& session)
+{
+    if (!mayChange(session))
+        return;
+    shell::PassphraseRequest request;
+    request.title = QStringLiteral("Remove Protection");
+    request.message = QStringLiteral("The notes of '") + session.currentNode->text() +
+                      QStringLiteral("' and the branches below it will be stored in plain text "
+                                     "again. Type the branch's passphrase:");
+    const QString passphrase = session.messages.dialogs().askPassphrase(request);
+    if (!passphrase.isEmpty())
+        RemoveProtection(session, passphrase);
+}
+
+void UnlockBranchCommand(shell::Session& session)
+{
+    if (!content::CheckEdits(session) || !session.currentNode)
+        return;
+    if (!CurrentIsProtected(session)) {
+        tell(session, QStringLiteral("This branch is not protected."));
+        return;
+    }
+    shell::PassphraseRequest request;
+    request.title = QStringLiteral("Unlock Protected Branch");
+    request.message = QStringLiteral("The passphrase of '") + session.currentNode->text() +
+                      QStringLiteral("' (it unlocks the branches protected with it for this "
+                                     "session):");
+    const QString passphrase = session.messages.dialogs().askPassphrase(request);
+    if (!passphrase.isEmpty())
+        UnlockBranch(session, passphrase);
+}
+
+void LockAllCommand(shell::Session& session)
+{
+    LockAll(session);
+}
+
+} // namespace quillmar::protection

@@ -1,0 +1,331 @@
+#include "Sealing.h"
+
+#include "Session.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+
+#include <QStringList>
+#include <sodium.h>
+
+namespace quillmar::content {
+
+namespace {
+
+const QString kPrefix = QStringLiteral("quillmar-sealed/1");
+const QString kSealedText = QStringLiteral("qs1:");
+const QByteArray kCheckText = QByteArrayLiteral("quillmar protected branch");
+constexpr int kKeyBytes = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
+
+bool ready()
+{
+    static const bool ok = sodium_init() >= 0;
+    return ok;
+}
+
+QByteArray associatedData(const SealMarker& marker)
+{
+    return (marker.protection + QLatin1Char(';') + marker.sealedFor).toUtf8();
+}
+
+QByteArray sealBytes(const QByteArray& plain, const ProtectionKey& key, const QByteArray& ad)
+{
+    QByteArray out(crypto_aead_xchacha20poly1305_ietf_NPUBBYTES + plain.size() +
+                       crypto_aead_xchacha20poly1305_ietf_ABYTES,
+                   Qt::Uninitialized);
+    auto* nonce = reinterpret_cast<unsigned char*>(out.data());
+    randombytes_buf(nonce, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
+    unsigned long long length = 0;
+    crypto_aead_xchacha20poly1305_ietf_encrypt(
+        nonce + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES, &length,
+        reinterpret_cast<const unsigned char*>(plain.constData()), plain.size(),
+        reinterpret_cast<const unsigned char*>(ad.constData()), ad.size(), nullptr, nonce,
+        key.bytes());
+    out.resize(qsizetype(crypto_aead_xchacha20poly1305_ietf_NPUBBYTES + length));
+    return out;
+}
+
+std::optional<QByteArray> openBytes(const QByteArray& sealed, const ProtectionKey& key,
+                                    const QByteArray& ad)
+{
+    const qsizetype overhead =
+        crypto_aead_xchacha20poly1305_ietf_NPUBBYTES + crypto_aead_xchacha20poly1305_ietf_ABYTES;
+    if (sealed.size() < overhead)
+        return std::nullopt;
+    QByteArray plain(sealed.size() - overhead, Qt::Uninitialized);
+    const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.constData());
+    unsigned long long length = 0;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(
+            reinterpret_cast<unsigned char*>(plain.data()), &length, nullptr,
+            nonce + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES,
+            sealed.size() - crypto_aead_xchacha20poly1305_ietf_NPUBBYTES,
+            reinterpret_cast<const unsigned char*>(ad.constData()), ad.size(), nonce,
+            key.bytes()) != 0)
+        return std::nullopt;
+    plain.resize(qsizetype(length));
+    return plain;
+}
+
+bool derive(const QString& passphrase, const SealMarker& marker, ProtectionKey& key)
+{
+    QByteArray secret = passphrase.toUtf8();
+    const bool ok =
+        key.valid() && marker.salt.size() == crypto_pwhash_SALTBYTES &&
+        marker.opslimit >= crypto_pwhash_OPSLIMIT_MIN &&
+        marker.opslimit <= crypto_pwhash_OPSLIMIT_SENSITIVE &&
+        marker.memlimit >= crypto_pwhash_MEMLIMIT_MIN &&
+        marker.memlimit <= crypto_pwhash_MEMLIMIT_SENSITIVE &&
+        crypto_pwhash(key.bytes(), kKeyBytes, secret.constData(), secret.size(),
+                      reinterpret_cast<const unsigned char*>(marker.salt.constData()),
+                      marker.opslimit, size_t(marker.memlimit), crypto_pwhash_ALG_ARGON2ID13) == 0;
+    sodium_memzero(secret.data(), size_t(secret.size()));
+    return ok;
+}
+
+} // namespace
+
+std::optional<SealMarker> SealMarker::parse(const QString& field)
+{
+    const QStringList parts = field.split(QLatin1Char(';'));
+    if (parts.size() < 7 || parts.size() > 8 || parts[0] != kPrefix)
+        return std::nullopt;
+    SealMarker m;
+    bool opsOk = false;
+    bool memOk = false;
+    m.protection = parts[1];
+    m.sealedFor = parts[2];
+    m.salt = QByteArray::fromBase64(parts[3].toLatin1());
+    m.opslimit = parts[4].toULongLong(&opsOk);
+    m.memlimit = parts[5].toULongLong(&memOk);
+    m.check = QByteArray::fromBase64(parts[6].toLatin1());
+    m.top = parts.size() == 8 && parts[7] == QLatin1String("top");
+    if (m.protection.isEmpty() || m.sealedFor.isEmpty() || !opsOk || !memOk ||
+        (parts.size() == 8 && !m.top))
+        return std::nullopt;
+    return m;
+}
+
+QString SealMarker::text() const
+{
+    QStringList parts{kPrefix,
+                      protection,
+                      sealedFor,
+                      QString::fromLatin1(salt.toBase64()),
+                      QString::number(opslimit),
+                      QString::number(memlimit),
+                      QString::fromLatin1(check.toBase64())};
+    if (top)
+        parts << QStringLiteral("top");
+    return parts.join(QLatin1Char(';'));
+}
+
+bool IsSealed(const QString& userFields)
+{
+    return userFields.startsWith(kPrefix);
+}
+
+ProtectionKey::ProtectionKey()
+{
+    if (ready())
+        data = static_cast<unsigned char*>(sodium_malloc(kKeyBytes));
+}
+
+ProtectionKey::~ProtectionKey()
+{
+    if (data) {
+        sodium_memzero(data, kKeyBytes);
+        sodium_free(data);
+    }
+}
+
+const ProtectionKey* UnlockedProtections::key(const QString& protection) const
+{
+    const auto found = keys.find(protection);
+    return found == keys.end() ? nullptr : found->second.get();
+}
+
+void UnlockedProtections::keep(const QString& protection, std::unique_ptr<ProtectionKey> key)
+{
+    keys[protection] = std::move(key);
+}
+
+void UnlockedProtections::forget(const QString& protection)
+{
+    keys.erase(protection); // the key's memory is wiped as it goes
+}
+
+void UnlockedProtections::forgetAll()
+{
+    keys.clear();
+}
+
+std::optional<SealMarker> NewProtection(const QString& passphrase, const QString& recordKey,
+                                        std::unique_ptr<ProtectionKey>* key)
+{
+    if (!ready())
+        return std::nullopt;
+    SealMarker m;
+    unsigned char id[16];
+    randombytes_buf(id, sizeof id);
+    m.protection = QString::fromLatin1(QByteArray(reinterpret_cast<char*>(id), 16).toHex());
+    m.sealedFor = recordKey;
+    m.salt.resize(crypto_pwhash_SALTBYTES);
+    randombytes_buf(m.salt.data(), size_t(m.salt.size()));
+    // Moderate limits: unlocking takes a fraction of a second.
+    m.opslimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+    m.memlimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+    m.top = true;
+    auto made = std::make_unique<ProtectionKey>();
+    if (!derive(passphrase, m, *made))
+        return std::nullopt;
+    m.check = sealBytes(kCheckText, *made, m.protection.toUtf8());
+    *key = std::move(made);
+    return m;
+}
+
+UnlockResult Unlock(shell::Session& session, const SealMarker& marker, const QString& passphrase)
+{
+    auto key = std::make_unique<ProtectionKey>();
+    if (!derive(passphrase, marker, *key))
+        return UnlockResult::Failed;
+    const std::optional<QByteArray> check =
+        openBytes(marker.check, *key, marker.protection.toUtf8());
+    if (!check || *check != kCheckText)
+        return UnlockResult::WrongPassphrase;
+    session.Unlocked.keep(marker.protection, std::move(key));
+    return UnlockResult::Unlocked;
+}
+
+SealMarker MarkerFor(const SealMarker& protection, const QString& recordKey, bool top)
+{
+    SealMarker m = protection;
+    m.sealedFor = recordKey;
+    m.top = top;
+    return m;
+}
+
+QString SealText(const QString& text, const ProtectionKey& key, const SealMarker& marker)
+{
+    return kSealedText +
+           QString::fromLatin1(sealBytes(text.toUtf8(), key, associatedData(marker)).toBase64());
+}
+
+std::optional<QString> OpenText(const QString& sealed, const ProtectionKey& key,
+                                const SealMarker& marker)
+{
+    if (!sealed.startsWith(kSealedText))
+        return std::nullopt;
+    const std::optional<QByteArray> plain =
+        openBytes(QByteArray::fromBase64(sealed.mid(kSealedText.size()).toLatin1()), key,
+                  associatedData(marker));
+    if (!plain)
+        return std::nullopt;
+    return QString::fromUtf8(*plain);
+}
+
+const ProtectionKey* KeyOf(shell::Session& session, const SealMarker& marker)
+{
+    if (const ProtectionKey* key = session.Unlocked.key(marker.protection))
+        return key;
+    if (session.PassphraseToTry.isEmpty() || session.PassphraseTried.contains(marker.protection))
+        return nullptr;
+    session.PassphraseTried.insert(marker.protection);
+    Unlock(session, marker, session.PassphraseToTry);
+    return session.Unlocked.key(marker.protection);
+}
+
+namespace {
+
+// An empty field of a sealed record is an empty note (a branch added while locked).
+std::optional<QString> openField(const QString& field, const ProtectionKey& key,
+                                 const SealMarker& marker)
+{
+    return field.isEmpty() ? std::optional<QString>(QString()) : OpenText(field, key, marker);
+}
+
+} // namespace
+
+std::optional<QString> ReadablePlain(shell::Session& session, const QString& userFields,
+                                     const QString& plain)
+{
+    if (!IsSealed(userFields))
+        return plain;
+    const std::optional<SealMarker> marker = SealMarker::parse(userFields);
+    const ProtectionKey* key = marker ? KeyOf(session, *marker) : nullptr;
+    return key ? openField(plain, *key, *marker) : std::nullopt;
+}
+
+NoteView ViewNote(shell::Session& session, const QString& userFields, const QString& plain,
+                  const QString& rich)
+{
+    NoteView view;
+    if (!IsSealed(userFields)) {
+        view.plain = plain;
+        view.rich = rich;
+        return view;
+    }
+    view.marker = SealMarker::parse(userFields);
+    if (!view.marker) {
+        view.state = NoteView::State::Tampered;
+        return view;
+    }
+    const ProtectionKey* key = KeyOf(session, *view.marker);
+    if (!key) {
+        view.state = NoteView::State::Locked;
+        return view;
+    }
+    const std::optional<QString> openPlain = openField(plain, *key, *view.marker);
+    const std::optional<QString> openRich = openField(rich, *key, *view.marker);
+    if (!openPlain || !openRich) {
+        view.state = NoteView::State::Tampered;
+        return view;
+    }
+    view.state = NoteView::State::Unlocked;
+    view.plain = *openPlain;
+    view.rich = *openRich;
+    return view;
+}
+
+QString SealedNoteNotice(bool tampered)
+{
+    if (tampered)
+        return QStringLiteral(
+            "<p style=\"font-size:xx-large\">&#9888;</p><p><b>This protected note cannot be "
+            "opened.</b> It was changed in the file, or moved onto another record, since it was "
+            "sealed. It is not shown, and it is never saved over.</p>");
+    return QStringLiteral(
+        "<p style=\"font-size:xx-large\">&#128274;</p><p><b>This branch is protected.</b> Its "
+        "note is sealed in the file. Unlock it with Tree &#8250; Unlock Protected Branch "
+        "(Ctrl+Shift+U) and the passphrase.</p>");
+}
+
+QHash<QString, QString> SealedRecords(shell::Session& session)
+{
+    QHash<QString, QString> sealed;
+    if (!session.store.DBIsOpen)
+        return sealed;
+    store::Statement read(session.store.NotesDB,
+                          QStringLiteral("SELECT NodeKeyValue, NodeUserFields FROM ") +
+                              store::quoteIdentifier(store::NotesTable()) +
+                              QStringLiteral(" WHERE NodeUserFields LIKE '") + kPrefix +
+                              QStringLiteral("%'"));
+    while (read.isValid() && read.step() == store::Statement::Step::Row)
+        sealed.insert(read.text(0), read.text(1));
+    return sealed;
+}
+
+QString InheritedMarker(shell::Session& session, const QString& key)
+{
+    const outline::Node* node = session.outline.item(key);
+    if (!node || !node->parent() || !session.store.DBIsOpen)
+        return QString();
+    store::Statement read(session.store.NotesDB, QStringLiteral("SELECT NodeUserFields FROM ") +
+                                                     store::quoteIdentifier(store::NotesTable()) +
+                                                     QStringLiteral(" WHERE NodeKeyValue = ?1"));
+    read.bind(1, node->parent()->key());
+    if (!read.isValid() || read.step() != store::Statement::Step::Row)
+        return QString();
+    const std::optional<SealMarker> parent = SealMarker::parse(read.text(0));
+    return parent ? MarkerFor(*parent, key, false).text() : QString();
+}
+
+} // namespace quillmar::content

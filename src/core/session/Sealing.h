@@ -1,0 +1,135 @@
+#pragma once
+// Protected branches: their notes lie in the file sealed with a key derived from a passphrase
+// (Argon2id), each note (plain and rich text) under its own random nonce with
+// XChaCha20-Poly1305, and the protection's id and the key of the record it was sealed for as
+// associated data, so that a sealed note copied onto another record is refused. Titles stay
+// readable: the outline loads without the passphrase.
+//
+// Each sealed record says so in NodeUserFields, a field ordinary node records leave free:
+//   "quillmar-sealed/1;PROTECTION;SEALED-FOR;SALT;OPSLIMIT;MEMLIMIT;CHECK[;top]"
+// PROTECTION is the protection's random id, SEALED-FOR the record key the note was sealed for
+// (it stays when the record is copied or imported under another key), SALT and CHECK base64
+// (CHECK: a known text sealed with the key, to tell a wrong passphrase), "top" on the record
+// of the branch the protection was made on. Every record carries everything needed to unlock
+// it: a transfer file, the trash or a copy keeps the branch protected with the same passphrase.
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace quillmar::shell {
+class Session;
+}
+
+namespace quillmar::content {
+
+struct SealMarker
+{
+    QString protection;
+    QString sealedFor;
+    QByteArray salt;
+    unsigned long long opslimit = 0;
+    unsigned long long memlimit = 0;
+    QByteArray check;
+    bool top = false;
+
+    // nullopt when field is no marker (an ordinary record) or a damaged one (see IsSealed).
+    static std::optional<SealMarker> parse(const QString& field);
+    QString text() const;
+};
+
+// The field says the record is sealed (a damaged marker included: such a note is never shown
+// or written as if it were plain).
+bool IsSealed(const QString& userFields);
+
+// A protection's key, in memory libsodium guards (sodium_malloc) and wipes when it goes.
+class ProtectionKey
+{
+public:
+    ProtectionKey();
+    ~ProtectionKey();
+    ProtectionKey(const ProtectionKey&) = delete;
+    ProtectionKey& operator=(const ProtectionKey&) = delete;
+    unsigned char* bytes() { return data; }
+    const unsigned char* bytes() const { return data; }
+    bool valid() const { return data != nullptr; }
+
+private:
+    unsigned char* data = nullptr;
+};
+
+// The protections unlocked in this session, by id; forgetting them wipes the keys.
+class UnlockedProtections
+{
+public:
+    const ProtectionKey* key(const QString& protection) const;
+    void keep(const QString& protection, std::unique_ptr<ProtectionKey> key);
+    void forget(const QString& protection);
+    void forgetAll();
+    bool empty() const { return keys.empty(); }
+
+private:
+    std::map<QString, std::unique_ptr<ProtectionKey>> keys;
+};
+
+// A new protection for the branch whose record is recordKey: a random id and salt, the key
+// derived from passphrase (into *key) and the check sealed with it. nullopt when libsodium
+// cannot work (no memory).
+std::optional<SealMarker> NewProtection(const QString& passphrase, const QString& recordKey,
+                                        std::unique_ptr<ProtectionKey>* key);
+
+enum class UnlockResult { Unlocked, WrongPassphrase, Failed };
+// Derives the key of marker's protection from passphrase and checks it; unlocked, it is kept in
+// the session until the branches are locked again.
+UnlockResult Unlock(shell::Session& session, const SealMarker& marker, const QString& passphrase);
+
+// The marker a record sealed for recordKey under an existing protection carries.
+SealMarker MarkerFor(const SealMarker& protection, const QString& recordKey, bool top);
+
+// A text sealed ("qs1:" and base64 of nonce and cipher text), and opened again: nullopt when
+// it was changed, sealed with another key or for another record.
+QString SealText(const QString& text, const ProtectionKey& key, const SealMarker& marker);
+std::optional<QString> OpenText(const QString& sealed, const ProtectionKey& key,
+                                const SealMarker& marker);
+
+// What a record's note reads as in this session.
+struct NoteView
+{
+    enum class State { Plain, Unlocked, Locked, Tampered };
+    State state = State::Plain;
+    QString plain;
+    QString rich;
+    std::optional<SealMarker> marker;
+    bool readable() const { return state == State::Plain || state == State::Unlocked; }
+};
+NoteView ViewNote(shell::Session& session, const QString& userFields, const QString& plain,
+                  const QString& rich);
+// The plain text alone, when this session can read it; nullopt for a sealed note that is
+// locked or not as it was sealed.
+std::optional<QString> ReadablePlain(shell::Session& session, const QString& userFields,
+                                     const QString& plain);
+// The key of marker's protection when it is unlocked (the session's passphrase to try is tried
+// once on a locked one); nullptr when locked.
+const ProtectionKey* KeyOf(shell::Session& session, const SealMarker& marker);
+
+// The marker a new branch's record takes when its parent's note is sealed: the same protection,
+// sealed for key. Empty when the parent is not protected.
+QString InheritedMarker(shell::Session& session, const QString& key);
+
+// The markers of every sealed record of the open database, by record key (one read; most
+// databases have none).
+QHash<QString, QString> SealedRecords(shell::Session& session);
+
+// What the editor shows in place of a note that cannot be read (rich text).
+QString SealedNoteNotice(bool tampered);
+
+// What exports write for a note that is not readable.
+inline QString ProtectedPlaceholder()
+{
+    return QStringLiteral("[protected]");
+}
+
+} // namespace quillmar::content

@@ -1,0 +1,115 @@
+#include "ProtectionUnit.h"
+
+#include "editor/NoteEditorWidget.h"
+#include "protection/Protection.h"
+#include "session/Access.h"
+#include "session/Session.h"
+#include "store/SettingsStore.h"
+#include "window/CommandTable.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QToolBar>
+
+namespace quillmar::gui {
+
+ProtectionUnit::ProtectionUnit(const WindowParts& parts) : FeatureUnit(parts)
+{
+    sinceInput.start();
+    qApp->installEventFilter(this);
+    idle = new QTimer(this);
+    idle->setInterval(15 * 1000);
+    connect(idle, &QTimer::timeout, this, [this] { lookIdle(); });
+    idle->start();
+    settingsChanged();
+}
+
+void ProtectionUnit::addCommands(CommandTable& table)
+{
+    const auto writable = [this] {
+        return session().store.DBIsOpen && !session().store.ReadOnly && session().currentNode;
+    };
+    table.add({.menu = QStringLiteral("mTree"),
+               .order = 95,
+               .name = QStringLiteral("mTreeProtect"),
+               .caption = QStringLiteral("Protect T&his Branch With A Passphrase ..."),
+               .refusedWhileResults = true,
+               .enabled = writable,
+               .run = [this] { protection::ProtectBranchCommand(session()); }});
+    table.add({.menu = QStringLiteral("mTree"),
+               .order = 96,
+               .name = QStringLiteral("mTreeUnlock"),
+               .caption = QStringLiteral("Unlock Protected Branch ..."),
+               .keys = QKeySequence(QStringLiteral("Ctrl+Shift+U")),
+               .enabled = [this] { return session().store.DBIsOpen; },
+               .run = [this] { protection::UnlockBranchCommand(session()); }});
+    table.add({.menu = QStringLiteral("mTree"),
+               .order = 97,
+               .name = QStringLiteral("mTreeLockAll"),
+               .caption = QStringLiteral("Lock Protected Branches"),
+               .keys = QKeySequence(QStringLiteral("Ctrl+Shift+L")),
+               .enabled = [this] { return !session().Unlocked.empty(); },
+               .run = [this] { protection::LockAllCommand(session()); }});
+    table.add({.menu = QStringLiteral("mTree"),
+               .order = 98,
+               .name = QStringLiteral("mTreeRemoveProtection"),
+               .caption = QStringLiteral("Remove Protection And Decr&ypt The Notes ..."),
+               .refusedWhileResults = true,
+               .enabled = writable,
+               .run = [this] { protection::RemoveProtectionCommand(session()); }});
+}
+
+void ProtectionUnit::nodeClicked(outline::Node*)
+{
+    applyEditorState();
+}
+
+void ProtectionUnit::controlSetChanged(int)
+{
+    applyEditorState();
+}
+
+void ProtectionUnit::settingsChanged()
+{
+    lockAfterMinutes =
+        std::max(0, parts.settings.get(shell::Setting::LockProtectedMinutes).toInt());
+}
+
+// A note that cannot be read cannot be edited: the editor and its toolbar are read-only while
+// it shows (as for a Reader).
+void ProtectionUnit::applyEditorState()
+{
+    shell::Session& s = session();
+    const bool reader = s.store.DBIsOpen && (s.store.ReadOnly || s.AccessLevel == access::Reader);
+    const bool readOnly = reader || (s.store.DBIsOpen && s.NoteSealed);
+    parts.editor->editor()->setReadOnly(readOnly);
+    if (QToolBar* bar = parts.editor->findChild<QToolBar*>())
+        bar->setEnabled(!readOnly);
+}
+
+bool ProtectionUnit::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+        sinceInput.restart();
+        break;
+    default:
+        break;
+    }
+    return FeatureUnit::eventFilter(watched, event);
+}
+
+void ProtectionUnit::lookIdle()
+{
+    if (lockAfterMinutes <= 0 || session().Unlocked.empty() ||
+        sinceInput.elapsed() < qint64(lockAfterMinutes) * 60 * 1000 ||
+        QApplication::activeModalWidget())
+        return;
+    protection::LockAll(session());
+    applyEditorState();
+}
+
+} // namespace quillmar::gui
