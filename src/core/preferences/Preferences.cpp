@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace quillmar::preferences {
 
@@ -41,6 +42,7 @@ PreferencesForm LoadPreferences(shell::SettingsStore& st)
     form.treeRefresh = st.isOn(RefreshTreeView);
     form.printPreview = st.isOn(ShowPrintPreview);
     form.showOtherCopiesChanges = st.isOn(ShowOtherCopiesChanges);
+    form.lockProtectedMinutes = std::clamp(st.get(LockProtectedMinutes).toInt(), 0, 999);
     form.spellWhileTyping = st.isOn(SpellCheckWhileTyping);
     form.spellOnCommand = st.isOn(SpellCheckOnCommand);
     return form;
@@ -73,6 +75,7 @@ void ApplyPreferences(shell::Session& session, shell::SettingsStore& st,
     st.setOn(SpellCheckWhileTyping, form.spellWhileTyping);
     st.setOn(SpellCheckOnCommand, form.spellOnCommand);
     st.setOn(ShowOtherCopiesChanges, form.showOtherCopiesChanges);
+    st.set(LockProtectedMinutes, QString::number(std::clamp(form.lockProtectedMinutes, 0, 999)));
 }
 
 bool MaxDatabasesLeft(shell::Session& session, const QString& text)

@@ -26,6 +26,7 @@ struct PreferencesForm
     bool spellOnCommand = false;
     bool printPreview = true;
     bool showOtherCopiesChanges = true;
+    int lockProtectedMinutes = 10; // 0: never
 };
 
 // The reserved values of the maximum-tabs box: the first is never saved as the maximum, the

@@ -1,6 +1,7 @@
 #include "Sealing.h"
 
 #include "Session.h"
+#include "TreeStore.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 
@@ -326,6 +327,31 @@ QString InheritedMarker(shell::Session& session, const QString& key)
         return QString();
     const std::optional<SealMarker> parent = SealMarker::parse(read.text(0));
     return parent ? MarkerFor(*parent, key, false).text() : QString();
+}
+
+bool LockedNotesMayGoOut(shell::Session& session)
+{
+    if (!session.currentNode)
+        return true;
+    const QHash<QString, QString> sealed = SealedRecords(session);
+    if (sealed.isEmpty())
+        return true;
+    int locked = 0;
+    for (const QString& key : outline::BuildBranchList(session, session.currentNode).keys) {
+        const auto found = sealed.constFind(key);
+        if (found == sealed.cend())
+            continue;
+        const std::optional<SealMarker> marker = SealMarker::parse(*found);
+        locked += !marker || !KeyOf(session, *marker) ? 1 : 0;
+    }
+    return locked == 0 ||
+           session.messages.ask(
+               QStringLiteral("Password"), QStringLiteral("Exporting Protected Notes"),
+               QStringLiteral("%1 protected note(s) of this branch are locked: the export "
+                              "writes \"[protected]\" in their place. To export their text, "
+                              "answer No and unlock them first (Tree › Unlock Protected Branch, "
+                              "Ctrl+Shift+U).\n\nExport with \"[protected]\" in their place?")
+                   .arg(locked));
 }
 
 } // namespace quillmar::content

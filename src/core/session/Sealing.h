@@ -123,6 +123,11 @@ QString InheritedMarker(shell::Session& session, const QString& key);
 // databases have none).
 QHash<QString, QString> SealedRecords(shell::Session& session);
 
+// Before an export in the window: when the current branch holds protected notes that are
+// locked, the user is told they go out as "[protected]" and asked whether to export anyway
+// (No: unlock them first). True when the export may go on.
+bool LockedNotesMayGoOut(shell::Session& session);
+
 // What the editor shows in place of a note that cannot be read (rich text).
 QString SealedNoteNotice(bool tampered);
 

@@ -75,7 +75,7 @@ shell::Result ExportBranchCedrilla(shell::Session& session, const QString& path)
 
 void ExportBranchCedrillaCommand(shell::Session& session)
 {
-    if (!content::CheckEdits(session))
+    if (!content::CheckEdits(session) || !content::LockedNotesMayGoOut(session))
         return;
     if (!session.messages.ask(kCedrilla32,
                               QStringLiteral("Exporting Information For Use By 'Cedrilla'"),

@@ -125,7 +125,8 @@ shell::Result ImportOutline(shell::Session& session, OutlineFormat format, const
 
 void ExportBranchAsCommand(shell::Session& session)
 {
-    if (!content::CheckEdits(session) || !TransferAllowed(session))
+    if (!content::CheckEdits(session) || !TransferAllowed(session) ||
+        !content::LockedNotesMayGoOut(session))
         return;
     shell::FileChoice choice;
     choice.title = QStringLiteral("Export The Selected Branch As ...");
@@ -158,7 +159,8 @@ void ExportBranchAsCommand(shell::Session& session)
 
 void ExportMarkdownFolderCommand(shell::Session& session)
 {
-    if (!content::CheckEdits(session) || !TransferAllowed(session))
+    if (!content::CheckEdits(session) || !TransferAllowed(session) ||
+        !content::LockedNotesMayGoOut(session))
         return;
     shell::FileChoice choice;
     choice.title = QStringLiteral("Name The Folder For The Markdown Files");

@@ -119,7 +119,8 @@ void ExportBranchTextCommand(shell::Session& session)
         return;
     if (!session.messages.ask(
             kHandShake, kHeading,
-            QStringLiteral("Exporting The Information Within This Branch ... Are You Sure?")))
+            QStringLiteral("Exporting The Information Within This Branch ... Are You Sure?")) ||
+        !content::LockedNotesMayGoOut(session))
         return;
     if (!content::CheckEdits(session))
         return;

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -111,6 +112,18 @@ PreferencesDialog::PreferencesDialog(const PreferencesForm& form, QWidget* paren
     ot->addWidget(chkShowOtherCopies);
     layout->addWidget(others);
 
+    auto* protectedBox = new QGroupBox(QStringLiteral("Protected Branches"), this);
+    auto* pb = new QHBoxLayout(protectedBox);
+    auto* lockLabel = new QLabel(
+        QStringLiteral("Loc&k them again after this many idle minutes (0: never):"), protectedBox);
+    spnLockMinutes = new QSpinBox(protectedBox);
+    spnLockMinutes->setObjectName(QStringLiteral("spnLockMinutes"));
+    spnLockMinutes->setRange(0, 999);
+    lockLabel->setBuddy(spnLockMinutes);
+    pb->addWidget(lockLabel);
+    pb->addWidget(spnLockMinutes);
+    layout->addWidget(protectedBox);
+
     auto* save = new QGroupBox(QStringLiteral("Save Your Changes"), this);
     auto* buttons = new QHBoxLayout(save);
     auto* apply = new QPushButton(QStringLiteral("&Apply Settings"), save);
@@ -142,6 +155,7 @@ PreferencesDialog::PreferencesDialog(const PreferencesForm& form, QWidget* paren
     });
     chkPrintPreview->setChecked(form.printPreview);
     chkShowOtherCopies->setChecked(form.showOtherCopiesChanges);
+    spnLockMinutes->setValue(form.lockProtectedMinutes);
     // Choosing "last" or "none" empties the chosen path.
     connect(OpenPrev, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
@@ -207,6 +221,7 @@ PreferencesForm PreferencesDialog::form() const
     f.spellOnCommand = optSpellCheck2->isChecked();
     f.printPreview = chkPrintPreview->isChecked();
     f.showOtherCopiesChanges = chkShowOtherCopies->isChecked();
+    f.lockProtectedMinutes = spnLockMinutes->value();
     return f;
 }
 

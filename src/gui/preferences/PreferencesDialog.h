@@ -10,6 +10,7 @@
 class QCheckBox;
 class QLineEdit;
 class QRadioButton;
+class QSpinBox;
 
 namespace quillmar::gui {
 
@@ -43,6 +44,7 @@ private:
     QRadioButton* optSpellCheck2 = nullptr;
     QCheckBox* chkPrintPreview = nullptr;
     QCheckBox* chkShowOtherCopies = nullptr;
+    QSpinBox* spnLockMinutes = nullptr;
     bool otherWindowActive = false;
 };
 

@@ -111,6 +111,15 @@ TEST_F(ProtectionFixture, NotesAreSealedInTheFileAndReadOnlyWithThePassphrase)
     ASSERT_TRUE(transfer::ExportBranchText(s, text).done());
     expectSealedIn(text);
     EXPECT_TRUE(readAll(text).contains("[protected]"));
+    // In the window an export first says that locked notes go out as "[protected]".
+    parts.dialogs.clear();
+    parts.dialogs.queueAnswer(QStringLiteral("Yes")); // "Are You Sure?"
+    parts.dialogs.queueAnswer(QStringLiteral("No"));  // unlock first instead
+    transfer::ExportBranchTextCommand(s);
+    EXPECT_TRUE(lastMessage().contains(QStringLiteral("protected note(s) of this branch are "
+                                                      "locked")))
+        << lastMessage().toStdString();
+    EXPECT_TRUE(parts.dialogs.fileChoices.isEmpty()); // no file was asked for
     const QString opml = dir.file(QStringLiteral("home.opml"));
     ASSERT_TRUE(transfer::ExportBranchAs(s, transfer::OutlineFormat::Opml, opml).done());
     expectSealedIn(opml);

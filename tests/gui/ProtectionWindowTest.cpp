@@ -1,0 +1,105 @@
+// Protected branches in the window: protecting from the Tree menu with the passphrase typed
+// twice, the padlock and a read-only editor while locked, Ctrl+Shift+L and Ctrl+Shift+U, and the
+// idle minutes in the Preferences.
+
+#include "MainWindow.h"
+#include "editor/NoteEditorWidget.h"
+#include "protection/PassphraseDialog.h"
+#include "session/Session.h"
+#include "store/Schema.h"
+#include "support/SessionFixture.h"
+#include "support/WindowTestKit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace quillmar;
+
+namespace {
+
+// Answers the next passphrase dialog: types passphrase (twice when it asks twice) and OK.
+void typePassphrase(gui::MainWindow& w, const QString& passphrase, QString* strength = nullptr)
+{
+    test::whenModal<gui::PassphraseDialog>(
+        &w, [passphrase, strength](gui::PassphraseDialog* dialog) {
+            auto* first = dialog->findChild<QLineEdit*>(QStringLiteral("txtPassphrase"));
+            auto* again = dialog->findChild<QLineEdit*>(QStringLiteral("txtPassphraseAgain"));
+            QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            EXPECT_EQ(first->echoMode(), QLineEdit::Password);
+            QTest::keyClicks(first, passphrase);
+            if (again) {
+                EXPECT_FALSE(ok->isEnabled()); // typed once only
+                QTest::keyClicks(again, passphrase);
+                if (strength)
+                    *strength = dialog->findChild<QLabel*>(QStringLiteral("lblStrength"))->text();
+            }
+            ASSERT_TRUE(ok->isEnabled());
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+}
+
+} // namespace
+
+TEST(ProtectionWindow, ABranchIsProtectedLockedAndUnlockedFromTheTreeMenuAndKeys)
+{
+    test::TempDir dir;
+    const QString path = test::HomeDatabase(dir);
+    test::OpenWindow window(path);
+    gui::MainWindow& w = window.w;
+    shell::Session& s = window.s;
+    test::MessageAnswers answers{&w, {}, {}};
+    answers.arm();
+    gui::NoteTextEdit* editor = w.noteEditor()->editor();
+    test::selectBranch(w, QStringLiteral("K21000000")); // Apples
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("walrus secret"));
+    test::selectBranch(w, QStringLiteral("K20000000")); // Garden; Apples' note is saved
+
+    QString strength;
+    typePassphrase(w, QStringLiteral("Correct horse 42!"), &strength);
+    w.menuAction(QStringLiteral("mTreeProtect"))->trigger();
+    EXPECT_EQ(strength, QStringLiteral("strong"));
+    EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join('|').toStdString();
+    EXPECT_FALSE(
+        test::recordField(path, QStringLiteral("K21000000"), store::Field::NodeDocumentAttributes)
+            .contains(QStringLiteral("walrus")));
+    // Unlocked for this session: the note reads and edits as before.
+    test::selectBranch(w, QStringLiteral("K21000000"));
+    EXPECT_TRUE(editor->toPlainText().contains(QStringLiteral("walrus")));
+    EXPECT_FALSE(editor->isReadOnly());
+
+    // Ctrl+Shift+L locks: a padlock in the note's place, and nothing to edit.
+    QApplication::setActiveWindow(&w);
+    QTest::keySequence(&w, QKeySequence(QStringLiteral("Ctrl+Shift+L")));
+    EXPECT_TRUE(s.NoteSealed);
+    EXPECT_TRUE(editor->isReadOnly());
+    EXPECT_FALSE(editor->toPlainText().contains(QStringLiteral("walrus")));
+    EXPECT_TRUE(editor->toPlainText().contains(QStringLiteral("This branch is protected")));
+
+    // Ctrl+Shift+U: a wrong passphrase is told and unlocks nothing; the right one unlocks.
+    typePassphrase(w, QStringLiteral("wrong horse 42!"));
+    QTest::keySequence(&w, QKeySequence(QStringLiteral("Ctrl+Shift+U")));
+    EXPECT_TRUE(answers.seen.value(0).contains(QStringLiteral("not the passphrase")))
+        << answers.seen.join('|').toStdString();
+    EXPECT_TRUE(s.NoteSealed);
+    typePassphrase(w, QStringLiteral("Correct horse 42!"));
+    QApplication::setActiveWindow(&w); // back from the message
+    QTest::keySequence(&w, QKeySequence(QStringLiteral("Ctrl+Shift+U")));
+    EXPECT_FALSE(s.NoteSealed);
+    EXPECT_FALSE(editor->isReadOnly());
+    EXPECT_TRUE(editor->toPlainText().contains(QStringLiteral("walrus")));
+
+    // Remove Protection asks for the passphrase again; the note is plain in the file again.
+    test::selectBranch(w, QStringLiteral("K20000000"));
+    typePassphrase(w, QStringLiteral("Correct horse 42!"));
+    w.menuAction(QStringLiteral("mTreeRemoveProtection"))->trigger();
+    EXPECT_TRUE(
+        test::recordField(path, QStringLiteral("K21000000"), store::Field::NodeDocumentAttributes)
+            .contains(QStringLiteral("walrus")));
+}
