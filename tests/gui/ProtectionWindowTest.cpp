@@ -7,6 +7,7 @@
 #include "protection/PassphraseDialog.h"
 #include "session/Session.h"
 #include "store/Schema.h"
+#include "store/SettingsStore.h"
 #include "support/SessionFixture.h"
 #include "support/WindowTestKit.h"
 
@@ -102,4 +103,29 @@ TEST(ProtectionWindow, ABranchIsProtectedLockedAndUnlockedFromTheTreeMenuAndKeys
     EXPECT_TRUE(
         test::recordField(path, QStringLiteral("K21000000"), store::Field::NodeDocumentAttributes)
             .contains(QStringLiteral("walrus")));
+}
+
+TEST(ProtectionWindow, UnlockedBranchesLockThemselvesAfterTheIdleMinutesOfThePreferences)
+{
+    // A "minute" of 100 ms here, and one idle minute in the settings.
+    qputenv("QUILLMAR_LOCK_MINUTE_MS", "100");
+    test::TempDir dir;
+    test::TempDir config;
+    const QString path = test::HomeDatabase(dir);
+    shell::SettingsStore(config.path())
+        .setMain(QStringLiteral("LockProtectedMinutes"), QStringLiteral("1"));
+    gui::MainWindow w(config.path());
+    w.show();
+    w.openDatabase(path);
+    shell::Session& s = w.session();
+    test::selectBranch(w, QStringLiteral("K30000000")); // Shed
+    typePassphrase(w, QStringLiteral("Correct horse 42!"));
+    w.menuAction(QStringLiteral("mTreeProtect"))->trigger();
+    EXPECT_FALSE(s.Unlocked.empty());
+    EXPECT_FALSE(s.NoteSealed);
+    QTest::qWait(800); // no key, no click
+    EXPECT_TRUE(s.Unlocked.empty());
+    EXPECT_TRUE(s.NoteSealed);
+    EXPECT_TRUE(w.noteEditor()->editor()->isReadOnly());
+    qunsetenv("QUILLMAR_LOCK_MINUTE_MS");
 }

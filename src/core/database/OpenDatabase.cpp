@@ -211,6 +211,10 @@ void DBCLOSECLEANUP(shell::Session& session)
     session.PendingRecordDeletes.clear();
     session.PendingFavoriteDeletes.clear();
     session.history.clear(); // its changes refer to the database that was open
+    // Protected branches are unlocked for the database they are in: closed, they are locked.
+    session.Unlocked.forgetAll();
+    session.PassphraseTried.clear();
+    session.NoteSealed = false;
     session.currentNode = nullptr;
     session.BranchNodes.clear();
     session.Contents.clear();

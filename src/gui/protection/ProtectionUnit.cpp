@@ -18,8 +18,11 @@ ProtectionUnit::ProtectionUnit(const WindowParts& parts) : FeatureUnit(parts)
 {
     sinceInput.start();
     qApp->installEventFilter(this);
+    // A minute's length can be shortened for tests (QUILLMAR_LOCK_MINUTE_MS).
+    const int minute = qEnvironmentVariableIntValue("QUILLMAR_LOCK_MINUTE_MS");
+    minuteMs = minute > 0 ? minute : 60 * 1000;
     idle = new QTimer(this);
-    idle->setInterval(15 * 1000);
+    idle->setInterval(std::min(15 * 1000, std::max(50, minuteMs / 4)));
     connect(idle, &QTimer::timeout, this, [this] { lookIdle(); });
     idle->start();
     settingsChanged();
@@ -105,7 +108,7 @@ bool ProtectionUnit::eventFilter(QObject* watched, QEvent* event)
 void ProtectionUnit::lookIdle()
 {
     if (lockAfterMinutes <= 0 || session().Unlocked.empty() ||
-        sinceInput.elapsed() < qint64(lockAfterMinutes) * 60 * 1000 ||
+        sinceInput.elapsed() < qint64(lockAfterMinutes) * minuteMs ||
         QApplication::activeModalWidget())
         return;
     protection::LockAll(session());

@@ -31,6 +31,7 @@ private:
     QTimer* idle = nullptr;
     QElapsedTimer sinceInput;
     int lockAfterMinutes = 10;
+    int minuteMs = 60 * 1000;
 };
 
 } // namespace quillmar::gui
