@@ -6,6 +6,7 @@
 #include "Outcome.h"
 #include "Session.h"
 #include "TreeStore.h"
+#include "ports/Dialogs.h"
 #include "ports/Product.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
@@ -56,6 +57,25 @@ void tellNoteNotSaved(shell::Session& session, const QString& why)
                  ? QStringLiteral("\n\nThe text stays in the editor. Please try again in a "
                                   "moment, or copy it somewhere safe.")
                  : QStringLiteral("\n\nNothing was changed. Please try again in a moment.")));
+}
+
+// The branch of the note being saved was protected by another copy meanwhile: its passphrase,
+// asked until it is right or the user cancels; nullptr then.
+const ProtectionKey* passphraseToSave(shell::Session& session, const SealMarker& marker)
+{
+    shell::PassphraseRequest request;
+    request.title = QStringLiteral("Saving A Protected Note");
+    request.message = QStringLiteral("This branch was protected by another copy while you "
+                                     "edited its note. Type its passphrase to save your text "
+                                     "sealed:");
+    for (;;) {
+        const QString passphrase = session.messages.dialogs().askPassphrase(request);
+        if (passphrase.isEmpty())
+            return nullptr;
+        if (Unlock(session, marker, passphrase) == UnlockResult::Unlocked)
+            return session.Unlocked.key(marker.protection);
+        request.message = QStringLiteral("That is not the branch's passphrase. Try again:");
+    }
 }
 
 enum class Conflict { KeepMine, KeepTheirs, KeepBoth };
@@ -158,15 +178,32 @@ bool SaveNodeDataValue(shell::Session& session, outline::Node* node)
     const QString userFields = st.NodeRS.text(Field::NodeUserFields);
     const bool sealed = IsSealed(userFields);
     const std::optional<SealMarker> marker = sealed ? SealMarker::parse(userFields) : std::nullopt;
-    const ProtectionKey* key = marker ? session.Unlocked.key(marker->protection) : nullptr;
+    const ProtectionKey* key = marker ? KeyOf(session, *marker) : nullptr;
     const bool shownSealed = session.NoteSealed && session.LoadedNoteKey == node->key();
     if (shownSealed && !session.EditsPending)
         return true; // nothing of it was shown, nothing is written
-    if (session.NoteLoaded && sealed && (!key || shownSealed)) {
+    if (session.NoteLoaded && sealed && shownSealed) {
+        // Text for a note that was never shown (the command line's --set-text): refused.
         session.EditsPending = false;
         tellNoteNotSaved(session, QStringLiteral("the branch is protected and locked (or its "
                                                  "note cannot be opened); unlock it first."));
         return false;
+    }
+    if (session.NoteLoaded && sealed && !key) {
+        // Another copy protected the branch while this one showed the note: the passphrase
+        // seals the edits, or the user drops them; they are never written in plain text.
+        if (marker)
+            key = passphraseToSave(session, *marker);
+        if (!key) {
+            if (!session.messages.ask(
+                    QStringLiteral("Password"), QStringLiteral("Saving A Protected Note"),
+                    QStringLiteral("Your changes to this note cannot be saved without the "
+                                   "branch's passphrase. Drop them? (No keeps them in the "
+                                   "editor.)")))
+                return false;
+            session.EditsPending = false;
+            return true;
+        }
     }
     st.NodeRS.edit();
     // Before any branch was loaded the editor holds nothing of a note: write no text then.

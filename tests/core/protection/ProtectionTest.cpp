@@ -45,11 +45,12 @@ struct ProtectionFixture : TransferFixture
         ASSERT_TRUE(content::SaveNoteText(s, text).done());
     }
     // The words appear nowhere in the file (records, free pages, anything).
-    void expectSealedIn(const QString& file)
+    void expectSealedIn(const QString& file,
+                        std::initializer_list<const char*> words = {"zebrafish", "aardvark"})
     {
         const QByteArray bytes = readAll(file);
         ASSERT_FALSE(bytes.isEmpty()) << file.toStdString();
-        for (const char* word : {"zebrafish", "aardvark"})
+        for (const char* word : words)
             EXPECT_FALSE(bytes.contains(word)) << word << " in " << file.toStdString();
     }
     QString lastMessage()
@@ -225,4 +226,38 @@ TEST_F(ProtectionFixture, RemovingProtectionTakesThePassphraseAndRestoresPlainNo
     EXPECT_FALSE(content::IsSealed(
         field(key(QStringLiteral("Home ~ Ideas ~ Sub 1")), store::Field::NodeUserFields)));
     EXPECT_FALSE(s.NoteSealed);
+}
+
+TEST_F(ProtectionFixture, EditsToANoteAnotherCopyProtectsMeanwhileAreSealedOrDroppedKnowingly)
+{
+    // This copy shows Plans and types; another copy protects Plans meanwhile.
+    select(QStringLiteral("Home ~ Plans"));
+    parts.editor.setPlainText(QStringLiteral("walrus plans"));
+    s.EditsPending = true;
+    {
+        test::SessionParts other;
+        ASSERT_TRUE(test::openAndLoad(*other.session, path));
+        editing::NodeClick(*other.session,
+                           other.session->outline.itemByFullPath(QStringLiteral("Home ~ Plans")));
+        ASSERT_TRUE(protection::ProtectBranch(*other.session, kPassphrase).done());
+    }
+    // The save asks for the passphrase (a wrong one is asked again), then seals the text.
+    parts.dialogs.passphrases = {QStringLiteral("wrong horse battery"), kPassphrase};
+    ASSERT_TRUE(content::CheckEdits(s));
+    EXPECT_EQ(parts.dialogs.passphraseRequests.size(), 2);
+    expectSealedIn(path, {"walrus"});
+    select(QStringLiteral("Home ~ Plans"));
+    EXPECT_EQ(s.editor.plainText(), QStringLiteral("walrus plans"));
+    // Without the passphrase the user chooses: No keeps the text in the editor, Yes drops it.
+    protection::LockAll(s);
+    s.NoteSealed = false; // as if shown before the other copy protected it
+    parts.editor.setPlainText(QStringLiteral("aardvark again"));
+    s.EditsPending = true;
+    parts.dialogs.queueAnswer(QStringLiteral("No"));
+    EXPECT_FALSE(content::CheckEdits(s));
+    EXPECT_TRUE(s.EditsPending);
+    parts.dialogs.queueAnswer(QStringLiteral("Yes"));
+    EXPECT_TRUE(content::CheckEdits(s));
+    EXPECT_FALSE(s.EditsPending);
+    expectSealedIn(path, {"walrus", "again"});
 }
