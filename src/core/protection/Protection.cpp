@@ -49,31 +49,50 @@ bool mayChange(shell::Session& session)
     return true;
 }
 
-// Writes each record's fields in one transaction, secure_delete on so that no page a note
-// leaves keeps its former text in the file. False (told) when any write fails: nothing written.
-bool writeAll(shell::Session& session,
-              const std::vector<std::pair<QString, store::NotesStore::FieldValues>>& writes)
+using Writes = std::vector<std::pair<QString, store::NotesStore::FieldValues>>;
+
+enum class Rewrite { Done, Refused, Failed };
+
+// Reads the note fields of the branch's records and writes what make gives for them, in one
+// writing transaction (no other copy saves a note between the read and the write), with
+// secure_delete on so that no page a note leaves keeps its former text in the file. make
+// returns nullopt (having told why) to change nothing.
+template <typename Make>
+Rewrite rewriteBranch(shell::Session& session, outline::Node* top, Make make)
 {
     store::Database& db = session.store.NotesDB;
     if (!db.isServer())
         db.exec(QStringLiteral("PRAGMA secure_delete = ON"));
-    bool ok = true;
+    Rewrite result = Rewrite::Failed;
+    QString why;
     {
         store::Transaction transaction(db);
-        ok = transaction.isActive();
-        for (const auto& [key, fields] : writes) {
-            if (!ok)
-                break;
-            ok = session.store.WriteNodeFields(key, fields);
+        if (transaction.isActive()) {
+            const outline::BranchList branch = outline::BuildBranchList(session, top);
+            const content::RecordFields records =
+                content::ReadRecordFields(session, branch.keys,
+                                          {Field::NodeUserFields, Field::NodeDocumentAttributes,
+                                           Field::NodeDocumentKeywords});
+            const std::optional<Writes> writes =
+                records.ok ? make(branch.keys, records) : std::nullopt;
+            bool ok = records.ok && writes;
+            for (size_t i = 0; ok && i < writes->size(); ++i)
+                ok = session.store.WriteNodeFields((*writes)[i].first, (*writes)[i].second);
+            if (ok && transaction.commit())
+                result = Rewrite::Done;
+            else if (records.ok && !writes)
+                result = Rewrite::Refused;
+            why = records.ok ? db.errorText() : records.error;
+        } else {
+            why = db.errorText();
         }
-        ok = ok && transaction.commit();
     }
     if (!db.isServer())
         db.exec(QStringLiteral("PRAGMA secure_delete = OFF"));
-    if (!ok)
-        tell(session, QStringLiteral("The notes could not be written (") + db.errorText() +
+    if (result == Rewrite::Failed)
+        tell(session, QStringLiteral("The notes could not be written (") + why +
                           QStringLiteral("); nothing was changed."));
-    return ok;
+    return result;
 }
 
 // The current note again, as this session can read it now.
@@ -142,21 +161,7 @@ shell::Result ProtectBranch(shell::Session& session, const QString& passphrase)
                               QStringLiteral("' is inside a protected branch already."));
             return scope.refused();
         }
-    const outline::BranchList branch = outline::BuildBranchList(session, top);
-    const content::RecordFields records = content::ReadRecordFields(
-        session, branch.keys,
-        {Field::NodeUserFields, Field::NodeDocumentAttributes, Field::NodeDocumentKeywords});
-    if (!records.ok) {
-        session.store.ShowAccessFailure(records.error);
-        return scope.failed();
-    }
-    for (const auto& values : records.byKey)
-        if (content::IsSealed(values[0])) {
-            tell(session, QStringLiteral("A branch in '") + top->text() +
-                              QStringLiteral("' is protected already; remove that protection "
-                                             "first."));
-            return scope.refused();
-        }
+    // The key first: deriving it takes a moment, which is not spent holding the database.
     std::unique_ptr<content::ProtectionKey> key;
     const std::optional<SealMarker> protection =
         content::NewProtection(passphrase, top->key(), &key);
@@ -166,22 +171,34 @@ shell::Result ProtectBranch(shell::Session& session, const QString& passphrase)
         return scope.failed();
     }
     const QString stamp = now(session);
-    std::vector<std::pair<QString, store::NotesStore::FieldValues>> writes;
-    for (const QString& recordKey : branch.keys) {
-        const auto found = records.byKey.constFind(recordKey);
-        if (found == records.byKey.cend())
-            continue; // a branch without a record has no note to seal
-        const SealMarker marker =
-            content::MarkerFor(*protection, recordKey, recordKey == top->key());
-        writes.push_back(
-            {recordKey,
-             {{Field::NodeDocumentAttributes, content::SealText((*found)[1], *key, marker)},
-              {Field::NodeDocumentKeywords, content::SealText((*found)[2], *key, marker)},
-              {Field::NodeUserFields, marker.text()},
-              {Field::NodeLastModDateTime, stamp}}});
-    }
-    if (!writeAll(session, writes))
-        return scope.failed();
+    const Rewrite done = rewriteBranch(
+        session, top,
+        [&](const QStringList& keys,
+            const content::RecordFields& records) -> std::optional<Writes> {
+            Writes writes;
+            for (const QString& recordKey : keys) {
+                const auto found = records.byKey.constFind(recordKey);
+                if (found == records.byKey.cend())
+                    continue; // a branch without a record has no note to seal
+                if (content::IsSealed((*found)[0])) {
+                    tell(session, QStringLiteral("A branch in '") + top->text() +
+                                      QStringLiteral("' is protected already; remove that "
+                                                     "protection first."));
+                    return std::nullopt;
+                }
+                const SealMarker marker =
+                    content::MarkerFor(*protection, recordKey, recordKey == top->key());
+                writes.push_back(
+                    {recordKey,
+                     {{Field::NodeDocumentAttributes, content::SealText((*found)[1], *key, marker)},
+                      {Field::NodeDocumentKeywords, content::SealText((*found)[2], *key, marker)},
+                      {Field::NodeUserFields, marker.text()},
+                      {Field::NodeLastModDateTime, stamp}}});
+            }
+            return writes;
+        });
+    if (done != Rewrite::Done)
+        return done == Rewrite::Refused ? scope.refused() : scope.failed();
     session.Unlocked.keep(protection->protection, std::move(key));
     showCurrent(session);
     return scope.done();
@@ -253,43 +270,42 @@ shell::Result RemoveProtection(shell::Session& session, const QString& passphras
         return scope.refused();
     }
     const content::ProtectionKey* key = session.Unlocked.key(marker->protection);
-    const outline::BranchList branch = outline::BuildBranchList(session, top);
-    const content::RecordFields records = content::ReadRecordFields(
-        session, branch.keys,
-        {Field::NodeUserFields, Field::NodeDocumentAttributes, Field::NodeDocumentKeywords});
-    if (!records.ok) {
-        session.store.ShowAccessFailure(records.error);
-        return scope.failed();
-    }
     const QString stamp = now(session);
-    std::vector<std::pair<QString, store::NotesStore::FieldValues>> writes;
-    for (const QString& recordKey : branch.keys) {
-        const auto found = records.byKey.constFind(recordKey);
-        if (found == records.byKey.cend())
-            continue;
-        const std::optional<SealMarker> own = SealMarker::parse((*found)[0]);
-        if (!own || own->protection != marker->protection)
-            continue; // not of this protection (added before it, or moved in)
-        const auto open = [&](const QString& sealed) {
-            return sealed.isEmpty() ? std::optional<QString>(QString())
-                                    : content::OpenText(sealed, *key, *own);
-        };
-        const std::optional<QString> plain = open((*found)[1]);
-        const std::optional<QString> rich = open((*found)[2]);
-        if (!plain || !rich) {
-            tell(session, QStringLiteral("The note of a branch in '") + top->text() +
-                              QStringLiteral("' cannot be opened: it was changed in the file or "
-                                             "moved onto another record. Nothing was changed."));
-            return scope.failed();
-        }
-        writes.push_back({recordKey,
-                          {{Field::NodeDocumentAttributes, *plain},
-                           {Field::NodeDocumentKeywords, *rich},
-                           {Field::NodeUserFields, QStringLiteral("")},
-                           {Field::NodeLastModDateTime, stamp}}});
-    }
-    if (!writeAll(session, writes))
-        return scope.failed();
+    const Rewrite done = rewriteBranch(
+        session, top,
+        [&](const QStringList& keys,
+            const content::RecordFields& records) -> std::optional<Writes> {
+            Writes writes;
+            for (const QString& recordKey : keys) {
+                const auto found = records.byKey.constFind(recordKey);
+                if (found == records.byKey.cend())
+                    continue;
+                const std::optional<SealMarker> own = SealMarker::parse((*found)[0]);
+                if (!own || own->protection != marker->protection)
+                    continue; // not of this protection (moved in from elsewhere)
+                const auto open = [&](const QString& sealed) {
+                    return sealed.isEmpty() ? std::optional<QString>(QString())
+                                            : content::OpenText(sealed, *key, *own);
+                };
+                const std::optional<QString> plain = open((*found)[1]);
+                const std::optional<QString> rich = open((*found)[2]);
+                if (!plain || !rich) {
+                    tell(session,
+                         QStringLiteral("The note of a branch in '") + top->text() +
+                             QStringLiteral("' cannot be opened: it was changed in the file or "
+                                            "moved onto another record. Nothing was changed."));
+                    return std::nullopt;
+                }
+                writes.push_back({recordKey,
+                                  {{Field::NodeDocumentAttributes, *plain},
+                                   {Field::NodeDocumentKeywords, *rich},
+                                   {Field::NodeUserFields, QStringLiteral("")},
+                                   {Field::NodeLastModDateTime, stamp}}});
+            }
+            return writes;
+        });
+    if (done != Rewrite::Done)
+        return done == Rewrite::Refused ? scope.refused() : scope.failed();
     session.Unlocked.forget(marker->protection);
     showCurrent(session);
     return scope.done();

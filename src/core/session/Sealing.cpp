@@ -71,10 +71,12 @@ bool derive(const QString& passphrase, const SealMarker& marker, ProtectionKey& 
     QByteArray secret = passphrase.toUtf8();
     const bool ok =
         key.valid() && marker.salt.size() == crypto_pwhash_SALTBYTES &&
+        // Limits a file asks for beyond moderate are refused: a changed marker must not make
+        // an unlock take minutes or gigabytes.
         marker.opslimit >= crypto_pwhash_OPSLIMIT_MIN &&
-        marker.opslimit <= crypto_pwhash_OPSLIMIT_SENSITIVE &&
+        marker.opslimit <= crypto_pwhash_OPSLIMIT_MODERATE &&
         marker.memlimit >= crypto_pwhash_MEMLIMIT_MIN &&
-        marker.memlimit <= crypto_pwhash_MEMLIMIT_SENSITIVE &&
+        marker.memlimit <= crypto_pwhash_MEMLIMIT_MODERATE &&
         crypto_pwhash(key.bytes(), kKeyBytes, secret.constData(), secret.size(),
                       reinterpret_cast<const unsigned char*>(marker.salt.constData()),
                       marker.opslimit, size_t(marker.memlimit), crypto_pwhash_ALG_ARGON2ID13) == 0;
