@@ -205,12 +205,12 @@ TEST(RoadsWindow, EveryRoadRefusesTheSameWhileSearchResultsShow)
     const QString current = s.currentNode->key();
 
     const QList<Road> roads = roadsTo(
-        w, {"mFileOptions0",       "mFileOptions1",     "mFileOptions2",      "mFileOptions3",
-            "mFileOptions9",       "mTreeSearchBranch", "mTreeNewBranch",     "mTreeEditRename",
-            "mTreeDelete",         "mTreeSorted",       "mTreeExpand",        "mTreeCollapse",
-            "mTreeUpOneLevel",     "mTreeMoveUp",       "mTreeMoveDown",      "mTreeMoveOut",
-            "mTreeMoveIn",         "mTreeImportBranch", "mTreeImportOutline", "mFileImportNotes",
-            "mTreeRestoreDeleted", "mEditorSpellcheck"},
+        w, {"mFileOptions0",   "mFileOptions1",         "mFileOptions2",       "mFileOptions3",
+            "mFileOptions9",   "mTreeSearchBranch",     "mTreeNewBranch",      "mTreeEditRename",
+            "mTreeDelete",     "mTreeSorted",           "mTreeExpand",         "mTreeCollapse",
+            "mTreeUpOneLevel", "mTreeMoveUp",           "mTreeMoveDown",       "mTreeMoveOut",
+            "mTreeMoveIn",     "mTreeImportBranch",     "mTreeImportOutline",  "mFileImportNotes",
+            "mTreeProtect",    "mTreeRemoveProtection", "mTreeRestoreDeleted", "mEditorSpellcheck"},
         {0, 1, 5, 25, 26, 27, 28, 30, 31, 37, 44},
         {{"Ctrl+O", "mFileOptions0"},
          {"Ctrl+N", "mFileOptions3"},
@@ -403,12 +403,13 @@ TEST(RoadsWindow, EveryRoadRefusesTheSameToAReader)
     answers.arm();
     const QString tree = test::storedTree(s);
     const int count = s.outline.count();
-    const QList<Road> roads = roadsTo(
-        w,
-        {"mTreeNewBranch", "mTreeEditRename", "mTreeDelete", "mTreeSorted", "mTreeMoveUp",
-         "mTreeMoveDown", "mTreeMoveOut", "mTreeMoveIn", "mTreeImportBranch", "mTreeImportOutline",
-         "mFileImportNotes", "mTreeRestoreDeleted", "mTreeAddToAccessList", "mFilePasswords"},
-        {0, 25, 31, 37}, {{"F2", "mTreeEditRename"}});
+    const QList<Road> roads =
+        roadsTo(w,
+                {"mTreeNewBranch", "mTreeEditRename", "mTreeDelete", "mTreeSorted", "mTreeMoveUp",
+                 "mTreeMoveDown", "mTreeMoveOut", "mTreeMoveIn", "mTreeImportBranch",
+                 "mTreeImportOutline", "mFileImportNotes", "mTreeProtect", "mTreeRemoveProtection",
+                 "mTreeRestoreDeleted", "mTreeAddToAccessList", "mFilePasswords"},
+                {0, 25, 31, 37}, {{"F2", "mTreeEditRename"}});
     const QString refusal = QStringLiteral("Your Access Level Prohibits The Use Of This Function!");
     for (const Road& road : roads) {
         answers.seen.clear();
@@ -436,12 +437,13 @@ TEST(RoadsWindow, EveryRoadDoesNothingWithTheDatabaseClosed)
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     const QList<Road> roads =
-        roadsTo(w,
-                {"mTreeNewBranch", "mTreeEditRename", "mTreeDelete", "mTreeSorted", "mTreeExpand",
-                 "mTreeCollapse", "mTreeUpOneLevel", "mTreeMoveUp", "mTreeMoveDown", "mTreeMoveOut",
-                 "mTreeMoveIn", "mTreeImportBranch", "mTreeImportOutline", "mFileImportNotes",
-                 "mTreeRestoreDeleted", "mTreeAddToAccessList", "mFileOptions1", "mFileOptions2",
-                 "mFileOptions9"},
+        roadsTo(w, {"mTreeNewBranch",        "mTreeEditRename",     "mTreeDelete",
+                    "mTreeSorted",           "mTreeExpand",         "mTreeCollapse",
+                    "mTreeUpOneLevel",       "mTreeMoveUp",         "mTreeMoveDown",
+                    "mTreeMoveOut",          "mTreeMoveIn",         "mTreeImportBranch",
+                    "mTreeImportOutline",    "mFileImportNotes",    "mTreeProtect",
+                    "mTreeRemoveProtection", "mTreeRestoreDeleted", "mTreeAddToAccessList",
+                    "mFileOptions1",         "mFileOptions2",       "mFileOptions9"},
                 {0, 1, 5, 25, 27, 31, 37, 44}, {{"F2", "mTreeEditRename"}});
     for (const Road& road : roads) {
         answers.seen.clear();
@@ -488,8 +490,8 @@ TEST(RoadsWindow, EveryRoadRefusesTheSameOnAReadOnlyFile)
             roadsTo(w,
                     {"mTreeNewBranch", "mTreeEditRename", "mTreeDelete", "mTreeSorted",
                      "mTreeMoveUp", "mTreeMoveDown", "mTreeMoveOut", "mTreeMoveIn",
-                     "mTreeImportBranch", "mTreeImportOutline", "mFileImportNotes",
-                     "mTreeRestoreDeleted", "mTreeAddToAccessList"},
+                     "mTreeImportBranch", "mTreeImportOutline", "mFileImportNotes", "mTreeProtect",
+                     "mTreeRemoveProtection", "mTreeRestoreDeleted", "mTreeAddToAccessList"},
                     {0, 25, 31, 37}, {{"F2", "mTreeEditRename"}});
         const QString refusal = QStringLiteral(
             "This database is read-only ... it can be read, searched and exported, but nothing "
