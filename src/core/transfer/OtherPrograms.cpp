@@ -819,7 +819,6 @@ struct MdEntry
     QString parent;
     QString title;
     QString notePath; // the Markdown file that is its note, if any
-    int depth = 0;
 };
 
 bool IsMarkdown(const QFileInfo& info)
@@ -1104,7 +1103,7 @@ OtherRead ReadMarkdownFolder(const QString& folder, const KeyFor& keyFor, shell:
     std::vector<MdEntry> entries;
     QHash<QString, QString> branchOfFile; // a Markdown file: the branch whose note it is
     std::vector<MdEntry> stack;
-    stack.push_back({rootInfo.canonicalFilePath(), QString(), rootInfo.fileName(), QString(), 0});
+    stack.push_back({rootInfo.canonicalFilePath(), QString(), rootInfo.fileName(), QString()});
     QSet<QString> seenFolders;
     int markdownFiles = 0;
     while (!stack.empty()) {
@@ -1129,9 +1128,9 @@ OtherRead ReadMarkdownFolder(const QString& folder, const KeyFor& keyFor, shell:
                 if (name.startsWith(QLatin1Char('.')) || id == entry.notePath)
                     continue;
                 if (child.isDir()) {
-                    below.push_back({id, entry.id, name, QString(), entry.depth + 1});
+                    below.push_back({id, entry.id, name, QString()});
                 } else if (IsMarkdown(child)) {
-                    below.push_back({id, entry.id, child.completeBaseName(), id, entry.depth + 1});
+                    below.push_back({id, entry.id, child.completeBaseName(), id});
                     branchOfFile.insert(id, id);
                 }
             }
