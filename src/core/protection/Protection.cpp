@@ -53,12 +53,12 @@ using Writes = std::vector<std::pair<QString, store::NotesStore::FieldValues>>;
 
 enum class Rewrite { Done, Refused, Failed };
 
-// Reads the note fields of the branch's records and writes what make gives for them, in one
-// writing transaction (no other copy saves a note between the read and the write), with
-// secure_delete on so that no page a note leaves keeps its former text in the file. make
-// returns nullopt (having told why) to change nothing.
-template <typename Make>
-Rewrite rewriteBranch(shell::Session& session, outline::Node* top, Make make)
+// Reads the note fields (marker, plain, rich) of each record of the branch and writes what
+// perNote adds to the writes for it, in one writing transaction (no other copy saves a note
+// between the read and the write), with secure_delete on so that no page a note leaves keeps
+// its former text in the file. perNote returns false (having told why) to change nothing.
+template <typename PerNote>
+Rewrite rewriteBranch(shell::Session& session, outline::Node* top, PerNote perNote)
 {
     store::Database& db = session.store.NotesDB;
     if (!db.isServer())
@@ -73,8 +73,14 @@ Rewrite rewriteBranch(shell::Session& session, outline::Node* top, Make make)
                 content::ReadRecordFields(session, branch.keys,
                                           {Field::NodeUserFields, Field::NodeDocumentAttributes,
                                            Field::NodeDocumentKeywords});
-            const std::optional<Writes> writes =
-                records.ok ? make(branch.keys, records) : std::nullopt;
+            std::optional<Writes> writes = Writes();
+            for (const QString& key : branch.keys) {
+                const auto found = records.byKey.constFind(key);
+                if (records.ok && found != records.byKey.cend() && !perNote(key, *found, *writes)) {
+                    writes.reset();
+                    break;
+                }
+            }
             bool ok = records.ok && writes;
             for (size_t i = 0; ok && i < writes->size(); ++i)
                 ok = session.store.WriteNodeFields((*writes)[i].first, (*writes)[i].second);
@@ -172,30 +178,22 @@ shell::Result ProtectBranch(shell::Session& session, const QString& passphrase)
     }
     const QString stamp = now(session);
     const Rewrite done = rewriteBranch(
-        session, top,
-        [&](const QStringList& keys,
-            const content::RecordFields& records) -> std::optional<Writes> {
-            Writes writes;
-            for (const QString& recordKey : keys) {
-                const auto found = records.byKey.constFind(recordKey);
-                if (found == records.byKey.cend())
-                    continue; // a branch without a record has no note to seal
-                if (content::IsSealed((*found)[0])) {
-                    tell(session, QStringLiteral("A branch in '") + top->text() +
-                                      QStringLiteral("' is protected already; remove that "
-                                                     "protection first."));
-                    return std::nullopt;
-                }
-                const SealMarker marker =
-                    content::MarkerFor(*protection, recordKey, recordKey == top->key());
-                writes.push_back(
-                    {recordKey,
-                     {{Field::NodeDocumentAttributes, content::SealText((*found)[1], *key, marker)},
-                      {Field::NodeDocumentKeywords, content::SealText((*found)[2], *key, marker)},
-                      {Field::NodeUserFields, marker.text()},
-                      {Field::NodeLastModDateTime, stamp}}});
+        session, top, [&](const QString& recordKey, const QStringList& values, Writes& writes) {
+            if (content::IsSealed(values[0])) {
+                tell(session, QStringLiteral("A branch in '") + top->text() +
+                                  QStringLiteral("' is protected already; remove that "
+                                                 "protection first."));
+                return false;
             }
-            return writes;
+            const SealMarker marker =
+                content::MarkerFor(*protection, recordKey, recordKey == top->key());
+            writes.push_back(
+                {recordKey,
+                 {{Field::NodeDocumentAttributes, content::SealText(values[1], *key, marker)},
+                  {Field::NodeDocumentKeywords, content::SealText(values[2], *key, marker)},
+                  {Field::NodeUserFields, marker.text()},
+                  {Field::NodeLastModDateTime, stamp}}});
+            return true;
         });
     if (done != Rewrite::Done)
         return done == Rewrite::Refused ? scope.refused() : scope.failed();
@@ -272,37 +270,29 @@ shell::Result RemoveProtection(shell::Session& session, const QString& passphras
     const content::ProtectionKey* key = session.Unlocked.key(marker->protection);
     const QString stamp = now(session);
     const Rewrite done = rewriteBranch(
-        session, top,
-        [&](const QStringList& keys,
-            const content::RecordFields& records) -> std::optional<Writes> {
-            Writes writes;
-            for (const QString& recordKey : keys) {
-                const auto found = records.byKey.constFind(recordKey);
-                if (found == records.byKey.cend())
-                    continue;
-                const std::optional<SealMarker> own = SealMarker::parse((*found)[0]);
-                if (!own || own->protection != marker->protection)
-                    continue; // not of this protection (moved in from elsewhere)
-                const auto open = [&](const QString& sealed) {
-                    return sealed.isEmpty() ? std::optional<QString>(QString())
-                                            : content::OpenText(sealed, *key, *own);
-                };
-                const std::optional<QString> plain = open((*found)[1]);
-                const std::optional<QString> rich = open((*found)[2]);
-                if (!plain || !rich) {
-                    tell(session,
-                         QStringLiteral("The note of a branch in '") + top->text() +
-                             QStringLiteral("' cannot be opened: it was changed in the file or "
-                                            "moved onto another record. Nothing was changed."));
-                    return std::nullopt;
-                }
-                writes.push_back({recordKey,
-                                  {{Field::NodeDocumentAttributes, *plain},
-                                   {Field::NodeDocumentKeywords, *rich},
-                                   {Field::NodeUserFields, QStringLiteral("")},
-                                   {Field::NodeLastModDateTime, stamp}}});
+        session, top, [&](const QString& recordKey, const QStringList& values, Writes& writes) {
+            const std::optional<SealMarker> own = SealMarker::parse(values[0]);
+            if (!own || own->protection != marker->protection)
+                return true; // not of this protection (moved in from elsewhere)
+            const auto open = [&](const QString& sealed) {
+                return sealed.isEmpty() ? std::optional<QString>(QString())
+                                        : content::OpenText(sealed, *key, *own);
+            };
+            const std::optional<QString> plain = open(values[1]);
+            const std::optional<QString> rich = open(values[2]);
+            if (!plain || !rich) {
+                tell(session,
+                     QStringLiteral("The note of a branch in '") + top->text() +
+                         QStringLiteral("' cannot be opened: it was changed in the file or moved "
+                                        "onto another record. Nothing was changed."));
+                return false;
             }
-            return writes;
+            writes.push_back({recordKey,
+                              {{Field::NodeDocumentAttributes, *plain},
+                               {Field::NodeDocumentKeywords, *rich},
+                               {Field::NodeUserFields, QStringLiteral("")},
+                               {Field::NodeLastModDateTime, stamp}}});
+            return true;
         });
     if (done != Rewrite::Done)
         return done == Rewrite::Refused ? scope.refused() : scope.failed();
@@ -311,35 +301,42 @@ shell::Result RemoveProtection(shell::Session& session, const QString& passphras
     return scope.done();
 }
 
+namespace {
+
+// Asks for a passphrase, then runs command with it (nothing when cancelled).
+void withPassphrase(shell::Session& session, const QString& title, const QString& message,
+                    bool confirm,
+                    shell::Result (*command)(shell::Session&, const QString& passphrase))
+{
+    const QString passphrase = session.messages.dialogs().askPassphrase({title, message, confirm});
+    if (!passphrase.isEmpty())
+        command(session, passphrase);
+}
+
+} // namespace
+
 void ProtectBranchCommand(shell::Session& session)
 {
     if (!mayChange(session))
         return;
-    shell::PassphraseRequest request;
-    request.title = QStringLiteral("Protect This Branch");
-    request.message =
+    withPassphrase(
+        session, QStringLiteral("Protect This Branch"),
         QStringLiteral("The notes of '") + session.currentNode->text() +
-        QStringLiteral("' and of every branch below it will be encrypted in the file. Titles "
-                       "stay readable.\n\nThere is no way to read the notes without this "
-                       "passphrase: if it is lost, so are they.");
-    request.confirm = true;
-    const QString passphrase = session.messages.dialogs().askPassphrase(request);
-    if (!passphrase.isEmpty())
-        ProtectBranch(session, passphrase);
+            QStringLiteral("' and of every branch below it will be encrypted in the file. Titles "
+                           "stay readable.\n\nThere is no way to read the notes without this "
+                           "passphrase: if it is lost, so are they."),
+        true, ProtectBranch);
 }
 
 void RemoveProtectionCommand(shell::Session& session)
 {
     if (!mayChange(session))
         return;
-    shell::PassphraseRequest request;
-    request.title = QStringLiteral("Remove Protection");
-    request.message = QStringLiteral("The notes of '") + session.currentNode->text() +
-                      QStringLiteral("' and the branches below it will be stored in plain text "
-                                     "again. Type the branch's passphrase:");
-    const QString passphrase = session.messages.dialogs().askPassphrase(request);
-    if (!passphrase.isEmpty())
-        RemoveProtection(session, passphrase);
+    withPassphrase(session, QStringLiteral("Remove Protection"),
+                   QStringLiteral("The notes of '") + session.currentNode->text() +
+                       QStringLiteral("' and the branches below it will be stored in plain text "
+                                      "again. Type the branch's passphrase:"),
+                   false, RemoveProtection);
 }
 
 void UnlockBranchCommand(shell::Session& session)
@@ -350,14 +347,11 @@ void UnlockBranchCommand(shell::Session& session)
         tell(session, QStringLiteral("This branch is not protected."));
         return;
     }
-    shell::PassphraseRequest request;
-    request.title = QStringLiteral("Unlock Protected Branch");
-    request.message = QStringLiteral("The passphrase of '") + session.currentNode->text() +
-                      QStringLiteral("' (it unlocks the branches protected with it for this "
-                                     "session):");
-    const QString passphrase = session.messages.dialogs().askPassphrase(request);
-    if (!passphrase.isEmpty())
-        UnlockBranch(session, passphrase);
+    withPassphrase(session, QStringLiteral("Unlock Protected Branch"),
+                   QStringLiteral("The passphrase of '") + session.currentNode->text() +
+                       QStringLiteral("' (it unlocks the branches protected with it for this "
+                                      "session):"),
+                   false, UnlockBranch);
 }
 
 void LockAllCommand(shell::Session& session)
