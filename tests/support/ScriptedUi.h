@@ -161,13 +161,15 @@ public:
         progressWork << what;
         cancellableWork = cancellable;
     }
-    bool progress(int) override
+    bool progress(int percent) override
     {
         ++progressSteps;
-        return !(cancelWork && cancellableWork);
+        return !((cancelWork || (cancelFromPercent >= 0 && percent >= cancelFromPercent)) &&
+                 cancellableWork);
     }
-    // Cancel is pressed for any work that offers it.
+    // Cancel is pressed for any work that offers it (from the given percent on).
     bool cancelWork = false;
+    int cancelFromPercent = -1;
     QStringList progressWork;
     int progressSteps = 0;
     bool cancellableWork = false;

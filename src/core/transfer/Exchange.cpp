@@ -221,8 +221,13 @@ QString ImportedTopParent()
     return QStringLiteral("Imported");
 }
 
+QString WritingStopped()
+{
+    return QStringLiteral("stopped");
+}
+
 QString WriteOpml(const std::vector<TransferRow>& rows, const QString& title,
-                  const QDateTime& created, const QString& path)
+                  const QDateTime& created, const QString& path, const WriteStep& step)
 {
     // Written straight to the file: a whole outline is never held twice.
     QSaveFile file(path);
@@ -257,6 +262,11 @@ QString WriteOpml(const std::vector<TransferRow>& rows, const QString& title,
     // The keys of the outline elements still open, innermost last.
     QStringList open;
     for (size_t i = 0; i < rows.size(); ++i) {
+        if (step && !step(qint64(i), qint64(rows.size()))) {
+            file.cancelWriting();
+            file.commit(); // discards the temporary file
+            return WritingStopped();
+        }
         const TransferRow& row = rows[i];
         while (!open.isEmpty() && (i == 0 || open.last() != row.parentKey)) {
             open.removeLast();
@@ -361,11 +371,13 @@ OutlineRead ReadOpml(const QString& path)
     return read;
 }
 
-QString MarkdownText(const std::vector<TransferRow>& rows)
+QString MarkdownText(const std::vector<TransferRow>& rows, const WriteStep& step)
 {
     const std::vector<int> depths = Depths(rows);
     QString text;
     for (size_t i = 0; i < rows.size(); ++i) {
+        if (step && !step(qint64(i), qint64(rows.size())))
+            return QString();
         text += Heading(depths[i], rows[i].title);
         text += QStringLiteral("\n\n");
         const QString note = NoteMarkdown(rows[i]);
@@ -375,9 +387,15 @@ QString MarkdownText(const std::vector<TransferRow>& rows)
     return text;
 }
 
-QString WriteMarkdownFile(const std::vector<TransferRow>& rows, const QString& path)
+QString WriteMarkdownFile(const std::vector<TransferRow>& rows, const QString& path,
+                          const WriteStep& step)
 {
-    return WriteWhole(path, MarkdownText(rows).toUtf8());
+    bool stopped = false;
+    const QString text = MarkdownText(rows, [&](qint64 done, qint64 total) {
+        stopped = step && !step(done, total);
+        return !stopped;
+    });
+    return stopped ? WritingStopped() : WriteWhole(path, text.toUtf8());
 }
 
 QString SafeFileName(const QString& title)
@@ -441,7 +459,8 @@ struct MadeEntries
 
 } // namespace
 
-QString WriteMarkdownFolder(const std::vector<TransferRow>& rows, const QString& folder)
+QString WriteMarkdownFolder(const std::vector<TransferRow>& rows, const QString& folder,
+                            const WriteStep& step)
 {
     MadeEntries made;
     if (!made.mkpath(folder))
@@ -452,6 +471,8 @@ QString WriteMarkdownFolder(const std::vector<TransferRow>& rows, const QString&
     QHash<QString, QString> folderOf;    // a row's key → the folder its rows go into
     QHash<QString, QSet<QString>> taken; // a folder → names used there, in lower case
     for (size_t i = 0; i < rows.size(); ++i) {
+        if (step && !step(qint64(i), qint64(rows.size())))
+            return WritingStopped(); // what was made goes again
         const TransferRow& row = rows[i];
         const QString where = i == 0 ? folder : folderOf.value(row.parentKey, folder);
         const bool branch = hasChildren.contains(row.key);
@@ -621,7 +642,8 @@ QString SafeNoteHtml(const TransferRow& row)
 
 } // namespace
 
-QString WriteHtml(const std::vector<TransferRow>& rows, const QString& title, const QString& path)
+QString WriteHtml(const std::vector<TransferRow>& rows, const QString& title, const QString& path,
+                  const WriteStep& step)
 {
     const std::vector<int> depths = Depths(rows);
     QString page;
@@ -653,6 +675,8 @@ QString WriteHtml(const std::vector<TransferRow>& rows, const QString& title, co
         page += QStringLiteral("</li>\n</ul>\n");
     page += QStringLiteral("</nav>\n");
     for (size_t i = 0; i < rows.size(); ++i) {
+        if (step && !step(qint64(i), qint64(rows.size())))
+            return WritingStopped();
         const int h = std::min(depths[i] + 2, 6);
         page += QStringLiteral("<section id=\"b%1\">\n<h%2>%3</h%2>\n")
                     .arg(i + 1)

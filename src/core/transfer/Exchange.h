@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace quillmar::transfer {
@@ -17,11 +18,16 @@ namespace quillmar::transfer {
 // The parent key the top rows of an imported outline carry.
 QString ImportedTopParent();
 
+// Told of each row a writer has written (done of total); false stops the writer, which then
+// leaves nothing at its path and returns WritingStopped().
+using WriteStep = std::function<bool(qint64 done, qint64 total)>;
+QString WritingStopped();
+
 // Writes rows as OPML 2.0 (UTF-8): head title and creation date, one outline element per row
 // with the plain note as "_note" and quillmarSorted="1" on sorted branches. Empty text when
 // written; otherwise why not, and nothing is left at path.
 QString WriteOpml(const std::vector<TransferRow>& rows, const QString& title,
-                  const QDateTime& created, const QString& path);
+                  const QDateTime& created, const QString& path, const WriteStep& step = {});
 
 struct OutlineRead
 {
@@ -36,11 +42,13 @@ OutlineRead ReadOpml(const QString& path);
 
 // The rows as one Markdown text: each a heading by its depth below the first row ("#" to
 // "######"), its note below it in Markdown.
-QString MarkdownText(const std::vector<TransferRow>& rows);
-QString WriteMarkdownFile(const std::vector<TransferRow>& rows, const QString& path);
+QString MarkdownText(const std::vector<TransferRow>& rows, const WriteStep& step = {});
+QString WriteMarkdownFile(const std::vector<TransferRow>& rows, const QString& path,
+                          const WriteStep& step = {});
 // One file per row under folder (made when missing): a row with rows below it is a folder
 // holding its note as "index.md"; names made safe and numbered when they repeat.
-QString WriteMarkdownFolder(const std::vector<TransferRow>& rows, const QString& folder);
+QString WriteMarkdownFolder(const std::vector<TransferRow>& rows, const QString& folder,
+                            const WriteStep& step = {});
 // A title as a file name any platform accepts (without extension).
 QString SafeFileName(const QString& title);
 
@@ -50,6 +58,7 @@ OutlineRead ReadMarkdown(const QString& path);
 
 // One HTML page: a title, a nested table of contents linking to each row's section, each note
 // as its rich text without scripts or outside loads.
-QString WriteHtml(const std::vector<TransferRow>& rows, const QString& title, const QString& path);
+QString WriteHtml(const std::vector<TransferRow>& rows, const QString& title, const QString& path,
+                  const WriteStep& step = {});
 
 } // namespace quillmar::transfer

@@ -43,38 +43,50 @@ shell::Result ExportBranchAs(shell::Session& session, OutlineFormat format, cons
     const shell::BusyPointer busy(session.status);
     const outline::BranchList branch = outline::BuildBranchList(session, session.currentNode);
     bool ok = false;
-    std::vector<TransferRow> rows;
-    {
-        // Reading the records is the long part, and stopping it writes nothing.
-        shell::Progress progress(session.status, QStringLiteral("Exporting ..."), true);
-        // OPML carries the plain notes only: the rich text is not read for it.
-        rows = BranchRows(session, branch, &ok, outline::SealedNotes::Readable,
-                          format != OutlineFormat::Opml, &progress);
-        if (progress.cancelled()) {
-            session.messages.inform(kImage, kExporting,
-                                    QStringLiteral("The export was cancelled; no file was "
-                                                   "written."));
-            return scope.refused();
-        }
-    }
+    // Reading the records is the first half of the way, writing the file the second; stopping
+    // either writes nothing.
+    std::optional<shell::Progress> bar;
+    shell::Progress& progress = bar.emplace(session.status, QStringLiteral("Exporting ..."), true);
+    // The bar goes before any message.
+    const auto tellCancelled = [&] {
+        bar.reset();
+        session.messages.inform(kImage, kExporting,
+                                QStringLiteral("The export was cancelled; no file was "
+                                               "written."));
+        return scope.refused();
+    };
+    progress.setPart(0, 50);
+    // OPML carries the plain notes only: the rich text is not read for it.
+    const std::vector<TransferRow> rows =
+        BranchRows(session, branch, &ok, outline::SealedNotes::Readable,
+                   format != OutlineFormat::Opml, &progress);
+    if (progress.cancelled())
+        return tellCancelled();
     if (!ok)
         return scope.failed();
+    progress.setPart(50, 100);
+    const WriteStep step = [&progress](qint64 done, qint64 total) {
+        return progress.step(done, total);
+    };
     const QString title = session.currentNode->text();
     QString error;
     switch (format) {
     case OutlineFormat::Opml:
-        error = WriteOpml(rows, title, session.clock.now(), path);
+        error = WriteOpml(rows, title, session.clock.now(), path, step);
         break;
     case OutlineFormat::Markdown:
-        error = WriteMarkdownFile(rows, path);
+        error = WriteMarkdownFile(rows, path, step);
         break;
     case OutlineFormat::MarkdownFolder:
-        error = WriteMarkdownFolder(rows, path);
+        error = WriteMarkdownFolder(rows, path, step);
         break;
     case OutlineFormat::Html:
-        error = WriteHtml(rows, title, path);
+        error = WriteHtml(rows, title, path, step);
         break;
     }
+    if (error == WritingStopped())
+        return tellCancelled();
+    bar.reset();
     if (!error.isEmpty()) {
         session.messages.inform(kImage, kExporting,
                                 QStringLiteral("The branch could not be written to ") +

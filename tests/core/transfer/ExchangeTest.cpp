@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -104,6 +105,22 @@ TEST_F(ExchangeFixture, OpmlRoundTripCarriesTitlesStructureAndNotes)
     ASSERT_EQ(parts.dialogs.messages.size(), 1);
     EXPECT_EQ(parts.dialogs.messages[0].request.message,
               QStringLiteral("The export was cancelled; no file was written."));
+    // Cancel while the file is written (the second half of the bar): nothing is left either.
+    parts.status.cancelFromPercent = 60;
+    for (const auto& [format, name] : {std::pair{OutlineFormat::Opml, "late.opml"},
+                                       std::pair{OutlineFormat::Markdown, "late.md"},
+                                       std::pair{OutlineFormat::MarkdownFolder, "late-folder"},
+                                       std::pair{OutlineFormat::Html, "late.html"}}) {
+        SCOPED_TRACE(name);
+        parts.dialogs.clear();
+        const QString late = dir.file(QString::fromLatin1(name));
+        EXPECT_FALSE(transfer::ExportBranchAs(s, format, late).done());
+        EXPECT_FALSE(QFileInfo::exists(late));
+        ASSERT_EQ(parts.dialogs.messages.size(), 1);
+        EXPECT_EQ(parts.dialogs.messages[0].request.message,
+                  QStringLiteral("The export was cancelled; no file was written."));
+    }
+    parts.status.cancelFromPercent = -1;
 }
 
 TEST_F(ExchangeFixture, OpmlAsOtherOutlinersWriteIt)
