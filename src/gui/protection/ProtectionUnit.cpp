@@ -1,5 +1,6 @@
 #include "ProtectionUnit.h"
 
+#include "QtStatusDisplay.h"
 #include "editor/NoteEditorWidget.h"
 #include "protection/Protection.h"
 #include "session/Access.h"
@@ -107,9 +108,15 @@ bool ProtectionUnit::eventFilter(QObject* watched, QEvent* event)
 
 void ProtectionUnit::lookIdle()
 {
-    if (lockAfterMinutes <= 0 || session().Unlocked.empty() ||
-        sinceInput.elapsed() < qint64(lockAfterMinutes) * minuteMs ||
-        QApplication::activeModalWidget())
+    shell::Session& s = session();
+    if (lockAfterMinutes <= 0 || s.Unlocked.empty() ||
+        sinceInput.elapsed() < qint64(lockAfterMinutes) * minuteMs)
+        return;
+    // Never inside a command's own work (its dialogs and progress run the event loop): the
+    // lock waits for it to end.
+    if (parts.commands.running() || parts.status.working() || s.OutlineBusy ||
+        (s.store.DBIsOpen && s.store.NotesDB.inTransaction()) ||
+        QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return;
     protection::LockAll(session());
     applyEditorState();
