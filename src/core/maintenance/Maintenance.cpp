@@ -159,7 +159,24 @@ shell::Result CompactDatabase(shell::Session& session)
     st.NodeRS.close();
     st.LookupRS.close();
     st.ListRS.close();
-    const bool compacted = st.NotesDB.compact();
+    // A bar under the panel: the engine's steps against about those its rows take (held short
+    // of the end until it is done).
+    qint64 rows = 0;
+    {
+        store::Statement count(st.NotesDB, QStringLiteral("SELECT count(*) FROM ") +
+                                               store::quoteIdentifier(store::NotesTable()));
+        if (count.isValid() && count.step() == store::Statement::Step::Row)
+            rows = count.integer(0);
+    }
+    const qint64 expected = std::max<qint64>(1, rows * store::engine::kCompactOpsPerRow /
+                                                    store::engine::kCompactTickOps);
+    bool compacted = false;
+    {
+        shell::Progress bar(session.status, QStringLiteral("Compacting ..."));
+        qint64 ticks = 0;
+        compacted =
+            st.NotesDB.compact([&] { bar.step(std::min(++ticks, expected * 95 / 100), expected); });
+    }
     session.status.hideBigPanel();
     if (!compacted) {
         // VACUUM is all or nothing: the file is as it was; the backup stays.

@@ -181,9 +181,9 @@ QString Database::zeroNumberTest(const QString& expr) const
     return connection ? connection->zeroNumberTest(expr) : QStringLiteral("0");
 }
 
-bool Database::compact()
+bool Database::compact(const std::function<void()>& tick)
 {
-    return connection ? connection->compact() : notOpen(failure);
+    return connection ? connection->compact(tick) : notOpen(failure);
 }
 
 bool Database::integrityProblems(QStringList* problems)

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,6 +19,12 @@ namespace quillmar::store {
 class Database;
 
 namespace engine {
+
+// The engine's steps between two calls of a compaction's progress tick.
+constexpr int kCompactTickOps = 1000;
+// About how many steps compaction takes per row (SQLite's VACUUM: nine; measured on files of
+// 500 to 160,000 rows).
+constexpr int kCompactOpsPerRow = 9;
 
 enum class Step { Row, Done, Error };
 
@@ -80,8 +87,9 @@ public:
     virtual bool tableColumns(const QString& table, QStringList* columns) = 0;
     // SQL that is true when expr reads as the number 0 (text that is no number reads as 0).
     virtual QString zeroNumberTest(const QString& expr) const = 0;
-    // Gives back the room of deleted rows.
-    virtual bool compact() = 0;
+    // Gives back the room of deleted rows; tick (when given and the engine can tell) is called
+    // every kCompactTickOps steps of the engine's work.
+    virtual bool compact(const std::function<void()>& tick) = 0;
     // The engine's own check of what it stores; lines that describe damage.
     virtual bool integrityProblems(QStringList* problems) = 0;
     virtual sqlite3* sqliteHandle() const { return nullptr; }
@@ -160,7 +168,7 @@ public:
     bool rollback();
     bool tableColumns(const QString& table, QStringList* columns);
     QString zeroNumberTest(const QString& expr) const;
-    bool compact();
+    bool compact(const std::function<void()>& tick = {});
     bool integrityProblems(QStringList* problems);
 
     // Gives back the page cache a large read filled (a file database; a speed-up only).

@@ -633,7 +633,7 @@ QString PostgresConnection::zeroNumberTest(const QString& expr) const
                           "DOUBLE PRECISION), 0) = 0");
 }
 
-bool PostgresConnection::compact()
+bool PostgresConnection::compact(const std::function<void()>&)
 {
     return exec(QStringLiteral("VACUUM ") + NotesTable());
 }

@@ -55,7 +55,7 @@ public:
     bool rollback() override;
     bool tableColumns(const QString& table, QStringList* columns) override;
     QString zeroNumberTest(const QString& expr) const override;
-    bool compact() override;
+    bool compact(const std::function<void()>& tick) override;
     bool integrityProblems(QStringList* problems) override;
 
     bool reusable() const override;

@@ -299,9 +299,22 @@ QString SqliteConnection::zeroNumberTest(const QString& expr) const
     return QStringLiteral("CAST(") + expr + QStringLiteral(" AS REAL) = 0");
 }
 
-bool SqliteConnection::compact()
+bool SqliteConnection::compact(const std::function<void()>& tick)
 {
-    return exec(QStringLiteral("VACUUM"));
+    // SQLite calls back every kCompactTickOps virtual machine steps; VACUUM's steps grow with
+    // the rows it copies (about nine a row), which lets the caller show how far it is.
+    if (tick)
+        sqlite3_progress_handler(
+            db, kCompactTickOps,
+            [](void* arg) {
+                (*static_cast<const std::function<void()>*>(arg))();
+                return 0; // never interrupted
+            },
+            const_cast<std::function<void()>*>(&tick));
+    const bool ok = exec(QStringLiteral("VACUUM"));
+    if (tick)
+        sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    return ok;
 }
 
 bool SqliteConnection::integrityProblems(QStringList* problems)

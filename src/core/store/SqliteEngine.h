@@ -29,7 +29,7 @@ public:
     bool rollback() override;
     bool tableColumns(const QString& table, QStringList* columns) override;
     QString zeroNumberTest(const QString& expr) const override;
-    bool compact() override;
+    bool compact(const std::function<void()>& tick) override;
     bool integrityProblems(QStringList* problems) override;
     sqlite3* sqliteHandle() const override { return db; }
     long long othersVersion() override;

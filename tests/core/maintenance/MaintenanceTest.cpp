@@ -48,6 +48,22 @@ struct MaintenanceFixture : test::SeededFixture
 
 } // namespace
 
+TEST_F(MaintenanceFixture, CompactingShowsHowFarItIsOnABar)
+{
+    // Rows enough for the engine to report its steps (about nine a row, a tick every 1,000).
+    ASSERT_TRUE(s.store.NotesDB.exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+        "INSERT INTO DocumentsTreeNodes (NodeKeyValue, NodeType, NodeTitle) "
+        "SELECT 'Z' || i, 'Control', 'bulk' FROM n")));
+    const int rows = int(contents(s.store.NotesDB).size());
+    parts.status.progressWork.clear();
+    parts.status.progressSteps = 0;
+    ASSERT_TRUE(maintenance::CompactDatabase(s).done());
+    EXPECT_TRUE(parts.status.progressWork.contains(QStringLiteral("Compacting ...")));
+    EXPECT_GE(parts.status.progressSteps, 10);
+    EXPECT_EQ(int(contents(s.store.NotesDB).size()), rows);
+}
+
 TEST_F(MaintenanceFixture, CompactingShrinksTheFileAndKeepsEveryRecord)
 {
     const QString bulk(20000, QLatin1Char('x'));
