@@ -1,7 +1,6 @@
 #include "ImportNotes.h"
 
 #include "favorites/Favorites.h"
-#include "model/Keys.h"
 #include "ports/Dialogs.h"
 #include "ports/StatusDisplay.h"
 #include "session/Guards.h"
@@ -122,16 +121,11 @@ shell::Result ImportNotes(shell::Session& session, const QString& path, int addO
         const auto known = keys.constFind(id);
         if (known != keys.cend() || keysRanOut)
             return known != keys.cend() ? *known : QString();
-        for (int attempt = 0; attempt < 1000; ++attempt) {
-            const QString key = QStringLiteral("K") + editing::newkey(session.random);
-            if (!session.outline.item(key) && !drawn.contains(key)) {
-                drawn.insert(key);
-                keys.insert(id, key);
-                return key;
-            }
-        }
-        keysRanOut = true; // a random source that repeats itself
-        return QString();
+        const QString key = transfer::FreeKey(session, drawn);
+        keysRanOut = key.isEmpty(); // a random source that repeats itself
+        drawn.insert(key);
+        keys.insert(id, key);
+        return key;
     };
     transfer::OtherRead read;
     {

@@ -27,16 +27,6 @@ void tell(shell::Session& session, const QString& text)
     session.messages.inform(kImage, kHeading, text);
 }
 
-// The marker of key's record; empty when it has none or no record.
-QString userFieldsOf(shell::Session& session, const QString& key)
-{
-    store::Statement read(session.store.NotesDB, QStringLiteral("SELECT NodeUserFields FROM ") +
-                                                     store::quoteIdentifier(store::NotesTable()) +
-                                                     QStringLiteral(" WHERE NodeKeyValue = ?1"));
-    read.bind(1, key);
-    return read.isValid() && read.step() == store::Statement::Step::Row ? read.text(0) : QString();
-}
-
 bool mayChange(shell::Session& session)
 {
     if (!content::CheckEdits(session) || !session.store.DBIsOpen || !session.currentNode ||
@@ -118,16 +108,7 @@ QString now(shell::Session& session)
 bool CurrentIsProtected(shell::Session& session)
 {
     return session.store.DBIsOpen && session.currentNode &&
-           content::IsSealed(userFieldsOf(session, session.currentNode->key()));
-}
-
-bool CurrentIsProtectionTop(shell::Session& session)
-{
-    if (!session.store.DBIsOpen || !session.currentNode)
-        return false;
-    const std::optional<SealMarker> marker =
-        SealMarker::parse(userFieldsOf(session, session.currentNode->key()));
-    return marker && marker->top;
+           content::IsSealed(content::UserFieldsOf(session, session.currentNode->key()));
 }
 
 QString StrengthOf(const QString& passphrase)
@@ -162,7 +143,7 @@ shell::Result ProtectBranch(shell::Session& session, const QString& passphrase)
     }
     outline::Node* top = session.currentNode;
     for (const outline::Node* up = top->parent(); up; up = up->parent())
-        if (content::IsSealed(userFieldsOf(session, up->key()))) {
+        if (content::IsSealed(content::UserFieldsOf(session, up->key()))) {
             tell(session, QStringLiteral("'") + top->text() +
                               QStringLiteral("' is inside a protected branch already."));
             return scope.refused();
@@ -207,7 +188,7 @@ shell::Result UnlockBranch(shell::Session& session, const QString& passphrase)
     const shell::CommandScope scope(session);
     if (!content::CheckEdits(session) || !session.store.DBIsOpen || !session.currentNode)
         return scope.refused();
-    const QString field = userFieldsOf(session, session.currentNode->key());
+    const QString field = content::UserFieldsOf(session, session.currentNode->key());
     const std::optional<SealMarker> marker = SealMarker::parse(field);
     if (!marker) {
         tell(session, content::IsSealed(field)
@@ -250,7 +231,8 @@ shell::Result RemoveProtection(shell::Session& session, const QString& passphras
     if (!mayChange(session))
         return scope.refused();
     outline::Node* top = session.currentNode;
-    const std::optional<SealMarker> marker = SealMarker::parse(userFieldsOf(session, top->key()));
+    const std::optional<SealMarker> marker =
+        SealMarker::parse(content::UserFieldsOf(session, top->key()));
     if (!marker || !marker->top) {
         tell(session, QStringLiteral("'") + top->text() +
                           QStringLiteral("' is not the branch a protection was made on; select "

@@ -30,8 +30,6 @@ void LockAll(shell::Session& session);
 
 // The current branch's note is protected (unlocked or not).
 bool CurrentIsProtected(shell::Session& session);
-// The current branch is the top of a protection.
-bool CurrentIsProtectionTop(shell::Session& session);
 
 // A word for a passphrase's strength: "too short", "weak", "fair", "strong".
 QString StrengthOf(const QString& passphrase);

@@ -64,7 +64,7 @@ public:
                 ascii = ascii && isAscii(bytes[col - 1]);
             }
         }
-        if (row.utf8(4).startsWith("quillmar-sealed/")) {
+        if (content::IsSealed(row.utf8(4))) {
             present[2] = false;
             const std::optional<QString> plain =
                 session ? content::ReadablePlain(*session, row.text(4), row.text(3)) : std::nullopt;

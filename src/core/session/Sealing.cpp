@@ -1,5 +1,6 @@
 #include "Sealing.h"
 
+#include "RecordFields.h"
 #include "Session.h"
 #include "TreeStore.h"
 #include "store/Database.h"
@@ -124,6 +125,26 @@ QString SealMarker::text() const
 bool IsSealed(const QString& userFields)
 {
     return userFields.startsWith(kPrefix);
+}
+
+bool IsSealed(QByteArrayView userFieldsUtf8)
+{
+    // Asked for every row a search reads: the prefix is made once.
+    static const QByteArray prefix = kPrefix.toLatin1();
+    return userFieldsUtf8.startsWith(prefix);
+}
+
+QString UserFieldsOf(shell::Session& session, const QString& key)
+{
+    if (!session.store.DBIsOpen)
+        return QString();
+    store::Statement read(session.store.NotesDB,
+                          QStringLiteral("SELECT NodeUserFields FROM ") +
+                              store::quoteIdentifier(store::NotesTable()) +
+                              QStringLiteral(" WHERE NodeKeyValue = ?1"),
+                          store::Statement::Caching::Cached);
+    read.bind(1, key);
+    return read.isValid() && read.step() == store::Statement::Step::Row ? read.text(0) : QString();
 }
 
 ProtectionKey::ProtectionKey()
@@ -301,49 +322,39 @@ QString SealedNoteNotice(bool tampered)
         "(Ctrl+Shift+U) and the passphrase.</p>");
 }
 
-QHash<QString, QString> SealedRecords(shell::Session& session)
+QString ExportablePlain(shell::Session& session, const QString& key, const QString& plain)
 {
-    QHash<QString, QString> sealed;
-    if (!session.store.DBIsOpen)
-        return sealed;
-    store::Statement read(session.store.NotesDB,
-                          QStringLiteral("SELECT NodeKeyValue, NodeUserFields FROM ") +
-                              store::quoteIdentifier(store::NotesTable()) +
-                              QStringLiteral(" WHERE NodeUserFields LIKE '") + kPrefix +
-                              QStringLiteral("%'"));
-    while (read.isValid() && read.step() == store::Statement::Step::Row)
-        sealed.insert(read.text(0), read.text(1));
-    return sealed;
+    // Sealed text always begins so (an empty field is an empty note): other notes never need
+    // their record read again.
+    if (!plain.startsWith(kSealedText))
+        return plain;
+    return ReadablePlain(session, UserFieldsOf(session, key), plain)
+        .value_or(ProtectedPlaceholder());
 }
 
 QString InheritedMarker(shell::Session& session, const QString& key)
 {
     const outline::Node* node = session.outline.item(key);
-    if (!node || !node->parent() || !session.store.DBIsOpen)
+    if (!node || !node->parent())
         return QString();
-    store::Statement read(session.store.NotesDB, QStringLiteral("SELECT NodeUserFields FROM ") +
-                                                     store::quoteIdentifier(store::NotesTable()) +
-                                                     QStringLiteral(" WHERE NodeKeyValue = ?1"));
-    read.bind(1, node->parent()->key());
-    if (!read.isValid() || read.step() != store::Statement::Step::Row)
-        return QString();
-    const std::optional<SealMarker> parent = SealMarker::parse(read.text(0));
+    const std::optional<SealMarker> parent =
+        SealMarker::parse(UserFieldsOf(session, node->parent()->key()));
     return parent ? MarkerFor(*parent, key, false).text() : QString();
 }
 
 bool LockedNotesMayGoOut(shell::Session& session)
 {
-    if (!session.currentNode)
+    if (!session.currentNode || !session.store.DBIsOpen)
         return true;
-    const QHash<QString, QString> sealed = SealedRecords(session);
-    if (sealed.isEmpty())
-        return true;
+    // The branch's own records only: a small branch of a large outline is read by key.
+    const RecordFields records =
+        ReadRecordFields(session, outline::BuildBranchList(session, session.currentNode).keys,
+                         {store::Field::NodeUserFields});
     int locked = 0;
-    for (const QString& key : outline::BuildBranchList(session, session.currentNode).keys) {
-        const auto found = sealed.constFind(key);
-        if (found == sealed.cend())
+    for (const QStringList& values : records.byKey) {
+        if (!IsSealed(values[0]))
             continue;
-        const std::optional<SealMarker> marker = SealMarker::parse(*found);
+        const std::optional<SealMarker> marker = SealMarker::parse(values[0]);
         locked += !marker || !KeyOf(session, *marker) ? 1 : 0;
     }
     return locked == 0 ||

@@ -14,7 +14,7 @@
 // it: a transfer file, the trash or a copy keeps the branch protected with the same passphrase.
 
 #include <QByteArray>
-#include <QHash>
+#include <QByteArrayView>
 #include <QString>
 #include <map>
 #include <memory>
@@ -42,8 +42,12 @@ struct SealMarker
 };
 
 // The field says the record is sealed (a damaged marker included: such a note is never shown
-// or written as if it were plain).
+// or written as if it were plain); also on the field's UTF-8 as a statement gives it.
 bool IsSealed(const QString& userFields);
+bool IsSealed(QByteArrayView userFieldsUtf8);
+
+// The NodeUserFields of key's record in the open database; empty when it has none or no record.
+QString UserFieldsOf(shell::Session& session, const QString& key);
 
 // A protection's key, in memory libsodium guards (sodium_malloc) and wipes when it goes.
 class ProtectionKey
@@ -119,9 +123,10 @@ const ProtectionKey* KeyOf(shell::Session& session, const SealMarker& marker);
 // sealed for key. Empty when the parent is not protected.
 QString InheritedMarker(shell::Session& session, const QString& key);
 
-// The markers of every sealed record of the open database, by record key (one read; most
-// databases have none).
-QHash<QString, QString> SealedRecords(shell::Session& session);
+// A note's plain text as an export of key's record writes it, given the text read from the
+// record: a sealed note's opened text, or "[protected]" when it is locked. Only a field that
+// reads as sealed text costs a look at the record's marker.
+QString ExportablePlain(shell::Session& session, const QString& key, const QString& plain);
 
 // Before an export in the window: when the current branch holds protected notes that are
 // locked, the user is told they go out as "[protected]" and asked whether to export anyway

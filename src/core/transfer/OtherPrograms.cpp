@@ -134,6 +134,16 @@ std::vector<QStringList> ReadTableRows(QXmlStreamReader& xml)
     return rows;
 }
 
+// A rich_text element (the reader stands on its start): its attributes and its text.
+CtRun ReadRun(QXmlStreamReader& xml)
+{
+    CtRun run;
+    for (const QXmlStreamAttribute& a : xml.attributes())
+        run.attributes.insert(a.name().toString(), a.value().toString());
+    run.text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+    return run;
+}
+
 // The rich_text runs of a node text stored as its own XML document (the SQLite form).
 bool ReadRuns(const QString& text, std::vector<CtRun>* runs)
 {
@@ -142,13 +152,8 @@ bool ReadRuns(const QString& text, std::vector<CtRun>* runs)
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::DTD)
             return false;
-        if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("rich_text")) {
-            CtRun run;
-            for (const QXmlStreamAttribute& a : xml.attributes())
-                run.attributes.insert(a.name().toString(), a.value().toString());
-            run.text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-            runs->push_back(std::move(run));
-        }
+        if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("rich_text"))
+            runs->push_back(ReadRun(xml));
     }
     return !xml.hasError();
 }
@@ -219,11 +224,7 @@ QString ReadCherryTreeXml(const QString& path, CtDocument* doc, shell::Progress*
         }
         CtNode& node = doc->nodes[open.back()];
         if (name == QLatin1String("rich_text")) {
-            CtRun run;
-            for (const QXmlStreamAttribute& a : attributes)
-                run.attributes.insert(a.name().toString(), a.value().toString());
-            run.text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-            node.runs.push_back(std::move(run));
+            node.runs.push_back(ReadRun(xml));
             continue;
         }
         CtWidget widget;

@@ -68,8 +68,6 @@ shell::Result ExportBranchText(shell::Session& session, const QString& path)
                 session, below, store::Field::NodeDocumentAttributes, &progress);
             progress.setPart(50, 100);
             bool cancelled = bodies.cancelled;
-            // Protected notes: their text when readable, else "[protected]".
-            const QHash<QString, QString> sealed = content::SealedRecords(session);
             if (!bodies.ok && !cancelled) {
                 session.store.ShowAccessFailure(bodies.error);
                 file.cancelWriting();
@@ -84,11 +82,10 @@ shell::Result ExportBranchText(shell::Session& session, const QString& path)
                 const Node* node = below[i];
                 if (!bodies.has(i))
                     session.store.ShowMissingNodeRecord(node->text(), node->key());
-                QString body = bodies.text(i);
-                if (const auto marker = sealed.constFind(node->key()); marker != sealed.cend())
-                    body = content::ReadablePlain(session, *marker, body)
-                               .value_or(content::ProtectedPlaceholder());
-                put(content::TextBlock(node->text(), body, 1));
+                // Protected notes: their text when readable, else "[protected]".
+                put(content::TextBlock(
+                    node->text(), content::ExportablePlain(session, node->key(), bodies.text(i)),
+                    1));
             }
             if (cancelled) {
                 file.cancelWriting();

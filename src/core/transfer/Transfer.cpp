@@ -63,18 +63,6 @@ QString storableTitle(const QString& title, const QString& key, int* cut)
     return title.isEmpty() ? key : title;
 }
 
-// A key of the outline's form that is free; empty when draw after draw is taken (a random
-// source that repeats itself).
-QString freeKey(shell::Session& session)
-{
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        const QString key = QStringLiteral("K") + editing::newkey(session.random);
-        if (!session.outline.item(key))
-            return key;
-    }
-    return QString();
-}
-
 // The records of the loaded nodes with the file's values, written at once in one transaction;
 // false (why in *error) when they could not be.
 bool writeRecordsNow(shell::Session& session, const QList<shell::Session::PendingRecord>& records,
@@ -211,10 +199,10 @@ Loaded LoadBranchData(shell::Session& session, const QString& datafilename, bool
             rowRelationship = outline::Relationship::Next;
             ++loaded.strayRows;
         }
-        QString key = genKeys ? freeKey(session) : row.key;
+        QString key = genKeys ? FreeKey(session) : row.key;
         if (!genKeys && (key.startsWith(QLatin1Char('R')) || key.isEmpty() ||
                          key.size() > outline::TreeText::kMaxKeyLength))
-            key = freeKey(session);
+            key = FreeKey(session);
         if (key.isEmpty()) {
             loaded.error = QStringLiteral("No free key could be drawn for a new branch.");
             break;
@@ -224,7 +212,7 @@ Loaded LoadBranchData(shell::Session& session, const QString& datafilename, bool
         if (!added.node && added.error.startsWith(QLatin1String("Key is not unique"))) {
             // From here on every node takes a new key (a copy of a branch still shown).
             genKeys = true;
-            key = freeKey(session);
+            key = FreeKey(session);
             if (!key.isEmpty())
                 added = tree.add(relative, rowRelationship, key, title);
         }
@@ -474,6 +462,16 @@ shell::Result ImportBranch(shell::Session& session, const QString& path, int add
     const shell::Result result = PasteBranchFromTransferFile(session, addOption);
     session.ImportingBranch = false;
     return result;
+}
+
+QString FreeKey(shell::Session& session, const QSet<QString>& alsoTaken)
+{
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const QString key = QStringLiteral("K") + editing::newkey(session.random);
+        if (!session.outline.item(key) && !alsoTaken.contains(key))
+            return key;
+    }
+    return QString();
 }
 
 shell::Result ImportRows(shell::Session& session, const std::vector<TransferRow>& rows,

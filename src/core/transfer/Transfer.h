@@ -10,6 +10,7 @@
 #include "session/TreeStore.h"
 #include "store/TransferFile.h"
 
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -97,6 +98,10 @@ shell::Result ImportBranch(shell::Session& session, const QString& path, int add
 // Rows read from another program's file imported at the current node as ImportBranch does
 // (new keys, records, lock and save rule, the pasted branch current), through a temporary
 // transfer file that is deleted afterwards.
+// A key of the outline's form that no branch of the outline has and that is not among
+// alsoTaken; empty when draw after draw is taken (a random source that repeats itself).
+QString FreeKey(shell::Session& session, const QSet<QString>& alsoTaken = {});
+
 // keepKeys: the rows' keys are drawn already (free in the outline) and are kept, so that links
 // between the rows' notes hold.
 shell::Result ImportRows(shell::Session& session, const std::vector<TransferRow>& rows,

@@ -19,7 +19,6 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTextEdit>
-#include <QToolBar>
 
 namespace quillmar::gui {
 
@@ -197,9 +196,7 @@ void DatabaseUnit::controlSetChanged(int level)
         level = access::Reader;
     // A Reader reads notes only, as on a read-only file.
     const bool notesReadOnly = session().store.DBIsOpen && level == access::Reader;
-    parts.editor->editor()->setReadOnly(notesReadOnly);
-    if (QToolBar* bar = parts.editor->findChild<QToolBar*>())
-        bar->setEnabled(!notesReadOnly);
+    parts.editor->setAccessReadOnly(notesReadOnly);
     if (level == access::Author) {
         for (const char* name : {"mFilePasswords", "mFileCompact", "mFileSpecialDB"})
             disabled.insert(table.action(QString::fromLatin1(name)));

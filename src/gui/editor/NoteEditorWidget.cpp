@@ -431,4 +431,23 @@ bool NoteEditorWidget::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void NoteEditorWidget::setAccessReadOnly(bool on)
+{
+    accessReadOnly = on;
+    applyReadOnly();
+}
+
+void NoteEditorWidget::setSealed(bool on)
+{
+    sealed = on;
+    applyReadOnly();
+}
+
+void NoteEditorWidget::applyReadOnly()
+{
+    const bool readOnly = accessReadOnly || sealed;
+    Editor->setReadOnly(readOnly);
+    formatBar->setEnabled(!readOnly);
+}
+
 } // namespace quillmar::gui

@@ -84,6 +84,10 @@ public:
     void setCheckWhileTyping(bool on);
     bool checkWhileTyping() const;
     void setCopyAllowed(bool allowed) { Editor->setCopyAllowed(allowed); }
+    // The note cannot be edited while either holds: the database's access (a Reader, a
+    // read-only file) or a protected note that is locked. The editor and its toolbar follow.
+    void setAccessReadOnly(bool on);
+    void setSealed(bool on);
 
     // Check spelling now (F7, toolbar image 28): runs the dialog when a word is misspelt.
     void checkSpellingNow();
@@ -106,6 +110,7 @@ private:
     void textChanged();
     void mergeFormat(const QTextCharFormat& format);
     void syncToolbar();
+    void applyReadOnly();
 
     NoteTextEdit* Editor = nullptr;
     QToolBar* formatBar = nullptr;
@@ -121,6 +126,8 @@ private:
     QColor defaultColour = Qt::black;
     QString title;
     bool loading = false;
+    bool accessReadOnly = false;
+    bool sealed = false;
     // The note's length after the last change that was kept.
     int acceptedLength = 0;
 };

@@ -3,7 +3,6 @@
 #include "QtStatusDisplay.h"
 #include "editor/NoteEditorWidget.h"
 #include "protection/Protection.h"
-#include "session/Access.h"
 #include "session/Session.h"
 #include "store/SettingsStore.h"
 #include "window/CommandTable.h"
@@ -11,7 +10,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
-#include <QToolBar>
 
 namespace quillmar::gui {
 
@@ -64,32 +62,16 @@ void ProtectionUnit::addCommands(CommandTable& table)
                .run = [this] { protection::RemoveProtectionCommand(session()); }});
 }
 
+// A note that cannot be read cannot be edited (the editor joins this to the access rule).
 void ProtectionUnit::nodeClicked(outline::Node*)
 {
-    applyEditorState();
-}
-
-void ProtectionUnit::controlSetChanged(int)
-{
-    applyEditorState();
+    parts.editor->setSealed(session().store.DBIsOpen && session().NoteSealed);
 }
 
 void ProtectionUnit::settingsChanged()
 {
     lockAfterMinutes =
         std::max(0, parts.settings.get(shell::Setting::LockProtectedMinutes).toInt());
-}
-
-// A note that cannot be read cannot be edited: the editor and its toolbar are read-only while
-// it shows (as for a Reader).
-void ProtectionUnit::applyEditorState()
-{
-    shell::Session& s = session();
-    const bool reader = s.store.DBIsOpen && (s.store.ReadOnly || s.AccessLevel == access::Reader);
-    const bool readOnly = reader || (s.store.DBIsOpen && s.NoteSealed);
-    parts.editor->editor()->setReadOnly(readOnly);
-    if (QToolBar* bar = parts.editor->findChild<QToolBar*>())
-        bar->setEnabled(!readOnly);
 }
 
 bool ProtectionUnit::eventFilter(QObject* watched, QEvent* event)
@@ -119,7 +101,6 @@ void ProtectionUnit::lookIdle()
         QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return;
     protection::LockAll(session());
-    applyEditorState();
 }
 
 } // namespace quillmar::gui

@@ -18,14 +18,12 @@ public:
     explicit ProtectionUnit(const WindowParts& parts);
     void addCommands(CommandTable& table) override;
     void nodeClicked(outline::Node* node) override;
-    void controlSetChanged(int level) override;
     void settingsChanged() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void applyEditorState();
     void lookIdle();
 
     QTimer* idle = nullptr;
