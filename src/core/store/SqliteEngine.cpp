@@ -1,4 +1,5 @@
 #include "SqliteEngine.h"
+#include "BatchedWrites.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -171,7 +172,7 @@ bool SqliteConnection::open(const QString& location, Mode mode)
         break;
     }
     const QByteArray utf8 = location.toUtf8();
-    const int rc = sqlite3_open_v2(utf8.constData(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(utf8.constData(), &db, flags, BatchedWritesVfs());
     if (rc != SQLITE_OK) {
         failFromEngine(rc);
         sqlite3_close_v2(db);

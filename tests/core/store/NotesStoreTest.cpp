@@ -1,5 +1,6 @@
 #include "store/NotesStore.h"
 #include "ports/Messages.h"
+#include "store/Database.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
 #include "support/ScriptedUi.h"
@@ -8,8 +9,10 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace quillmar;
 using namespace quillmar::store;
@@ -369,6 +372,62 @@ TEST_P(StoreFixture, EngineFailureIsReportedInTheAccessMessage)
         << shown.message.toStdString();
     EXPECT_TRUE(shown.message.endsWith(QStringLiteral(" ... Critical Failure while accessing the "
                                                       "database.  Please notify Dunmarel!")));
+}
+
+TEST(StoreFiles, WritesAreJoinedWithoutLosingOrderAndARollbackRestoresEveryPage)
+{
+    // Texts of several megabytes (writes far past one joined write), a page cache of two pages
+    // (changed pages go into the file before the commit, behind the synced journal), and a
+    // second connection through the platform's own file layer.
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("joined.db"));
+    QByteArray first(3 << 20, 'a');
+    for (int i = 0; i < first.size(); i += 4093)
+        first[i] = char('b' + i % 20);
+    const QByteArray second(5 << 20, 'z');
+    {
+        Database db;
+        ASSERT_TRUE(db.open(path, Database::Mode::Create));
+        ASSERT_TRUE(db.exec(QStringLiteral("PRAGMA journal_mode=DELETE; "
+                                           "CREATE TABLE t (k TEXT PRIMARY KEY, v TEXT)")));
+        for (const char* key : {"one", "two"}) {
+            Statement insert(db, QStringLiteral("INSERT INTO t VALUES (?1, ?2)"));
+            insert.bind(1, QString::fromLatin1(key));
+            insert.bindUtf8(2, first);
+            ASSERT_TRUE(insert.run());
+        }
+        ASSERT_TRUE(db.exec(QStringLiteral("PRAGMA cache_size=2")));
+        ASSERT_TRUE(db.beginWrite());
+        Statement update(db, QStringLiteral("UPDATE t SET v = ?1"));
+        update.bindUtf8(1, second);
+        ASSERT_TRUE(update.run());
+        ASSERT_GT(QFileInfo(path + QStringLiteral("-journal")).size(), 1 << 20);
+        ASSERT_TRUE(db.rollback());
+        // Committed this time, for one of the two.
+        ASSERT_TRUE(db.beginWrite());
+        Statement one(db, QStringLiteral("UPDATE t SET v = ?1 WHERE k = 'one'"));
+        one.bindUtf8(1, second);
+        ASSERT_TRUE(one.run());
+        ASSERT_TRUE(db.commit());
+    }
+    sqlite3* plain = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &plain, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    const auto value = [plain](const char* sql) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(plain, sql, -1, &stmt, nullptr);
+        QByteArray out;
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            out = QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, 0)),
+                             sqlite3_column_bytes(stmt, 0));
+        sqlite3_finalize(stmt);
+        return out;
+    };
+    EXPECT_EQ(value("PRAGMA integrity_check"), QByteArray("ok"));
+    EXPECT_TRUE(value("SELECT v FROM t WHERE k = 'one'") == second);
+    EXPECT_TRUE(value("SELECT v FROM t WHERE k = 'two'") == first);
+    sqlite3_close(plain);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
 }
 
 TEST(StoreMessages, MissingRecordTexts)
