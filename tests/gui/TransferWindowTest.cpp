@@ -16,10 +16,13 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMimeData>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -130,6 +133,41 @@ TEST(TransferWindow, CtrlShiftArrowsMoveTheBranchOnTheOutline)
               (QStringList{QStringLiteral("K20000000"), QStringLiteral("K30000000")}));
     EXPECT_EQ(s.TreeChangeCount, 0);
     EXPECT_TRUE(answers.seen.isEmpty()); // no question for a keyboard move
+}
+
+TEST(TransferWindow, AMoveInALargeOutlineShowsItsStoreOnABar)
+{
+    test::TempDir dir;
+    const QString path = test::HomeDatabase(dir);
+    test::OpenWindow window(path);
+    gui::MainWindow& w = window.w;
+    shell::Session& s = window.s;
+    s.outline.setSorted(s.outline.item(1), false);
+    s.StoreBarBranches = 2; // what a million branches make of every store
+    const double stampBefore = s.StoredTreeStamp;
+    // Each message seen over the bar, and whether Cancel showed with it (the move reads the
+    // branch's records first, under a bar of its own).
+    QMap<QString, bool> seen;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* bar = w.findChild<QWidget*>(QStringLiteral("barProgress"));
+        if (bar && bar->isVisible())
+            seen[w.findChild<QLabel*>(QStringLiteral("lblSearching"))->text()] |=
+                w.findChild<QWidget*>(QStringLiteral("cmdCancelWork"))->isVisible();
+    });
+    watcher.start(0);
+    test::selectBranch(w, QStringLiteral("K30000000"));
+    w.tree()->setFocus();
+    QTest::keyClick(w.tree(), Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier);
+    watcher.stop();
+    ASSERT_TRUE(seen.contains(QStringLiteral("Storing ...")))
+        << seen.keys().join(u',').toStdString();
+    EXPECT_FALSE(seen.value(QStringLiteral("Storing ..."))); // a store is not stopped half-way
+    EXPECT_FALSE(w.findChild<QWidget*>(QStringLiteral("barProgress"))->isVisible());
+    EXPECT_EQ(childKeys(s.outline.item(1)),
+              (QStringList{QStringLiteral("K30000000"), QStringLiteral("K20000000")}));
+    EXPECT_EQ(s.TreeChangeCount, 0);
+    EXPECT_GT(s.StoredTreeStamp, stampBefore);
 }
 
 TEST(TransferWindow, TheTreeMenuExportsAndImportsOutlines)

@@ -1,5 +1,8 @@
 #include "TreeText.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace quillmar::outline::TreeText {
 
 namespace {
@@ -13,32 +16,30 @@ void appendPadded(QString& text, qsizetype value, int width)
     }
     text.append(reinterpret_cast<const QChar*>(digits), width);
 }
-void appendPadded(QByteArray& text, qsizetype value, int width)
+char* putPadded(char* out, qsizetype value, int width)
 {
-    char digits[5];
     for (int i = width - 1; i >= 0; --i) {
-        digits[i] = char('0' + value % 10);
+        out[i] = char('0' + value % 10);
         value /= 10;
     }
-    text.append(digits, width);
+    return out + width;
 }
 
-// Plain ASCII is copied byte by byte; anything else goes through the encoder.
-void appendText(QByteArray& text, const QString& field)
+// Writes field's UTF-8 at out and returns its end; plain ASCII is copied unit by unit, anything
+// else goes through the encoder.
+char* putText(char* out, const QString& field)
 {
-    const QChar* chars = field.constData();
+    const char16_t* chars = reinterpret_cast<const char16_t*>(field.constData());
     const qsizetype n = field.size();
     for (qsizetype i = 0; i < n; ++i) {
-        if (chars[i].unicode() >= 0x80) {
-            text += field.toUtf8();
-            return;
+        if (chars[i] >= 0x80) {
+            const QByteArray utf8 = field.toUtf8();
+            std::memcpy(out, utf8.constData(), size_t(utf8.size()));
+            return out + utf8.size();
         }
+        out[i] = char(chars[i]);
     }
-    const qsizetype at = text.size();
-    text.resize(at + n);
-    char* out = text.data() + at;
-    for (qsizetype i = 0; i < n; ++i)
-        out[i] = char(chars[i].unicode());
+    return out + n;
 }
 
 bool fits(const QString& parentKey, const QString& key, const QString& title, const QString& tag,
@@ -62,21 +63,31 @@ bool appendUtf8(QByteArray& text, const TreeEntry& entry)
                       entry.sorted);
 }
 
+// The entry is written straight into room made once for its longest UTF-8 form (three bytes a
+// UTF-16 unit at most), then the text is cut to what was written: a million entries without
+// an append for each field.
 bool appendUtf8(QByteArray& text, const QString& parentKey, const QString& key,
                 const QString& title, const QString& tag, int picture, bool sorted)
 {
     if (!fits(parentKey, key, title, tag, picture))
         return false;
-    appendPadded(text, parentKey.size(), 2);
-    appendText(text, parentKey);
-    appendPadded(text, key.size(), 2);
-    appendText(text, key);
-    appendPadded(text, title.size(), 3);
-    appendText(text, title);
-    appendPadded(text, tag.size(), 5);
-    appendText(text, tag);
-    appendPadded(text, picture, 2);
-    text += sorted ? '1' : '0';
+    const qsizetype at = text.size();
+    const qsizetype room = 15 + 3 * (parentKey.size() + key.size() + title.size() + tag.size());
+    if (text.capacity() - at < room)
+        text.reserve(std::max(text.capacity() * 2, at + room));
+    text.resize(at + room);
+    char* out = text.data() + at;
+    out = putPadded(out, parentKey.size(), 2);
+    out = putText(out, parentKey);
+    out = putPadded(out, key.size(), 2);
+    out = putText(out, key);
+    out = putPadded(out, title.size(), 3);
+    out = putText(out, title);
+    out = putPadded(out, tag.size(), 5);
+    out = putText(out, tag);
+    out = putPadded(out, picture, 2);
+    *out++ = sorted ? '1' : '0';
+    text.resize(out - text.constData());
     return true;
 }
 

@@ -113,6 +113,9 @@ public:
     // The structural changes of this session on the open database, for undo and redo.
     history::History history;
     int SaveTreeEveryN = 1;
+    // A store of an outline with at least this many branches shows its progress: it writes
+    // some 50 MB at a million branches and takes about a second.
+    int StoreBarBranches = 400000;
     double TreeStamp = 0;
     // Key of the node that was current at the last store, read with the structure text.
     QString StoredPositionKey;

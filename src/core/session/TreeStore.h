@@ -13,7 +13,8 @@ class Node;
 }
 namespace quillmar::shell {
 class Session;
-}
+class Progress;
+} // namespace quillmar::shell
 
 namespace quillmar::outline {
 
@@ -33,9 +34,9 @@ BranchList BuildBranchList(shell::Session& session, Node* start, bool withKeys =
 // The tree structure text of the listed nodes, in that order. Sets each node's tag to "E" or
 // "C" from its expansion. Empty when an entry cannot be written (see TreeText).
 QString SaveDatabaseBlob(shell::Session& session, const BranchList& list, bool* ok = nullptr);
-// The same text as the UTF-8 it is stored as.
-QByteArray SaveDatabaseBlobUtf8(shell::Session& session, const BranchList& list,
-                                bool* ok = nullptr);
+// The same text as the UTF-8 it is stored as; progress, when given, steps by entry.
+QByteArray SaveDatabaseBlobUtf8(shell::Session& session, const BranchList& list, bool* ok = nullptr,
+                                shell::Progress* progress = nullptr);
 
 enum class StoreResult {
     Stored,

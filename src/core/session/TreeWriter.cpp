@@ -62,14 +62,19 @@ QString SaveDatabaseBlob(shell::Session& session, const BranchList& list, bool* 
     return QString::fromUtf8(SaveDatabaseBlobUtf8(session, list, ok));
 }
 
-QByteArray SaveDatabaseBlobUtf8(shell::Session& session, const BranchList& list, bool* ok)
+QByteArray SaveDatabaseBlobUtf8(shell::Session& session, const BranchList& list, bool* ok,
+                                shell::Progress* progress)
 {
     QByteArray text;
     if (ok)
         *ok = true;
     Outline& tree = session.outline;
-    text.reserve(qsizetype(list.nodes.size()) * 48); // most entries: short keys and titles
+    text.reserve(qsizetype(list.nodes.size()) * 64); // most entries: short keys and titles
+    const qint64 total = qint64(list.nodes.size());
+    qint64 done = 0;
     for (Node* node : list.nodes) {
+        if (progress)
+            progress->step(++done, total);
         const QString& key = node->key();
         static const QString expandedTag = QStringLiteral("E");
         static const QString collapsedTag = QStringLiteral("C");
@@ -277,12 +282,26 @@ StoreResult StoreTree(shell::Session& session)
     if (!root)
         return StoreResult::Refused; // never store an empty outline
     session.status.busyPointer();
+    // A large outline's store shows how far it has come: the text, then each record, then the
+    // commit. It is not stopped: the outline has changed already.
+    std::optional<shell::Progress> progress;
+    if (session.outline.count() >= session.StoreBarBranches) {
+        progress.emplace(session.status, QStringLiteral("Storing ..."));
+        progress->setPart(0, 25);
+    }
+    const auto part = [&progress](int from, int to) {
+        if (progress) {
+            progress->setPart(from, to);
+            progress->step(0, 1);
+        }
+    };
     bool ok = false;
-    const QByteArray text =
-        SaveDatabaseBlobUtf8(session, BuildBranchList(session, root, false), &ok);
+    const QByteArray text = SaveDatabaseBlobUtf8(session, BuildBranchList(session, root, false),
+                                                 &ok, progress ? &*progress : nullptr);
     if (!ok || text.isEmpty()) {
         // An entry the format cannot hold: nothing is written, and the outline goes back to
         // what is stored.
+        progress.reset();
         storeFailure(session, QString());
         RefreshTreeNow(session);
         return StoreResult::Failed;
@@ -314,14 +333,17 @@ StoreResult StoreTree(shell::Session& session)
             failure = writeStampIfCurrent(session, stampText);
             if (failure == WriteFailure::None)
                 failure = writeRecordChanges(session);
+            part(25, 45);
             if (failure == WriteFailure::None) {
                 missingKey = SpecialKey::DocsTree;
                 failure = writeTreeRecord(session, SpecialKey::DocsTree, text, stampText,
                                           positionKey, false);
             }
+            part(45, 75);
             if (failure == WriteFailure::None)
                 failure = writeTreeRecord(session, SpecialKey::DocsTreeBAK, text, stampText,
                                           positionKey, true);
+            part(75, 100);
             if (failure == WriteFailure::None && !transaction.commit())
                 failure = WriteFailure::Engine;
         }
@@ -330,6 +352,8 @@ StoreResult StoreTree(shell::Session& session)
     } // an unfinished transaction is rolled back here, before anyone is told
     if (largeText)
         st.NotesDB.restoreCache();
+    part(100, 100);
+    progress.reset();
     session.status.normalPointer();
     switch (failure) {
     case WriteFailure::None:
