@@ -14,6 +14,7 @@
 #include "store/Schema.h"
 
 #include <QHash>
+#include <optional>
 
 namespace quillmar::search {
 
@@ -141,28 +142,32 @@ std::vector<char> matchCandidates(shell::Session& session, const std::vector<Nod
         hits[i] =
             TextHit(strings, all, candidates[i]->text(), [](const QString&) { return false; });
     };
+    std::optional<Statement> read;
+    const auto readAndDecide = [&](size_t i) {
+        if (!read)
+            read.emplace(db,
+                         QStringLiteral("SELECT ") + kFields + QStringLiteral(" FROM ") +
+                             quoteIdentifier(NotesTable()) +
+                             QStringLiteral(" WHERE NodeKeyValue = ?1"),
+                         Statement::Caching::Cached);
+        const QString key = candidates[i]->key();
+        read->reset();
+        read->bind(1, key);
+        const Statement::Step step = read->step();
+        if (step == Statement::Step::Row)
+            decide(i, *read);
+        else if (step == Statement::Step::Error)
+            tellFailure(session, key, db.errorText());
+        else // no record: the title alone
+            titleOnly(i);
+    };
     if (undecided.size() * kKeyedLookupDivisor < size_t(session.outline.count())) {
-        Statement read(db,
-                       QStringLiteral("SELECT ") + kFields + QStringLiteral(" FROM ") +
-                           quoteIdentifier(NotesTable()) +
-                           QStringLiteral(" WHERE NodeKeyValue = ?1"),
-                       Statement::Caching::Cached);
         for (size_t n = 0; n < undecided.size(); ++n) {
             if (!progress.step(qint64(n), qint64(undecided.size()))) {
                 *cancelled = true;
                 return hits;
             }
-            const size_t i = undecided[n];
-            const QString key = candidates[i]->key();
-            read.reset();
-            read.bind(1, key);
-            const Statement::Step step = read.step();
-            if (step == Statement::Step::Row)
-                decide(i, read);
-            else if (step == Statement::Step::Error)
-                tellFailure(session, key, db.errorText());
-            else // no record: the title alone
-                titleOnly(i);
+            readAndDecide(undecided[n]);
         }
         return hits;
     }
@@ -184,8 +189,9 @@ std::vector<char> matchCandidates(shell::Session& session, const std::vector<Nod
     };
     // The read made beside the load cannot open protected notes: with any unlocked, the table
     // is read here.
-    if (scan && scan->strings() == strings && session.Unlocked.empty() &&
-        session.PassphraseToTry.isEmpty() && scan->wait()) {
+    const bool scanned = scan && scan->strings() == strings && session.Unlocked.empty() &&
+                         session.PassphraseToTry.isEmpty() && scan->wait();
+    if (scanned) {
         // The records were read while the outline loaded: only those holding a string are
         // listed; every other candidate is decided by its title.
         for (qsizetype k = 0; k < scan->keys().size(); ++k)
@@ -216,9 +222,14 @@ std::vector<char> matchCandidates(shell::Session& session, const std::vector<Nod
         if (step == Statement::Step::Error)
             tellFailure(session, QString(), db.errorText());
     }
-    for (size_t i : undecided)
-        if (!seen[i]) // no record, or none holding a string: the title alone
+    for (size_t i : undecided) {
+        if (seen[i])
+            continue;
+        if (scanned && FieldScan::Skips(candidates[i]->key()))
+            readAndDecide(i); // a branch under a structure record's key, which the scan left
+        else                  // no record, or none holding a string: the title alone
             titleOnly(i);
+    }
     return hits;
 }
 
@@ -228,6 +239,11 @@ FieldScan::FieldScan(const QString& path, const QStringList& strings) : searched
 {
     if (strings.size() <= 64)
         worker = std::thread([this, path] { run(path); });
+}
+
+bool FieldScan::Skips(const QString& key)
+{
+    return key == SpecialKey::DocsTree || key == SpecialKey::DocsTreeBAK;
 }
 
 FieldScan::~FieldScan()
@@ -248,8 +264,13 @@ void FieldScan::run(const QString& path)
     store::Database db;
     if (!db.open(path, store::Database::Mode::ReadOnly))
         return;
+    // The structure records hold the outline's text (50 MB each at a million branches): read
+    // here, they would double the command's memory while the outline loads beside.
     Statement table(db, QStringLiteral("SELECT ") + kFields + QStringLiteral(" FROM ") +
-                            quoteIdentifier(NotesTable()));
+                            quoteIdentifier(NotesTable()) +
+                            QStringLiteral(" WHERE NodeKeyValue NOT IN (?1, ?2)"));
+    table.bind(1, SpecialKey::DocsTree);
+    table.bind(2, SpecialKey::DocsTreeBAK);
     Statement::Step step = Statement::Step::Error;
     while (!stop && (step = table.step()) == Statement::Step::Row) {
         RowFields fields(table);

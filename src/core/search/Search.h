@@ -45,6 +45,8 @@ public:
     // The records whose fields hold any of the strings, with a bit set for each string held.
     const store::RecordKeyList& keys() const { return found; }
     const std::vector<quint64>& masks() const { return held; }
+    // The records the scan does not read (the structure records).
+    static bool Skips(const QString& key);
 
 private:
     void run(const QString& path);
