@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <fcntl.h>
@@ -212,8 +213,7 @@ void BM_WindowLeafCommands(benchmark::State& state)
     WindowOnCopy open(state.range(0));
     QApplication::processEvents();
     shell::Session& s = open.window.session();
-    double add = 0, rename = 0, remove = 0;
-    int rounds = 0;
+    std::vector<double> add, rename, remove;
     for (auto _ : state) {
         editing::NodeClick(s, s.outline.item(1));
         QElapsedTimer timer;
@@ -230,14 +230,21 @@ void BM_WindowLeafCommands(benchmark::State& state)
         QApplication::processEvents();
         const double d = double(timer.nsecsElapsed()) / 1e9;
         state.SetIterationTime(a + r + d);
-        add += a;
-        rename += r;
-        remove += d;
-        ++rounds;
+        add.push_back(a);
+        rename.push_back(r);
+        remove.push_back(d);
     }
-    state.counters["add_s"] = add / rounds;
-    state.counters["rename_s"] = rename / rounds;
-    state.counters["delete_s"] = remove / rounds;
+    // Medians, and the slowest (the first store after opening fills the page cache anew).
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["add_s"] = median(add);
+    state.counters["rename_s"] = median(rename);
+    state.counters["delete_s"] = median(remove);
+    state.counters["slowest_s"] = std::max({*std::max_element(add.begin(), add.end()),
+                                            *std::max_element(rename.begin(), rename.end()),
+                                            *std::max_element(remove.begin(), remove.end())});
     state.counters["peak_MB"] = peakMB();
 }
 
