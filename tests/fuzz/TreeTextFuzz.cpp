@@ -63,11 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // A clean read writes back byte for byte when every length field was in canonical form.
     QString written;
+    QByteArray writtenUtf8; // what a store binds: the same text's UTF-8
     for (const auto& e : entries) {
         if (!quillmar::outline::TreeText::append(written, e))
             return 0; // e.g. a picture field "7x": read leniently, not writable as is
+        if (!quillmar::outline::TreeText::appendUtf8(writtenUtf8, e))
+            std::abort();
     }
-    if (written.size() > text.size())
+    if (written.size() > text.size() || writtenUtf8 != written.toUtf8())
         std::abort();
     return 0;
 }
