@@ -222,12 +222,14 @@ std::vector<char> matchCandidates(shell::Session& session, const std::vector<Nod
         if (step == Statement::Step::Error)
             tellFailure(session, QString(), db.errorText());
     }
+    // No record, or none holding a string: the title alone. A branch under a structure
+    // record's key, which the read beside the load leaves out, is read by its key.
     for (size_t i : undecided) {
         if (seen[i])
             continue;
         if (scanned && FieldScan::Skips(candidates[i]->key()))
-            readAndDecide(i); // a branch under a structure record's key, which the scan left
-        else                  // no record, or none holding a string: the title alone
+            readAndDecide(i);
+        else
             titleOnly(i);
     }
     return hits;
