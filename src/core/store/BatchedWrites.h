@@ -6,8 +6,6 @@
 // or closes the file, so the file sees the same bytes in the same order at every point SQLite
 // relies on (a sync, a lock change, a read back).
 
-struct sqlite3_vfs;
-
 namespace quillmar::store::engine {
 
 // Registers the layer once (not as the default) and returns its name for sqlite3_open_v2;
