@@ -9,8 +9,15 @@ QString binary(const char* name)
     return QDir(QStringLiteral(QUILLMAR_BIN_DIR)).filePath(QString::fromLatin1(name));
 }
 
-void start(QProcess& process, const char* name, const QStringList& args)
+void start(QProcess& process, const char* name, const QStringList& args,
+           const QStringList& environment)
 {
+    if (!environment.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& entry : environment)
+            env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+        process.setProcessEnvironment(env);
+    }
     process.start(binary(name), args);
 }
 
@@ -26,8 +33,13 @@ CliRun finish(QProcess& process, int timeoutMs)
 
 CliRun cli(const QStringList& args)
 {
+    return cli(args, {});
+}
+
+CliRun cli(const QStringList& args, const QStringList& environment)
+{
     QProcess p;
-    start(p, "quillmar-cli", args);
+    start(p, "quillmar-cli", args, environment);
     return finish(p);
 }
 

@@ -19,9 +19,12 @@ QString binary(const char* name);
 
 // Runs quillmar-cli with args to its end (at most a minute).
 CliRun cli(const QStringList& args);
+// The same with variables added to the environment.
+CliRun cli(const QStringList& args, const QStringList& environment);
 
 // Starts an executable of the program folder; the caller waits for it.
-void start(QProcess& process, const char* name, const QStringList& args);
+void start(QProcess& process, const char* name, const QStringList& args,
+           const QStringList& environment = {});
 CliRun finish(QProcess& process, int timeoutMs = 60000);
 
 } // namespace quillmar::test

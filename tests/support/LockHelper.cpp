@@ -6,6 +6,8 @@
 //   lock_helper FILE stall MS KEY TITLE   — the same, but stalls MS milliseconds under the lock
 //                                           without a sign of life (a paused process).
 //   lock_helper FILE crash-mid-write      — dies (SIGKILL) in the middle of a large write.
+//   lock_helper FILE spill-write          — the same large write, committed; exit 1 (the
+//                                           engine's message on stderr) when it fails.
 // "locked" is printed once the lock is held; "refused" when a store was refused. Exit 0 when
 // the branch was stored.
 
@@ -45,6 +47,20 @@ int crashMidWrite(const QString& path)
     return 1;
 }
 
+// Every record's NodeUserFields becomes 6,000 characters in one transaction whose pages spill
+// into the file (a tiny page cache) before the commit.
+int spillWrite(const QString& path)
+{
+    store::Database db;
+    const bool done =
+        db.open(path, store::Database::Mode::ReadWrite) &&
+        db.exec(QStringLiteral("PRAGMA cache_size=2; BEGIN IMMEDIATE; UPDATE DocumentsTreeNodes "
+                               "SET NodeUserFields = hex(randomblob(3000)); COMMIT;"));
+    if (!done)
+        std::fprintf(stderr, "%s\n", qPrintable(db.errorText()));
+    return done ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -54,11 +70,13 @@ int main(int argc, char** argv)
     const QString mode = args.value(2);
     if (args.size() == 3 && mode == QLatin1String("crash-mid-write"))
         return crashMidWrite(args[1]);
+    if (args.size() == 3 && mode == QLatin1String("spill-write"))
+        return spillWrite(args[1]);
     const bool timed = mode == QLatin1String("hold") || mode == QLatin1String("stall");
     if (!(args.size() == 5 && mode == QLatin1String("add")) && !(args.size() == 6 && timed)) {
         std::fprintf(stderr,
                      "usage: lock_helper FILE add KEY TITLE | FILE hold|stall MS KEY TITLE | "
-                     "FILE crash-mid-write\n");
+                     "FILE crash-mid-write | FILE spill-write\n");
         return 2;
     }
     const int workMs = timed ? args[3].toInt() : 0;

@@ -230,15 +230,20 @@ shell::Result CopyDatabase(shell::Session& session, const QString& path)
     if (title.size() > outline::TreeText::kMaxTitleLength)
         title = title.left(outline::TreeText::kMaxTitleLength);
     shell::Progress copying(session.status, QStringLiteral("Copying ..."), true);
-    const bool copied =
-        CopyNotesDatabase(st.NotesDB, path, st.templateFolder(), &why,
-                          [&copying](int percent) { return copying.step(percent, 100); });
+    // The copy takes its new root title before it takes its name: a failure in between leaves
+    // no copy at all.
+    const bool copied = CopyNotesDatabase(
+        st.NotesDB, path, st.templateFolder(), &why,
+        [&copying](int percent) { return copying.step(percent, 100); },
+        [&title](const QString& made, QString* failed) {
+            return title.isEmpty() || retitleCopy(made, title, failed);
+        });
     if (copying.cancelled()) {
         session.messages.inform(kHandShake, copyHeading(),
                                 QStringLiteral("The copy was cancelled; nothing was written."));
         return scope.refused();
     }
-    if (!copied || (!title.isEmpty() && !retitleCopy(path, title, &why))) {
+    if (!copied) {
         session.messages.inform(kHandShake, copyHeading(),
                                 QStringLiteral("Your Copy Operation Failed ... ") + why);
         return scope.failed();

@@ -1,5 +1,8 @@
 #include "BatchedWrites.h"
 
+#include "FaultFiles.h"
+#include "FileLayer.h"
+
 #include <cstring>
 #include <mutex>
 #include <sqlite3.h>
@@ -14,8 +17,7 @@ constexpr int kBatchBytes = 124 * 1024;
 
 struct BatchedFile
 {
-    sqlite3_file base; // first: SQLite sees a BatchedFile as its sqlite3_file
-    sqlite3_file* real;
+    layer::File head; // first: SQLite sees a BatchedFile as its sqlite3_file
     char* buffer;
     int used;
     bool batching;
@@ -32,24 +34,32 @@ BatchedFile* of(sqlite3_file* file)
 
 sqlite3_file* real(sqlite3_file* file)
 {
-    return of(file)->real;
+    return layer::lower(file);
 }
 
-// Writes what is held; the held bytes are given up either way, as a failed write's are.
+// Writes what is held. The bytes stay held until a write of them succeeds: SQLite was told
+// they were written, so a failure is reported (on every call SQLite checks) and the write is
+// tried again by the next flush, never given up. A write the platform did only in part (a
+// full disk) is simply written again whole.
 int flush(BatchedFile* f)
 {
     if (f->used == 0)
         return SQLITE_OK;
-    const int held = f->used;
-    f->used = 0;
-    return f->real->pMethods->xWrite(f->real, f->buffer, held, f->start);
+    sqlite3_file* file = f->head.real;
+    const int rc = file->pMethods->xWrite(file, f->buffer, f->used, f->start);
+    if (rc == SQLITE_OK)
+        f->used = 0;
+    return rc;
 }
 
 int fileClose(sqlite3_file* file)
 {
     BatchedFile* f = of(file);
+    // Bytes still held here failed every write since; SQLite syncs (and so flushes) a file
+    // before any point its recovery relies on, and a journal closed with such bytes is one
+    // whose transaction failed.
     const int flushed = flush(f);
-    const int closed = f->real->pMethods ? f->real->pMethods->xClose(f->real) : SQLITE_OK;
+    const int closed = real(file)->pMethods ? real(file)->pMethods->xClose(real(file)) : SQLITE_OK;
     sqlite3_free(f->buffer);
     f->buffer = nullptr;
     return flushed != SQLITE_OK ? flushed : closed;
@@ -72,7 +82,7 @@ int fileWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 of
     if (f->batching && !f->buffer && amount < kBatchBytes)
         f->buffer = static_cast<char*>(sqlite3_malloc(kBatchBytes));
     if (!f->batching || !f->buffer || amount >= kBatchBytes)
-        return f->real->pMethods->xWrite(f->real, data, amount, offset);
+        return real(file)->pMethods->xWrite(real(file), data, amount, offset);
     if (f->used == 0)
         f->start = offset;
     std::memcpy(f->buffer + f->used, data, size_t(amount));
@@ -114,54 +124,23 @@ int fileUnlock(sqlite3_file* file, int level)
     return real(file)->pMethods->xUnlock(real(file), level);
 }
 
-int fileCheckReservedLock(sqlite3_file* file, int* out)
-{
-    return real(file)->pMethods->xCheckReservedLock(real(file), out);
-}
-
 int fileControl(sqlite3_file* file, int op, void* arg)
 {
-    // SQLITE_FCNTL_SYNC comes before a sync, or in its place when syncs are off.
+    // SQLITE_FCNTL_SYNC comes before a sync, or in its place when syncs are off. SQLite
+    // ignores the result of some (SQLITE_FCNTL_SIZE_HINT): a failure there keeps the bytes
+    // held and is met again by the next call.
     if (const int rc = flush(of(file)); rc != SQLITE_OK)
         return rc;
     return real(file)->pMethods->xFileControl(real(file), op, arg);
 }
 
-int fileSectorSize(sqlite3_file* file)
-{
-    return real(file)->pMethods->xSectorSize(real(file));
-}
-
-int fileDeviceCharacteristics(sqlite3_file* file)
-{
-    return real(file)->pMethods->xDeviceCharacteristics(real(file));
-}
-
-int fileShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out)
-{
-    const sqlite3_io_methods* m = real(file)->pMethods;
-    return m->iVersion >= 2 ? m->xShmMap(real(file), region, size, extend, out)
-                            : SQLITE_IOERR_SHMMAP;
-}
-
-int fileShmLock(sqlite3_file* file, int offset, int n, int flags)
-{
-    const sqlite3_io_methods* m = real(file)->pMethods;
-    return m->iVersion >= 2 ? m->xShmLock(real(file), offset, n, flags) : SQLITE_IOERR_SHMLOCK;
-}
-
 void fileShmBarrier(sqlite3_file* file)
 {
+    // No result to give: what fails stays held for the next call that has one.
     flush(of(file));
     const sqlite3_io_methods* m = real(file)->pMethods;
     if (m->iVersion >= 2)
         m->xShmBarrier(real(file));
-}
-
-int fileShmUnmap(sqlite3_file* file, int deleteFlag)
-{
-    const sqlite3_io_methods* m = real(file)->pMethods;
-    return m->iVersion >= 2 ? m->xShmUnmap(real(file), deleteFlag) : SQLITE_OK;
 }
 
 int fileFetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** out)
@@ -173,12 +152,6 @@ int fileFetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** out)
     return m->iVersion >= 3 ? m->xFetch(real(file), offset, amount, out) : SQLITE_OK;
 }
 
-int fileUnfetch(sqlite3_file* file, sqlite3_int64 offset, void* page)
-{
-    const sqlite3_io_methods* m = real(file)->pMethods;
-    return m->iVersion >= 3 ? m->xUnfetch(real(file), offset, page) : SQLITE_OK;
-}
-
 const sqlite3_io_methods kMethods = {3,
                                      fileClose,
                                      fileRead,
@@ -188,31 +161,27 @@ const sqlite3_io_methods kMethods = {3,
                                      fileSize,
                                      fileLock,
                                      fileUnlock,
-                                     fileCheckReservedLock,
+                                     layer::checkReservedLock,
                                      fileControl,
-                                     fileSectorSize,
-                                     fileDeviceCharacteristics,
-                                     fileShmMap,
-                                     fileShmLock,
+                                     layer::sectorSize,
+                                     layer::deviceCharacteristics,
+                                     layer::shmMap,
+                                     layer::shmLock,
                                      fileShmBarrier,
-                                     fileShmUnmap,
+                                     layer::shmUnmap,
                                      fileFetch,
-                                     fileUnfetch};
+                                     layer::unfetch};
 
 int vfsOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
 {
     BatchedFile* f = of(file);
-    f->real = reinterpret_cast<sqlite3_file*>(f + 1);
-    f->real->pMethods = nullptr;
     f->buffer = nullptr;
     f->used = 0;
     f->start = 0;
     // The database and its rollback journal: the files a store writes page by page.
     f->batching = (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL)) != 0;
-    const int rc = platform->xOpen(platform, name, f->real, flags, outFlags);
-    // SQLite closes a file whose methods are set even when opening failed.
-    f->base.pMethods = f->real->pMethods ? &kMethods : nullptr;
-    return rc;
+    return layer::openLower(platform, int(sizeof(BatchedFile)), name, file, flags, outFlags,
+                            &kMethods);
 }
 
 int vfsDelete(sqlite3_vfs*, const char* name, int syncDir)
@@ -282,6 +251,7 @@ const char* BatchedWritesVfs()
     static std::once_flag once;
     static bool made = false;
     std::call_once(once, [] {
+        InstallFaultsIfAsked();
         platform = sqlite3_vfs_find(nullptr);
         // The time call of version 2 is the only later member used.
         if (!platform || platform->iVersion < 2)

@@ -124,6 +124,10 @@ protected:
 // A notes database address on a PostgreSQL server rather than a file path.
 bool IsServerAddress(const QString& location);
 
+// Work on a finished copy of a database at made, before it takes its name; false with *why
+// set when it failed.
+using FinishCopy = std::function<bool(const QString& made, QString* why)>;
+
 // One open database connection.
 class Database
 {

@@ -139,11 +139,12 @@ void DiscardNewNotesDatabase(const QString& location)
 }
 
 bool CopyNotesDatabase(Database& from, const QString& to, const QString& templateFolder,
-                       QString* why, const std::function<bool(int)>& progress)
+                       QString* why, const std::function<bool(int)>& progress,
+                       const FinishCopy& finish)
 {
     // A file to a file: SQLite's own snapshot of the pages.
     if (!from.isServer() && !IsServerAddress(to))
-        return BackupSqliteFile(from.handle(), to, why, progress);
+        return BackupSqliteFile(from.handle(), to, why, progress, finish);
 
     const bool toFile = !IsServerAddress(to);
     const QString made = toFile ? to + QStringLiteral(".part") : to;
@@ -207,15 +208,7 @@ bool CopyNotesDatabase(Database& from, const QString& to, const QString& templat
         if (snapshot)
             from.commit();
     }
-    if (ok && toFile) {
-        if (QFileInfo::exists(to) && !QFile::remove(to)) {
-            ok = false;
-            *why = QStringLiteral("the file there cannot be replaced");
-        } else if (!QFile::rename(made, to)) {
-            ok = false;
-            *why = QStringLiteral("the copy could not be put in its place");
-        }
-    }
+    ok = ok && (!finish || finish(made, why)) && (!toFile || PutCopyInPlace(made, to, why));
     if (!ok)
         DiscardNewNotesDatabase(made);
     return ok;

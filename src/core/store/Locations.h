@@ -39,8 +39,11 @@ void DiscardNewNotesDatabase(const QString& location);
 // database at to: a file (replaced when there, only once the copy is complete) or a server
 // schema that holds no notes database yet. The copy has the same columns, the structure texts
 // and the favorites. False with *why when it could not; nothing is left behind then. progress
-// (optional, a file to a file) hears how far the copy has come and may stop it.
+// (optional, a file to a file) hears how far the copy has come and may stop it. finish
+// (optional) works on the complete copy before a file copy takes its name (see
+// BackupSqliteFile).
 bool CopyNotesDatabase(Database& from, const QString& to, const QString& templateFolder,
-                       QString* why, const std::function<bool(int)>& progress = {});
+                       QString* why, const std::function<bool(int)>& progress = {},
+                       const FinishCopy& finish = {});
 
 } // namespace quillmar::store

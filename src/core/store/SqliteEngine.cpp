@@ -3,6 +3,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace quillmar::store {
@@ -13,8 +16,20 @@ void RemoveSqliteFile(const QString& path)
         QFile::remove(path + QLatin1String(leftover));
 }
 
+bool PutCopyInPlace(const QString& made, const QString& path, QString* why)
+{
+    // rename() replaces a file there at once: no moment without either.
+    if (std::rename(QFile::encodeName(made).constData(), QFile::encodeName(path).constData()) !=
+        0) {
+        *why = QStringLiteral("the copy could not be put in its place (") +
+               QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char(')');
+        return false;
+    }
+    return true;
+}
+
 bool BackupSqliteFile(sqlite3* source, const QString& path, QString* why,
-                      const std::function<bool(int)>& progress)
+                      const std::function<bool(int)>& progress, const FinishCopy& finish)
 {
     if (!source) {
         *why = QStringLiteral("no database is open");
@@ -63,16 +78,9 @@ bool BackupSqliteFile(sqlite3* source, const QString& path, QString* why,
             *why = QString::fromUtf8(sqlite3_errmsg(target.handle()));
         }
     }
-    if (ok && QFileInfo::exists(path) && !QFile::remove(path)) {
-        ok = false;
-        *why = QStringLiteral("the file there cannot be replaced");
-    }
-    if (ok && !QFile::rename(partial, path)) {
-        ok = false;
-        *why = QStringLiteral("the copy could not be put in its place");
-    }
+    ok = ok && (!finish || finish(partial, why)) && PutCopyInPlace(partial, path, why);
     if (!ok)
-        QFile::remove(partial);
+        RemoveSqliteFile(partial);
     return ok;
 }
 

@@ -51,9 +51,14 @@ namespace quillmar::store {
 // (SQLite's online backup: other connections may go on writing meanwhile). A file at path
 // is replaced only once the snapshot is complete. False with *why set when it could not be
 // made. progress (optional) hears how far the copy has come (percent) between steps; false
-// from it stops the copy, which then leaves nothing behind.
+// from it stops the copy, which then leaves nothing behind. finish (optional) works on the
+// complete copy (its own path given) before it takes its name; false from it (with *why set)
+// leaves nothing behind either.
 bool BackupSqliteFile(sqlite3* source, const QString& path, QString* why,
-                      const std::function<bool(int)>& progress = {});
+                      const std::function<bool(int)>& progress = {}, const FinishCopy& finish = {});
+
+// Puts a finished copy made beside path in its place, replacing a file there in one step.
+bool PutCopyInPlace(const QString& made, const QString& path, QString* why);
 
 // Removes a database file of this program's own making with its journal and WAL files: a
 // stale journal beside a new file of the same name would be played back into it.
