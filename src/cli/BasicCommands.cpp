@@ -7,6 +7,7 @@
 #include "database/Seeding.h"
 #include "model/TreeText.h"
 #include "session/NoteText.h"
+#include "session/Sealing.h"
 #include "session/Selection.h"
 
 #include <QFileInfo>
@@ -43,7 +44,8 @@ public:
     QString summary() const override
     {
         return QStringLiteral(
-            "print the outline, two spaces per level (with --keys: a tab and the key)");
+            "print the outline, two spaces per level, \" [protected]\" after a protected "
+            "branch\n(with --keys: a tab and the key)");
     }
     QList<Option> options() const override
     {
@@ -119,6 +121,11 @@ int TreeVerb::run(Args& a)
     if (!OpenForCommand(cli, a))
         return 1;
     const bool keys = a.has(QStringLiteral("--keys"));
+    const std::optional<QSet<QString>> sealed = content::SealedKeys(s);
+    if (!sealed) {
+        s.store.ShowAccessFailure(s.store.NotesDB.errorText());
+        return 1;
+    }
     QTextStream out(stdout);
     // Pre-order walk with the depth of each node.
     std::vector<std::pair<const outline::Node*, int>> stack;
@@ -130,6 +137,8 @@ int TreeVerb::run(Args& a)
         stack.pop_back();
         line.fill(QLatin1Char(' '), depth * 2);
         line += node->text();
+        if (sealed->contains(node->key()))
+            line += QStringLiteral(" [protected]");
         if (keys)
             line += QLatin1Char('\t') + node->key();
         out << line << '\n';

@@ -69,6 +69,8 @@ public:
     {
         return {{QStringLiteral("at"), QStringLiteral("PATH"),
                  QStringLiteral("the branch to delete"), true},
+                {QStringLiteral("no-trash"), QString(),
+                 QStringLiteral("delete it for good even when no copy can be kept in the trash")},
                 PasswordFileOption()};
     }
     int run(Args& a) override;
@@ -107,7 +109,11 @@ int DeleteVerb::run(Args& a)
     CliSession cli;
     if (!OpenForCommand(cli, a))
         return 1;
-    // Confirmations are answered yes.
+    // Confirmations are answered yes, but for the one question a delete without asking still
+    // asks: whether to delete for good when the trash copy cannot be written. No, unless
+    // --no-trash says so.
+    if (!a.has(QStringLiteral("--no-trash")))
+        cli.dialogs.answers = {QStringLiteral("No")};
     return OnBranch(cli, a.value(QStringLiteral("--at")),
                     [&](shell::Session& s) { return branches::DeleteBranch(s, false); });
 }

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTextStream>
 #include <unistd.h>
 
@@ -87,10 +88,28 @@ bool ReadPasswordFile(const QString& file, QString* password)
         QTextStream(stderr) << "Cannot read the password file: " << file << '\n';
         return false;
     }
-    QString line = QString::fromUtf8(f.readLine());
-    while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
+    // The first line only, and a bounded one: a line past 4 KB, or a device that never ends
+    // (/dev/zero), is refused, not read forever.
+    constexpr qint64 kLongest = 4096;
+    QByteArray line = f.readLine(kLongest + 2);
+    const bool ended = line.endsWith('\n') || f.atEnd();
+    while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
-    *password = line;
+    if (!ended || line.size() > kLongest) {
+        QTextStream(stderr) << "The first line of " << file << " is longer than " << kLongest
+                            << " bytes; it is not taken as a password.\n";
+        return false;
+    }
+    // Bytes that are not UTF-8 would all turn into the same replacement character, so that
+    // different files would unlock alike: such a file is refused.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(line);
+    if (utf8.hasError()) {
+        QTextStream(stderr) << "The first line of " << file
+                            << " is not UTF-8 text; it is not taken as a password.\n";
+        return false;
+    }
+    *password = text;
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "maintenance/Maintenance.h"
 #include "session/Access.h"
+#include "session/Sealing.h"
 #include "store/Locations.h"
 
 #include <QDir>
@@ -74,8 +75,8 @@ public:
     QString usage() const override { return QStringLiteral("FILE"); }
     QString summary() const override
     {
-        return QStringLiteral("the file's path, modification time, size, branch count and "
-                              "protection");
+        return QStringLiteral("the file's path, modification time, size, branch count, "
+                              "protection and protected branches");
     }
     QList<Option> options() const override { return {PasswordFileOption()}; }
     int run(Args& a) override
@@ -85,6 +86,7 @@ public:
             return 1;
         shell::Session& s = *cli.session;
         const QFileInfo file(s.store.OpenDBPath);
+        const std::optional<QSet<QString>> sealed = content::SealedKeys(s);
         QTextStream out(stdout);
         out << "path: " << QDir::toNativeSeparators(store::AbsoluteLocation(s.store.OpenDBPath))
             << '\n'
@@ -92,7 +94,8 @@ public:
             << "size: " << maintenance::GroupedBytes(store::NotesDatabaseBytes(s.store.NotesDB))
             << " bytes\n"
             << "branches: " << s.outline.count() << '\n'
-            << "protected: " << (s.Passwords.isProtected() ? "yes" : "no") << '\n';
+            << "protected: " << (s.Passwords.isProtected() ? "yes" : "no") << '\n'
+            << "protected branches: " << (sealed ? QString::number(sealed->size()) : "?") << '\n';
         return 0;
     }
 };

@@ -60,6 +60,7 @@ int WatchVerb::run(Args& a)
                             << " for other copies' changes (Ctrl+C stops).\n";
     QTextStream out(stdout);
     long long printed = 0;
+    live::Found carried;
     constexpr int kLookEveryMs = 500;
     while (!interrupted) {
         for (int waited = 0; waited < kLookEveryMs && !interrupted; waited += 50)
@@ -70,11 +71,15 @@ int WatchVerb::run(Args& a)
             QTextStream(stderr) << "The database can no longer be read.\n";
             return 1;
         }
-        const live::Found found = watch.look();
+        live::Found found = carried;
+        carried = {};
+        found.merge(watch.look());
         if (!found.any())
             continue;
         const live::Shown shown = live::ShowChanges(s, found);
-        watch.look(); // what the reload read is no news
+        // What another copy committed while the changes were shown is news for the next round;
+        // what the reload read is not (the look compares with the outline it loaded).
+        carried = watch.look();
         const QString time = shown.at.toString(QStringLiteral("HH:mm:ss"));
         for (const live::Change& change : shown.changes) {
             out << time << '\t' << live::KindName(change.kind) << '\t' << change.path;

@@ -374,3 +374,28 @@ TEST(Cli, EveryCommandTakesQuietAndProgressShowsOnATerminalOnly)
     EXPECT_FALSE(quiet.contains(QStringLiteral("Opening Database"))) << quiet.toStdString();
     qunsetenv("QUILLMAR_PROGRESS_DELAY_MS");
 }
+
+// Without the trash copy a delete cannot be undone: the command line refuses it, unless
+// --no-trash says to delete for good.
+TEST(Cli, DeleteRefusesWhenTheTrashCopyCannotBeWritten)
+{
+    TempDir dir;
+    const QString db = dir.file("notes.xrd");
+    ASSERT_EQ(cli({"create", db, "--title", "Home"}).code, 0);
+    ASSERT_EQ(cli({"add", db, "--at", "Home", "--title", "Garden"}).code, 0);
+    // A file where the trash folder would be: nothing can be kept there.
+    const QString data = dir.file("data");
+    QDir().mkpath(data);
+    QFile blocker(data + QStringLiteral("/Trash"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QStringList env{QStringLiteral("QUILLMAR_DATA_DIR=") + data};
+
+    const CliRun refused = cli({"delete", db, "--at", "Home ~ Garden"}, env);
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains("could not be kept")) << refused.err.toStdString();
+    EXPECT_EQ(cli({"tree", db}).out, "Home\n  Garden\n");
+
+    EXPECT_EQ(cli({"delete", db, "--at", "Home ~ Garden", "--no-trash"}, env).code, 0);
+    EXPECT_EQ(cli({"tree", db}).out, "Home\n");
+}

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace quillmar::test;
 
@@ -92,4 +93,123 @@ TEST(ProtectionCli, AProtectedBranchReadsOnlyWithItsPassphraseFile)
         cli({"unprotect-branch", db, "--at", "Home ~ Vault", "--passphrase-file", right}).code, 0);
     EXPECT_EQ(cli({"note", db, "--at", bank}).out, "pin quokka 1147\n");
     EXPECT_EQ(cli({"check", db}).code, 0);
+}
+
+namespace {
+
+void execSql(const QString& db, const char* sql)
+{
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open(db.toUtf8().constData(), &handle), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(handle, sql, nullptr, nullptr, &error), SQLITE_OK) << error;
+    sqlite3_free(error);
+    sqlite3_close(handle);
+}
+
+// Home with Vault (Bank, Deposit below it) protected, and Loose beside it.
+struct Vault
+{
+    Vault()
+    {
+        db = dir.file("notes.xrd");
+        pass = writeFile(dir, "pass.txt", "correct horse battery\n");
+        EXPECT_EQ(cli({"create", db, "--title", "Home", "--unsorted"}).code, 0);
+        for (const auto& [at, title] :
+             {std::pair{"Home", "Vault"}, std::pair{"Home ~ Vault", "Bank"},
+              std::pair{"Home ~ Vault", "Deposit"}, std::pair{"Home", "Loose"}})
+            EXPECT_EQ(cli({"add", db, "--at", at, "--title", title}).code, 0);
+        EXPECT_EQ(cli({"note", db, "--at", "Home ~ Vault ~ Bank", "--set-text", "pin 4711"}).code,
+                  0);
+        EXPECT_EQ(
+            cli({"protect-branch", db, "--at", "Home ~ Vault", "--passphrase-file", pass}).code, 0);
+    }
+    TempDir dir;
+    QString db, pass;
+};
+
+} // namespace
+
+// A record marked sealed whose text does not look sealed (put there by something else) is
+// never exported as it stands; the outline and the file's summary show what is protected.
+TEST(ProtectionCli, ExportsTrustTheMarkerAndTheOutlineShowsProtection)
+{
+    Vault v;
+    execSql(v.db, "UPDATE DocumentsTreeNodes SET NodeDocumentAttributes = 'planted words' "
+                  "WHERE NodeTitle = 'Deposit'");
+    for (const bool withPassphrase : {false, true}) {
+        const QString out = v.dir.file("out.txt");
+        QStringList args{"export-text", v.db, "--at", "Home", "--to", out};
+        if (withPassphrase)
+            args << "--passphrase-file" << v.pass;
+        ASSERT_EQ(cli(args).code, 0);
+        EXPECT_FALSE(bytesOf(out).contains("planted")) << withPassphrase;
+        EXPECT_TRUE(bytesOf(out).contains("[protected]"));
+    }
+
+    EXPECT_EQ(cli({"tree", v.db}).out, "Home\n"
+                                       "  Vault [protected]\n"
+                                       "    Bank [protected]\n"
+                                       "    Deposit [protected]\n"
+                                       "  Loose\n");
+    EXPECT_TRUE(cli({"info", v.db}).out.contains("protected branches: 3\n"));
+}
+
+// Remove Protection changes nothing while one record of the branch cannot be opened: the
+// other markers (and their salt) stay, and the branch still opens with its passphrase.
+TEST(ProtectionCli, RemoveProtectionRefusesWhileAMarkerIsDamaged)
+{
+    Vault v;
+    execSql(v.db, "UPDATE DocumentsTreeNodes SET NodeUserFields = 'quillmar-sealed/1 damaged' "
+                  "WHERE NodeTitle = 'Deposit'");
+    const CliRun removed =
+        cli({"unprotect-branch", v.db, "--at", "Home ~ Vault", "--passphrase-file", v.pass});
+    EXPECT_EQ(removed.code, 1);
+    EXPECT_TRUE(removed.err.contains("damaged")) << removed.err.toStdString();
+    EXPECT_EQ(cli({"note", v.db, "--at", "Home ~ Vault ~ Bank", "--passphrase-file", v.pass}).out,
+              "pin 4711\n");
+    EXPECT_EQ(cli({"note", v.db, "--at", "Home ~ Vault ~ Bank"}).code, 1);
+}
+
+// A passphrase file is its first line's text: bytes that are not UTF-8 (which would all read
+// as one replacement character) and a file without end are refused with a message.
+TEST(ProtectionCli, PassphraseFilesAreRefusedWhenNotTextOrEndless)
+{
+    Vault v;
+    const QString binary = writeFile(v.dir, "binary.txt", "\xff\xfe\xfd\xfc\xfb\xfa\xf9\xf8\n");
+    QStringList files{binary};
+    if (QFile::exists(QStringLiteral("/dev/zero")))
+        files << QStringLiteral("/dev/zero");
+    for (const QString& file : files) {
+        const CliRun run =
+            cli({"protect-branch", v.db, "--at", "Home ~ Loose", "--passphrase-file", file});
+        EXPECT_EQ(run.code, 1) << file.toStdString();
+        EXPECT_TRUE(run.err.contains("not taken as a password")) << run.err.toStdString();
+    }
+    EXPECT_EQ(cli({"note", v.db, "--at", "Home ~ Loose"}).code, 0); // still plain
+}
+
+// A file with more protections than a passphrase is tried on: the first ones are tried, the
+// user is told, and the command ends at once instead of deriving a key for each.
+TEST(ProtectionCli, APassphraseIsTriedOnABoundedNumberOfProtections)
+{
+    Vault v;
+    for (int i = 0; i < 9; ++i) {
+        const QString title = QStringLiteral("Box %1").arg(i);
+        ASSERT_EQ(cli({"add", v.db, "--at", "Home", "--title", title}).code, 0);
+        ASSERT_EQ(cli({"note", v.db, "--at", "Home ~ " + title, "--set-text", "box"}).code, 0);
+        const QString other =
+            writeFile(v.dir, QStringLiteral("p%1.txt").arg(i),
+                      QByteArray("passphrase number ") + QByteArray::number(i) + "\n");
+        ASSERT_EQ(
+            cli({"protect-branch", v.db, "--at", "Home ~ " + title, "--passphrase-file", other})
+                .code,
+            0);
+    }
+    const QString out = v.dir.file("out.txt");
+    const CliRun run =
+        cli({"export-text", v.db, "--at", "Home", "--to", out, "--passphrase-file", v.pass});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("tried on the first 8 only")) << run.err.toStdString();
+    EXPECT_TRUE(bytesOf(out).contains("pin 4711")); // its own protection came first
 }

@@ -12,6 +12,7 @@
 #include "support/WindowTestKit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -179,6 +180,33 @@ TEST_P(LiveView, TypingIsNeverLostToAReload)
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("crisp and sweet!"));
     EXPECT_EQ(test::cli({"note", db, "--at", "Shared ~ Garden ~ Apples"}).out.trimmed(),
               QStringLiteral("crisp and sweet!"));
+}
+
+// A reload keeps the keyboard where it was: keys typed after it go on into the note, none
+// into the outline (where letters select branches and Delete deletes one).
+TEST_P(LiveView, AReloadKeepsTheKeyboardInTheNote)
+{
+    gui::MainWindow& w = open->w;
+    shell::Session& s = open->s;
+    test::selectBranch(w, at(s, "Shared ~ Garden ~ Apples")->key());
+    QTextEdit* editor = w.noteEditor()->editor();
+    QApplication::setActiveWindow(&w);
+    editor->setFocus();
+    ASSERT_TRUE(waitsFor("focus", [&] { return QApplication::focusWidget() == editor; }));
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral(" and sweet"));
+
+    otherCopy({"add", db, "--at", "Shared", "--title", "Orchard"});
+    ASSERT_TRUE(waitsFor("reloaded", [&] { return at(s, "Shared ~ Orchard") != nullptr; }));
+    const int branches = s.outline.count();
+    QWidget* keys = QApplication::focusWidget();
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys, editor);
+    QTest::keyClicks(keys, QStringLiteral("ly"));
+    QTest::keyClick(keys, Qt::Key_Delete);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("crisp and sweetly"));
+    EXPECT_EQ(s.outline.count(), branches);
+    EXPECT_EQ(s.currentNode, at(s, "Shared ~ Garden ~ Apples"));
 }
 
 // The window's own changes (a new branch from the Tree menu, a note saved) are never shown as

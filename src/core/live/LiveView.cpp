@@ -1,5 +1,7 @@
 #include "LiveView.h"
 
+#include "ports/TestPause.h"
+
 #include "search/Search.h"
 #include "session/DatabaseLock.h"
 #include "session/NoteText.h"
@@ -292,6 +294,7 @@ Shown ShowChanges(shell::Session& session, const Found& found)
     shown.at = session.clock.now();
     if (!session.store.DBIsOpen || session.outline.count() == 0)
         return shown;
+    shell::PauseAt(shell::kPauseReload);
     // Notes of branches that are still there, once the outline is shown as it is now.
     QSet<QString> structural;
     const auto tellNotes = [&] {

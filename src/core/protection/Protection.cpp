@@ -1,7 +1,9 @@
 #include "Protection.h"
 
 #include "ports/Dialogs.h"
+#include "ports/TestPause.h"
 #include "session/Access.h"
+#include "session/DatabaseLock.h"
 #include "session/NoteText.h"
 #include "session/RecordFields.h"
 #include "session/Sealing.h"
@@ -41,23 +43,34 @@ bool mayChange(shell::Session& session)
 
 using Writes = std::vector<std::pair<QString, store::NotesStore::FieldValues>>;
 
-enum class Rewrite { Done, Refused, Failed };
+enum class Rewrite { Done, Refused, Failed, Stale };
 
 // Reads the note fields (marker, plain, rich) of each record of the branch and writes what
 // perNote adds to the writes for it, in one writing transaction (no other copy saves a note
 // between the read and the write), with secure_delete on so that no page a note leaves keeps
 // its former text in the file. perNote returns false (having told why) to change nothing.
+// The branch's records are those of the stored outline: when another copy stored a changed
+// outline since this one loaded (a branch added in it, or moved out), nothing is written and
+// the result is Stale.
 template <typename PerNote>
 Rewrite rewriteBranch(shell::Session& session, outline::Node* top, PerNote perNote)
 {
     store::Database& db = session.store.NotesDB;
-    if (!db.isServer())
+    std::optional<QString> secureDelete;
+    if (!db.isServer()) {
+        store::Statement read(db, QStringLiteral("PRAGMA secure_delete"));
+        if (read.isValid() && read.step() == store::engine::Step::Row)
+            secureDelete = read.text(0);
         db.exec(QStringLiteral("PRAGMA secure_delete = ON"));
+    }
     Rewrite result = Rewrite::Failed;
     QString why;
     {
         store::Transaction transaction(db);
-        if (transaction.isActive()) {
+        if (transaction.isActive() && content::GetTreeLockingData(session) &&
+            !content::SameStamp(session.StoredTreeStamp, session.TreeStamp)) {
+            result = Rewrite::Stale;
+        } else if (transaction.isActive()) {
             const outline::BranchList branch = outline::BuildBranchList(session, top);
             const content::RecordFields records =
                 content::ReadRecordFields(session, branch.keys,
@@ -83,12 +96,41 @@ Rewrite rewriteBranch(shell::Session& session, outline::Node* top, PerNote perNo
             why = db.errorText();
         }
     }
-    if (!db.isServer())
-        db.exec(QStringLiteral("PRAGMA secure_delete = OFF"));
+    // Back to what was in force (Debian's SQLite keeps secure_delete on by default).
+    if (secureDelete)
+        db.exec(QStringLiteral("PRAGMA secure_delete = ") + (secureDelete == QLatin1String("1")
+                                                                 ? QStringLiteral("ON")
+                                                                 : QStringLiteral("OFF")));
     if (result == Rewrite::Failed)
         tell(session, QStringLiteral("The notes could not be written (") + why +
                           QStringLiteral("); nothing was changed."));
     return result;
+}
+
+// rewriteBranch on top; when another copy stored a changed outline meanwhile, the outline is
+// reloaded and the rewrite runs again on the same branch as the file now holds it (top then
+// points to its new node).
+template <typename PerNote>
+Rewrite rewriteAsStored(shell::Session& session, outline::Node*& top, PerNote perNote)
+{
+    const QString key = top->key();
+    shell::PauseAt(shell::kPauseProtect);
+    for (int tries = 0; tries < 3; ++tries) {
+        const Rewrite done = rewriteBranch(session, top, perNote);
+        if (done != Rewrite::Stale)
+            return done;
+        outline::RefreshTreeNow(session);
+        top = session.outline.item(key);
+        if (!top) {
+            tell(session, QStringLiteral("Another copy deleted the branch meanwhile; nothing was "
+                                         "changed."));
+            return Rewrite::Refused;
+        }
+        editing::NodeClick(session, top);
+    }
+    tell(session, QStringLiteral("Other copies keep changing the outline; nothing was changed. "
+                                 "Try again in a moment."));
+    return Rewrite::Refused;
 }
 
 // The current note again, as this session can read it now.
@@ -158,7 +200,7 @@ shell::Result ProtectBranch(shell::Session& session, const QString& passphrase)
         return scope.failed();
     }
     const QString stamp = now(session);
-    const Rewrite done = rewriteBranch(
+    const Rewrite done = rewriteAsStored(
         session, top, [&](const QString& recordKey, const QStringList& values, Writes& writes) {
             if (content::IsSealed(values[0])) {
                 tell(session, QStringLiteral("A branch in '") + top->text() +
@@ -251,9 +293,16 @@ shell::Result RemoveProtection(shell::Session& session, const QString& passphras
     }
     const content::ProtectionKey* key = session.Unlocked.key(marker->protection);
     const QString stamp = now(session);
-    const Rewrite done = rewriteBranch(
+    const Rewrite done = rewriteAsStored(
         session, top, [&](const QString& recordKey, const QStringList& values, Writes& writes) {
             const std::optional<SealMarker> own = SealMarker::parse(values[0]);
+            if (!own && content::IsSealed(values[0])) {
+                // Its note could not be opened again once the other markers are gone.
+                tell(session, QStringLiteral("The protection of a branch in '") + top->text() +
+                                  QStringLiteral("' is damaged in the file, so its note cannot be "
+                                                 "opened. Nothing was changed."));
+                return false;
+            }
             if (!own || own->protection != marker->protection)
                 return true; // not of this protection (moved in from elsewhere)
             const auto open = [&](const QString& sealed) {

@@ -484,12 +484,15 @@ void SearchCommand(shell::Session& session, bool branchOnly)
                                                  session.FileInfo[0] + QStringLiteral("!"),
                                              shell::NoticeColour::Red);
     }
-    // Criteria that found something are offered next time; the oldest make room for them.
+    // Criteria that found something are offered next time; the oldest make room for them. Not
+    // those of a search that ran while protected notes were unlocked: the saved list is plain
+    // text in the file, and its words could be what only a protected note says.
     const shell::SearchFavorite used{data.criteria, data.matchAll};
     const bool known =
         std::any_of(data.favorites.cbegin(), data.favorites.cend(),
                     [&](const shell::SearchFavorite& f) { return f.criteria == used.criteria; });
-    if (searched && session.HitCount > 0 && !known && used.criteria.size() <= kMaxFavoriteLength) {
+    if (searched && session.HitCount > 0 && !known && used.criteria.size() <= kMaxFavoriteLength &&
+        session.Unlocked.empty()) {
         data.favorites.append(used);
         while (data.favorites.size() > kMaxFavorites)
             data.favorites.removeFirst();

@@ -8,6 +8,7 @@
 #include "TreeStore.h"
 #include "ports/Dialogs.h"
 #include "ports/Product.h"
+#include "ports/TestPause.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
 
@@ -126,25 +127,27 @@ bool keepBoth(shell::Session& session, outline::Node* node)
     return SaveNodeDataValue(session, session.currentNode);
 }
 
-} // namespace
+enum class Saved { Yes, No, Again };
 
-bool SaveNodeDataValue(shell::Session& session, outline::Node* node)
+// One try at a save; Again when another copy wrote the record between its read and the write
+// (a save or a protection), which is then read and decided anew.
+Saved saveOnce(shell::Session& session, outline::Node* node)
 {
     NotesStore& st = session.store;
     if (!st.DBIsOpen || session.OutlineBusy || !node)
-        return true;
+        return Saved::Yes;
     if (st.ReadOnly) {
         // The editor is read-only then; an edit that came another way cannot be kept.
         st.ShowReadOnly();
         session.EditsPending = false;
-        return false;
+        return Saved::No;
     }
     // A Reader changes nothing; the window's editor is read-only for one, and no other road
     // (the command line, a paste) may write either.
     if (session.AccessLevel == access::Reader) {
         access::AccessDenied(session, access::Contributor);
         session.EditsPending = false;
-        return false;
+        return Saved::No;
     }
     st.QuietFinds = true;
     bool found = st.FindNodeRecord(node->key());
@@ -163,15 +166,15 @@ bool SaveNodeDataValue(shell::Session& session, outline::Node* node)
             if (session.currentNode == node)
                 SetNodeInformation(session); // their note, from the record just read
             session.EditsPending = false;
-            return true;
+            return Saved::Yes;
         case Conflict::KeepBoth:
-            return keepBoth(session, node);
+            return keepBoth(session, node) ? Saved::Yes : Saved::No;
         }
     }
     const QString busy = QStringLiteral("the database is busy (another copy is writing to it).");
     if (!found) {
         tellNoteNotSaved(session, st.NotesDB.lastErrorWasBusy() ? busy : st.NotesDB.errorText());
-        return false;
+        return Saved::No;
     }
     // A protected note is sealed again as it is written; one that is not unlocked (or not as
     // it was sealed) is never written over.
@@ -181,13 +184,13 @@ bool SaveNodeDataValue(shell::Session& session, outline::Node* node)
     const ProtectionKey* key = marker ? KeyOf(session, *marker) : nullptr;
     const bool shownSealed = session.NoteSealed && session.LoadedNoteKey == node->key();
     if (shownSealed && !session.EditsPending)
-        return true; // nothing of it was shown, nothing is written
+        return Saved::Yes; // nothing of it was shown, nothing is written
     if (session.NoteLoaded && sealed && shownSealed) {
         // Text for a note that was never shown (the command line's --set-text): refused.
         session.EditsPending = false;
         tellNoteNotSaved(session, QStringLiteral("the branch is protected and locked (or its "
                                                  "note cannot be opened); unlock it first."));
-        return false;
+        return Saved::No;
     }
     if (session.NoteLoaded && sealed && !key) {
         // Another copy protected the branch while this one showed the note: the passphrase
@@ -200,9 +203,10 @@ bool SaveNodeDataValue(shell::Session& session, outline::Node* node)
                     QStringLiteral("Your changes to this note cannot be saved without the "
                                    "branch's passphrase. Drop them? (No keeps them in the "
                                    "editor.)")))
-                return false;
+                return Saved::No;
             session.EditsPending = false;
-            return true;
+            session.EditsDropped = true;
+            return Saved::Yes;
         }
     }
     st.NodeRS.edit();
@@ -217,17 +221,39 @@ bool SaveNodeDataValue(shell::Session& session, outline::Node* node)
     const QString stamp = RecordDate::format(RecordDate::dayNumber(session.clock.now()));
     st.NodeRS.setValue(Field::NodeLastModDateTime, stamp);
     st.NodeRS.setValue(Field::NodeUpdatePassword, QStringLiteral(""));
-    if (!st.NodeRS.update()) {
+    // Written only over the record as read here: a protection or a save another copy made
+    // since is read and decided anew, so plain text never lands under a seal.
+    shell::PauseAt(shell::kPauseNoteWrite);
+    bool changedMeanwhile = false;
+    if (!st.NodeRS.updateIfUnchanged({Field::NodeUserFields, Field::NodeLastModDateTime},
+                                     &changedMeanwhile)) {
+        if (changedMeanwhile)
+            return Saved::Again;
         const QString why = st.NotesDB.lastErrorWasBusy() ? busy : st.NodeRS.errorText();
         st.NodeRS.cancelUpdate();
         tellNoteNotSaved(session, why);
-        return false;
+        return Saved::No;
     }
     session.LoadedNoteKey = node->key();
     session.LoadedNoteStamp = stamp;
     session.LoadedNoteText = st.NodeRS.text(Field::NodeDocumentKeywords);
     session.EditsPending = false;
-    return true;
+    return Saved::Yes;
+}
+
+} // namespace
+
+bool SaveNodeDataValue(shell::Session& session, outline::Node* node)
+{
+    session.EditsDropped = false;
+    for (int tries = 0; tries < 5; ++tries) {
+        const Saved saved = saveOnce(session, node);
+        if (saved != Saved::Again)
+            return saved == Saved::Yes;
+    }
+    tellNoteNotSaved(session, QStringLiteral("other copies keep changing this note; it stays in "
+                                             "the editor."));
+    return false;
 }
 
 bool SaveEdits(shell::Session& session)
@@ -318,7 +344,14 @@ shell::Result SaveNoteText(shell::Session& session, const QString& plainText)
     // The same road as typing in the window: the editor changes, then the save.
     session.editor.setPlainText(plainText);
     session.EditsPending = true;
-    return CheckEdits(session) ? scope.done() : scope.failed();
+    if (!CheckEdits(session))
+        return scope.failed();
+    if (session.EditsDropped) {
+        tellNoteNotSaved(session, QStringLiteral("another copy protected the branch meanwhile, "
+                                                 "and the text is never written unsealed."));
+        return scope.failed();
+    }
+    return scope.done();
 }
 
 } // namespace quillmar::content

@@ -134,6 +134,25 @@ bool IsSealed(QByteArrayView userFieldsUtf8)
     return userFieldsUtf8.startsWith(prefix);
 }
 
+std::optional<QSet<QString>> SealedKeys(shell::Session& session)
+{
+    store::Statement read(session.store.NotesDB,
+                          QStringLiteral("SELECT NodeKeyValue FROM ") +
+                              store::quoteIdentifier(store::NotesTable()) +
+                              QStringLiteral(" WHERE substr(NodeUserFields, 1, ?) = ?"));
+    if (!read.isValid())
+        return std::nullopt;
+    read.bind(1, static_cast<long long>(kPrefix.size()));
+    read.bind(2, kPrefix);
+    QSet<QString> keys;
+    store::Statement::Step step;
+    while ((step = read.step()) == store::Statement::Step::Row)
+        keys.insert(read.text(0));
+    if (step != store::Statement::Step::Done)
+        return std::nullopt;
+    return keys;
+}
+
 QString UserFieldsOf(shell::Session& session, const QString& key)
 {
     if (!session.store.DBIsOpen)
@@ -252,6 +271,18 @@ const ProtectionKey* KeyOf(shell::Session& session, const SealMarker& marker)
         return key;
     if (session.PassphraseToTry.isEmpty() || session.PassphraseTried.contains(marker.protection))
         return nullptr;
+    // Each try derives a key (about a second): a file crafted with many protections must not
+    // keep a command busy for hours.
+    if (session.PassphraseTried.size() >= kMostProtectionsTried) {
+        if (session.PassphraseTried.size() == kMostProtectionsTried) {
+            session.PassphraseTried.insert(QString()); // told once
+            session.messages.plain(QStringLiteral("The notes here are protected with more than "
+                                                  "%1 different passphrases; the passphrase is "
+                                                  "tried on the first %1 only.")
+                                       .arg(kMostProtectionsTried));
+        }
+        return nullptr;
+    }
     session.PassphraseTried.insert(marker.protection);
     Unlock(session, marker, session.PassphraseToTry);
     return session.Unlocked.key(marker.protection);
@@ -322,14 +353,11 @@ QString SealedNoteNotice(bool tampered)
         "(Ctrl+Shift+U) and the passphrase.</p>");
 }
 
-QString ExportablePlain(shell::Session& session, const QString& key, const QString& plain)
+QString ExportablePlain(shell::Session& session, const QString& userFields, const QString& plain)
 {
-    // Sealed text always begins so (an empty field is an empty note): other notes never need
-    // their record read again.
-    if (!plain.startsWith(kSealedText))
-        return plain;
-    return ReadablePlain(session, UserFieldsOf(session, key), plain)
-        .value_or(ProtectedPlaceholder());
+    // The record's marker decides, not how the text looks: text that does not look sealed in a
+    // record marked sealed was put there by something else and is never written out.
+    return ReadablePlain(session, userFields, plain).value_or(ProtectedPlaceholder());
 }
 
 QString InheritedMarker(shell::Session& session, const QString& key)

@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QSet>
 #include <QString>
 #include <map>
 #include <memory>
@@ -118,15 +119,20 @@ std::optional<QString> ReadablePlain(shell::Session& session, const QString& use
 // The key of marker's protection when it is unlocked (the session's passphrase to try is tried
 // once on a locked one); nullptr when locked.
 const ProtectionKey* KeyOf(shell::Session& session, const SealMarker& marker);
+// How many distinct protections a session's passphrase is tried on at the most.
+constexpr qsizetype kMostProtectionsTried = 8;
+
+// The keys of every record whose note is sealed (one read of the table); nullopt when the
+// database could not be read.
+std::optional<QSet<QString>> SealedKeys(shell::Session& session);
 
 // The marker a new branch's record takes when its parent's note is sealed: the same protection,
 // sealed for key. Empty when the parent is not protected.
 QString InheritedMarker(shell::Session& session, const QString& key);
 
-// A note's plain text as an export of key's record writes it, given the text read from the
-// record: a sealed note's opened text, or "[protected]" when it is locked. Only a field that
-// reads as sealed text costs a look at the record's marker.
-QString ExportablePlain(shell::Session& session, const QString& key, const QString& plain);
+// A note's plain text as an export writes it, given the record's marker (NodeUserFields) and
+// text: a sealed note's opened text, or "[protected]" when it is locked or does not open.
+QString ExportablePlain(shell::Session& session, const QString& userFields, const QString& plain);
 
 // Before an export in the window: when the current branch holds protected notes that are
 // locked, the user is told they go out as "[protected]" and asked whether to export anyway

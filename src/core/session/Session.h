@@ -106,6 +106,9 @@ public:
         // Fields of the record besides a new branch's (an imported branch's note); they replace
         // the defaults of the same name.
         store::NotesStore::FieldValues fields = {};
+        // A new branch protected as its parent is: its marker is taken from the parent when
+        // the record is written (another copy may protect or unprotect the parent meanwhile).
+        bool inheritsProtection = false;
     };
     QList<PendingRecord> PendingNewRecords;
     QStringList PendingRecordDeletes;
@@ -137,8 +140,10 @@ public:
     // The "Get Latest View Of Tree" menu is shown (multi-user use).
     bool LatestViewMenuShown = false;
 
-    // Note content.
+    // Note content. EditsDropped: the last save let the user drop the edits (the branch was
+    // protected meanwhile and no passphrase was given); a command that saves text fails then.
     bool EditsPending = false;
+    bool EditsDropped = false;
     bool NoteLoaded = false;
     bool OutlineBusy = false;
     // The note as this copy loaded (or last saved) it: the branch's key, the record's stamp

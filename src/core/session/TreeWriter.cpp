@@ -4,6 +4,7 @@
 #include "DatabaseLock.h"
 #include "Session.h"
 #include "TreeImages.h"
+#include "ports/TestPause.h"
 #include "store/Database.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
@@ -223,7 +224,16 @@ WriteFailure writeRecordChanges(shell::Session& session)
     for (const auto& record : std::as_const(session.PendingNewRecords)) {
         if (!session.outline.item(record.key))
             continue; // removed again before it was stored
-        if (!WriteBranchRecord(session, record.key, record.title, record.fields))
+        // A new branch is protected as its parent is now, read inside this transaction: another
+        // copy may have protected or unprotected the parent since the branch was made here.
+        NotesStore::FieldValues fields = record.fields;
+        if (record.inheritsProtection) {
+            fields.removeIf([](const auto& field) { return field.first == Field::NodeUserFields; });
+            if (const QString marker = content::InheritedMarker(session, record.key);
+                !marker.isEmpty())
+                fields.append({Field::NodeUserFields, marker});
+        }
+        if (!WriteBranchRecord(session, record.key, record.title, fields))
             return WriteFailure::Engine;
     }
     if (session.PendingRecordDeletes.isEmpty() && session.PendingFavoriteDeletes.isEmpty())
@@ -308,6 +318,7 @@ StoreResult StoreTree(shell::Session& session)
     }
     const QString positionKey = session.currentNode ? session.currentNode->key() : root->key();
     content::KeepDBLock(session);
+    shell::PauseAt(shell::kPauseStore);
 
     // The writes commit as one, and only after the check of the lock and the stamp inside the
     // same transaction: another copy sees the new structure, its backup, its stamp and the
@@ -402,7 +413,7 @@ bool AddBranchRecord(shell::Session& session, const QString& key, const QString&
     if (const QString marker = content::InheritedMarker(session, key); !marker.isEmpty())
         fields.append({Field::NodeUserFields, marker});
     if (session.TreeChangeCount + 1 >= session.SaveTreeEveryN) {
-        session.PendingNewRecords.append({key, title, fields});
+        session.PendingNewRecords.append({key, title, fields, true});
         return true;
     }
     fields.append({Field::NodeLockedDateTime, WrittenAheadMark(session)});

@@ -230,6 +230,17 @@ void RecordSet::cancelUpdate()
 
 bool RecordSet::update()
 {
+    return write({}, nullptr);
+}
+
+bool RecordSet::updateIfUnchanged(const QStringList& fields, bool* changedMeanwhile)
+{
+    *changedMeanwhile = false;
+    return pending == Pending::Edit ? write(fields, changedMeanwhile) : write({}, nullptr);
+}
+
+bool RecordSet::write(const QStringList& unchangedFields, bool* changedMeanwhile)
+{
     if (!database || pending == Pending::None) {
         error = QStringLiteral("Update or CancelUpdate without AddNew or Edit.");
         return false;
@@ -251,6 +262,9 @@ bool RecordSet::update()
         }
         sql = QStringLiteral("UPDATE ") + quoteIdentifier(tableName) + QStringLiteral(" SET ") +
               names.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ? WHERE rowid = ?");
+        for (const QString& field : unchangedFields)
+            sql += QStringLiteral(" AND ") + quoteIdentifier(field) +
+                   QStringLiteral(" IS NOT DISTINCT FROM ?");
     } else if (names.isEmpty()) {
         sql = QStringLiteral("INSERT INTO ") + quoteIdentifier(tableName) +
               QStringLiteral(" DEFAULT VALUES");
@@ -271,10 +285,29 @@ bool RecordSet::update()
     int pos = 1;
     for (const auto* v : values)
         stmt.bind(pos++, *v);
-    if (pending == Pending::Edit)
-        stmt.bind(pos, rowIds[position]);
+    if (pending == Pending::Edit) {
+        stmt.bind(pos++, rowIds[position]);
+        // The values as read, not as this edit sets them.
+        for (const QString& field : unchangedFields) {
+            const int index = columnIndex(field);
+            const Cell* cell =
+                index >= 0 && size_t(index) < current.size() ? &current[size_t(index)] : nullptr;
+            if (!cell || cell->null)
+                stmt.bindNull(pos++);
+            else if (cell->decoded || cell->bytes.isEmpty())
+                stmt.bind(pos++, cell->decoded ? cell->text : QStringLiteral(""));
+            else
+                stmt.bindUtf8(pos++, cell->bytes);
+        }
+    }
     if (!stmt.run()) {
         error = database->errorText();
+        return false;
+    }
+    if (changedMeanwhile && database->changes() == 0) {
+        *changedMeanwhile = true;
+        error = QStringLiteral("the record was changed by another copy meanwhile");
+        cancelUpdate();
         return false;
     }
     if (pending == Pending::Edit) {

@@ -55,6 +55,10 @@ public:
     void addNew();
     bool setValue(const QString& column, const std::optional<QString>& value);
     bool update();
+    // An edit written only where the fields named still hold what this record set read (no
+    // other copy wrote them since); false with *changedMeanwhile set, and nothing written,
+    // when one does not. Other failures leave *changedMeanwhile false.
+    bool updateIfUnchanged(const QStringList& fields, bool* changedMeanwhile);
     void cancelUpdate();
     bool deleteCurrent();
 
@@ -63,6 +67,7 @@ public:
 private:
     int columnIndex(const QString& column) const;
     bool loadCurrent();
+    bool write(const QStringList& unchangedFields, bool* changedMeanwhile);
 
     Database* database = nullptr;
     QString tableName;

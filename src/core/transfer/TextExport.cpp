@@ -66,10 +66,13 @@ shell::Result ExportBranchText(shell::Session& session, const QString& path)
             progress.setPart(0, 50);
             const content::FieldColumn bodies = content::ReadFieldColumn(
                 session, below, store::Field::NodeDocumentAttributes, &progress);
+            const content::FieldColumn markers =
+                bodies.ok ? content::ReadFieldColumn(session, below, store::Field::NodeUserFields)
+                          : content::FieldColumn{};
             progress.setPart(50, 100);
             bool cancelled = bodies.cancelled;
-            if (!bodies.ok && !cancelled) {
-                session.store.ShowAccessFailure(bodies.error);
+            if ((!bodies.ok || !markers.ok) && !cancelled) {
+                session.store.ShowAccessFailure(bodies.ok ? markers.error : bodies.error);
                 file.cancelWriting();
                 file.commit(); // discards the temporary file
                 return scope.failed();
@@ -84,8 +87,8 @@ shell::Result ExportBranchText(shell::Session& session, const QString& path)
                     session.store.ShowMissingNodeRecord(node->text(), node->key());
                 // Protected notes: their text when readable, else "[protected]".
                 put(content::TextBlock(
-                    node->text(), content::ExportablePlain(session, node->key(), bodies.text(i)),
-                    1));
+                    node->text(),
+                    content::ExportablePlain(session, markers.text(i), bodies.text(i)), 1));
             }
             if (cancelled) {
                 file.cancelWriting();

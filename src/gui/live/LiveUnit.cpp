@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileSystemWatcher>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSocketNotifier>
 #include <QTextCursor>
@@ -154,8 +155,12 @@ void LiveUnit::show()
     const int scrolled = bar->value();
     QTextEdit* text = parts.editor->editor();
     const QString noteKey = s.currentNode ? s.currentNode->key() : QString();
+    const int anchor = text->textCursor().anchor();
     const int caret = text->textCursor().position();
     const int noteScroll = text->verticalScrollBar()->value();
+    // The keyboard stays where the user had it: the reload selects a branch in the outline,
+    // and a key typed next must not land there.
+    const QPointer<QWidget> focused = QApplication::focusWidget();
 
     const live::Shown shown = live::ShowChanges(s, pending);
     if (shown.postponed) {
@@ -163,17 +168,23 @@ void LiveUnit::show()
         return;
     }
     sincePostponed.invalidate();
-    pending = {};
-    // What showing them wrote (the user's typing, saved before the reload) is not news.
-    watch.look();
+    // What showing them wrote (the user's typing, saved before the reload) is not news; what
+    // another copy committed meanwhile is, and is shown next (the look compares with the
+    // outline the reload read).
+    pending = watch.look();
     if (shown.reloaded)
         bar->setValue(scrolled);
     if (s.currentNode && s.currentNode->key() == noteKey && !s.EditsPending) {
+        const int end = text->document()->characterCount() - 1;
         QTextCursor cursor = text->textCursor();
-        cursor.setPosition(qMin(caret, text->document()->characterCount() - 1));
+        cursor.setPosition(qMin(anchor, end));
+        cursor.setPosition(qMin(caret, end), QTextCursor::KeepAnchor);
         text->setTextCursor(cursor);
         text->verticalScrollBar()->setValue(noteScroll);
     }
+    if (focused && focused->isVisible() && focused->isEnabled() &&
+        QApplication::focusWidget() != focused)
+        focused->setFocus(Qt::OtherFocusReason);
     const QString line = shown.statusText();
     if (!line.isEmpty()) {
         ++s.OtherCopiesShown;

@@ -209,8 +209,16 @@ TEST_F(ProtectionFixture, ATamperedOrMovedSealedNoteIsRefusedNeverShownOrSavedOv
 
 TEST_F(ProtectionFixture, RemovingProtectionTakesThePassphraseAndRestoresPlainNotes)
 {
+    // secure_delete is as it was after each rewrite (on, as later saves in the session rely on;
+    // Debian's SQLite has it on by default).
+    const auto secureDelete = [&] {
+        store::Statement read(s.store.NotesDB, QStringLiteral("PRAGMA secure_delete"));
+        return read.step() == store::Statement::Step::Row ? read.text(0) : QString();
+    };
+    ASSERT_TRUE(s.store.NotesDB.exec(QStringLiteral("PRAGMA secure_delete = ON")));
     select(QStringLiteral("Home ~ Ideas ~ Sub 1"));
     ASSERT_TRUE(protection::ProtectBranch(s, kPassphrase).done());
+    EXPECT_EQ(secureDelete(), QStringLiteral("1"));
     // Not on the branch inside, nor around the protected one.
     select(QStringLiteral("Home ~ Ideas"));
     EXPECT_FALSE(protection::ProtectBranch(s, kPassphrase).done());
@@ -220,6 +228,7 @@ TEST_F(ProtectionFixture, RemovingProtectionTakesThePassphraseAndRestoresPlainNo
     EXPECT_TRUE(content::IsSealed(
         field(key(QStringLiteral("Home ~ Ideas ~ Sub 1")), store::Field::NodeUserFields)));
     ASSERT_TRUE(protection::RemoveProtection(s, kPassphrase).done());
+    EXPECT_EQ(secureDelete(), QStringLiteral("1"));
     EXPECT_EQ(
         field(key(QStringLiteral("Home ~ Ideas ~ Sub 1")), store::Field::NodeDocumentAttributes),
         QStringLiteral("aardvark password"));
@@ -260,4 +269,23 @@ TEST_F(ProtectionFixture, EditsToANoteAnotherCopyProtectsMeanwhileAreSealedOrDro
     EXPECT_TRUE(content::CheckEdits(s));
     EXPECT_FALSE(s.EditsPending);
     expectSealedIn(path, {"walrus", "again"});
+}
+
+// The searches the dialog offers again are kept in the file as plain text: one that ran while
+// protected notes were unlocked is not kept, as its words may be what only they say.
+TEST_F(ProtectionFixture, SearchesRunWhileUnlockedAreNotKeptInTheFile)
+{
+    select(QStringLiteral("Home ~ Ideas"));
+    ASSERT_TRUE(protection::ProtectBranch(s, kPassphrase).done()); // unlocked for the session
+    parts.dialogs.searchCriteria = QStringLiteral("zebrafish");
+    search::SearchCommand(s, false);
+    EXPECT_GT(s.HitCount, 0);
+    search::ClearSearchResults(s);
+    EXPECT_FALSE(s.store.GetZephiAccessListText().contains(QStringLiteral("zebrafish")));
+    expectSealedIn(s.store.OpenDBPath, {"zebrafish"});
+
+    protection::LockAll(s);
+    parts.dialogs.searchCriteria = QStringLiteral("plans");
+    search::SearchCommand(s, false);
+    EXPECT_TRUE(s.store.GetZephiAccessListText().contains(QStringLiteral("plans")));
 }
