@@ -57,6 +57,11 @@ struct Fault
     const char* mode;
     const char* counted; // the kind of call whose count gives the range of N
     int samples;
+    // The fault at the nth call, as QUILLMAR_TEST_FAULTS takes it (less the folder).
+    QString at(int n) const
+    {
+        return QStringLiteral("%1:%2:%3").arg(QLatin1String(kind)).arg(n).arg(QLatin1String(mode));
+    }
 };
 
 const Fault kFaults[] = {
@@ -208,10 +213,7 @@ TEST_P(FaultTable, EndsWithTheOldOrTheNewContentAndSaysWhich)
     int runs = 0, injected = 0, failures = 0, successes = 0, cuts = 0;
     for (const Fault& fault : kFaults) {
         for (int n : callsToTry(countOf(countLog, fault.counted), fault.samples)) {
-            const QString spec = QStringLiteral("%1:%2:%3")
-                                     .arg(QLatin1String(fault.kind))
-                                     .arg(n)
-                                     .arg(QLatin1String(fault.mode));
+            const QString spec = fault.at(n);
             SCOPED_TRACE(spec.toStdString());
             db = freshCopy();
             const QString log = dir.file("fault.log");
@@ -244,6 +246,11 @@ TEST_P(FaultTable, EndsWithTheOldOrTheNewContentAndSaysWhich)
             if (run.code == 1) {
                 ++failures;
                 EXPECT_FALSE(run.err.isEmpty());
+                // A full disk is told as one, never as a damaged file.
+                if (QLatin1String(fault.kind) == "short") {
+                    EXPECT_TRUE(run.err.contains(QLatin1String("full"))) << run.err.toStdString();
+                    EXPECT_FALSE(run.err.contains(QLatin1String("malformed")));
+                }
                 EXPECT_EQ(now.toStdString(), oldState.toStdString()) << run.err.toStdString();
                 if (command.output != Command::None) {
                     EXPECT_FALSE(QFile::exists(out));
@@ -344,10 +351,7 @@ TEST(FaultTableSpill, ASpillingTransactionFailsWholeOrCommitsWhole)
          {Fault{"write", "once", "write", 12}, Fault{"short", "always", "write", 6},
           Fault{"sync", "once", "sync", 3}, Fault{"write", "always", "write", 4}}) {
         for (int n : callsToTry(countOf(log, fault.counted), fault.samples)) {
-            const QString spec = QStringLiteral("%1:%2:%3")
-                                     .arg(QLatin1String(fault.kind))
-                                     .arg(n)
-                                     .arg(QLatin1String(fault.mode));
+            const QString spec = fault.at(n);
             SCOPED_TRACE(spec.toStdString());
             const CliRun run = spill(spec);
             ASSERT_TRUE(run.code == 0 || run.code == 1) << run.err.toStdString();

@@ -98,9 +98,13 @@ namespace {
 
 constexpr double kStampTolerance = 1e-10;
 
-void storeFailure(shell::Session& session, const QString& engineError)
+void storeFailure(shell::Session& session, const QString& engineError, bool diskFull = false)
 {
     session.status.normalPointer();
+    if (diskFull) {
+        session.messages.plain(NotesStore::DiskFullText(engineError));
+        return;
+    }
     session.messages.plain(
         QStringLiteral("Failure occurred while storing Tree in Database !!") +
         (engineError.isEmpty() ? QString() : QStringLiteral("\n\n") + engineError));
@@ -327,6 +331,7 @@ StoreResult StoreTree(shell::Session& session)
     WriteFailure failure = WriteFailure::Engine;
     QString missingKey;
     QString engineError;
+    bool diskFull = false;
     QString stampText;
     double stamp = 0;
     // Room for both records' pages and the pages they replace: nothing spills half-written.
@@ -358,8 +363,10 @@ StoreResult StoreTree(shell::Session& session)
             if (failure == WriteFailure::None && !transaction.commit())
                 failure = WriteFailure::Engine;
         }
-        if (failure == WriteFailure::Engine)
+        if (failure == WriteFailure::Engine) {
             engineError = st.NotesDB.errorText();
+            diskFull = st.NotesDB.lastErrorWasFull();
+        }
     } // an unfinished transaction is rolled back here, before anyone is told
     if (largeText)
         st.NotesDB.restoreCache();
@@ -379,7 +386,7 @@ StoreResult StoreTree(shell::Session& session)
         if (st.NotesDB.lastErrorWasBusy())
             st.ShowBusy();
         else
-            storeFailure(session, engineError);
+            storeFailure(session, engineError, diskFull);
         RefreshTreeNow(session);
         return StoreResult::Failed;
     }

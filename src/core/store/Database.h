@@ -161,6 +161,8 @@ public:
     {
         return !isServer() && ((failure.code & 0xff) == 11 || (failure.code & 0xff) == 26);
     }
+    // The last failure was a full disk (or a file at its size limit): nothing was changed.
+    bool lastErrorWasFull() const { return !isServer() && (failure.code & 0xff) == 13; }
     // A transaction of this connection is open.
     bool inTransaction() const { return connection && connection->inTransaction(); }
     // Rows changed by the last statement.

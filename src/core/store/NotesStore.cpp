@@ -268,9 +268,19 @@ void NotesStore::ShowAccessFailure(const QString& engineError)
         DamageTold = true;
         return;
     }
+    if (NotesDB.lastErrorWasFull() && engineError == NotesDB.errorText()) {
+        msgs.plain(DiskFullText(engineError));
+        return;
+    }
     msgs.inform(QStringLiteral("Search"), QStringLiteral("Accessing The Database"),
                 engineError + QStringLiteral(" ... Critical Failure while accessing the database.  "
                                              "Please notify Dunmarel!"));
+}
+
+QString NotesStore::DiskFullText(const QString& engineError)
+{
+    return QStringLiteral("The disk holding the database is full (") + engineError +
+           QStringLiteral("). Nothing was changed; free some space and try again.");
 }
 
 void NotesStore::ShowNotARealDatabase()

@@ -61,7 +61,10 @@ public:
     void ShowMissingNodeRecord(const QString& title, const QString& key);
     // The refusal of a command that needs an open notes database.
     void ShowNotARealDatabase();
-    // The message dialog for a failing engine operation; a busy file is told as busy.
+    // "The disk holding the database is full ... Nothing was changed ...".
+    static QString DiskFullText(const QString& engineError);
+    // The message dialog for a failing engine operation; a busy file is told as busy, a full
+    // disk as full.
     void ShowAccessFailure(const QString& engineError);
     // "The database is busy ..." (another copy's long write outlasted the busy timeout).
     void ShowBusy();
