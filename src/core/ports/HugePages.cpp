@@ -3,6 +3,7 @@
 #include "Sanitizers.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #if defined(__linux__) && defined(__GLIBC__)
@@ -30,6 +31,16 @@ void RestartWithHugePageHeap(char** argv)
     const char* own = std::getenv("GLIBC_TUNABLES");
     if (own && std::string(own).find("glibc.malloc.hugetlb") != std::string::npos)
         return; // the user chose already
+    // Only a program started by its own path is started again: one run through the dynamic
+    // loader (ld.so quillmar-cli ...) or under valgrind is that other program here.
+    char exe[4096];
+    const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length <= 0)
+        return;
+    exe[length] = '\0';
+    const char* slash = std::strrchr(exe, '/');
+    if (std::strncmp(slash ? slash + 1 : exe, "quillmar", 8) != 0)
+        return;
     std::string tunables = own && *own ? std::string(own) + ":" + kTunable : kTunable;
     if (own)
         setenv(kSaved, own, 1);

@@ -2,7 +2,8 @@
 // Large outlines load markedly faster when the C library's heap is backed by transparent huge
 // pages (fewer page faults and TLB misses over hundreds of megabytes of small strings).
 // glibc reads that choice only when a program starts (GLIBC_TUNABLES), so the program starts
-// itself once more with it, before anything else runs.
+// itself once more with it, before anything else runs — when it was started by its own path
+// (not through the dynamic loader or under valgrind, which would be started instead).
 
 namespace quillmar::shell {
 
