@@ -23,19 +23,6 @@ namespace {
 constexpr int kPowerCut = 86;
 const QString kSecret = QStringLiteral("quetzal");
 
-QByteArray bytesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 struct Command
 {
     const char* name;
@@ -81,7 +68,7 @@ protected:
         QDir().mkpath(inputs);
         seed = dir.file("seed.xrd");
         pass = inputs + QStringLiteral("/pass.txt");
-        writeFile(pass, "correct horse battery\n");
+        ASSERT_TRUE(writeFileBytes(pass, "correct horse battery\n"));
         ASSERT_EQ(cli({"create", seed, "--title", "Home", "--unsorted"}).code, 0);
         const std::pair<const char*, const char*> branches[] = {{"Home", "Apples"},
                                                                 {"Home", "Pears"},
@@ -147,7 +134,7 @@ protected:
                  "--passphrase-file", pass});
         if (exported.code != 0)
             return QStringLiteral("NOT READABLE: ") + exported.err;
-        return tree + QString::fromUtf8(bytesOf(text));
+        return tree + QString::fromUtf8(fileBytes(text));
     }
 
     // A fresh copy of the seed in the watched folder, with nothing the last run left.
@@ -160,10 +147,10 @@ protected:
         return db;
     }
 
-    CliRun runWith(const QString& db, const QString& spec, const QString& log)
+    CliRun runWith(const QString& db, const QString& setting, const QString& log)
     {
         return cli(argsFor(db) << QStringLiteral("--quiet"),
-                   {QStringLiteral("QUILLMAR_TEST_FAULTS=") + spec + QLatin1Char(':') + work,
+                   {QStringLiteral("QUILLMAR_TEST_FAULTS=") + setting + QLatin1Char(':') + work,
                     QStringLiteral("QUILLMAR_TEST_FAULTS_LOG=") + log});
     }
 
@@ -174,7 +161,7 @@ protected:
 int countOf(const QString& log, const char* kind)
 {
     const QRegularExpression re(QStringLiteral("calls .*\\b%1=(\\d+)").arg(QLatin1String(kind)));
-    const auto m = re.match(QString::fromUtf8(bytesOf(log)));
+    const auto m = re.match(QString::fromUtf8(fileBytes(log)));
     return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
@@ -213,14 +200,14 @@ TEST_P(FaultTable, EndsWithTheOldOrTheNewContentAndSaysWhich)
     int runs = 0, injected = 0, failures = 0, successes = 0, cuts = 0;
     for (const Fault& fault : kFaults) {
         for (int n : callsToTry(countOf(countLog, fault.counted), fault.samples)) {
-            const QString spec = fault.at(n);
-            SCOPED_TRACE(spec.toStdString());
+            const QString setting = fault.at(n);
+            SCOPED_TRACE(setting.toStdString());
             db = freshCopy();
             const QString log = dir.file("fault.log");
             QFile::remove(log);
-            const CliRun run = runWith(db, spec, log);
+            const CliRun run = runWith(db, setting, log);
             ++runs;
-            injected += bytesOf(log).count("\n") - 1; // less the closing count
+            injected += fileBytes(log).count("\n") - 1; // less the closing count
             ASSERT_TRUE(run.code == 0 || run.code == 1 ||
                         (run.code == kPowerCut && QLatin1String(fault.kind) == "cut"))
                 << run.code << " " << run.err.toStdString();
@@ -231,7 +218,7 @@ TEST_P(FaultTable, EndsWithTheOldOrTheNewContentAndSaysWhich)
                                   (run.code == 0 || run.code == kPowerCut);
             for (const QString& file : QDir(work).entryList(QDir::Files))
                 EXPECT_TRUE(unsealed ||
-                            !bytesOf(work + QLatin1Char('/') + file).contains(kSecret.toUtf8()))
+                            !fileBytes(work + QLatin1Char('/') + file).contains(kSecret.toUtf8()))
                     << file.toStdString();
 
             if (run.code == kPowerCut) {
@@ -334,14 +321,14 @@ TEST(FaultTableSpill, ASpillingTransactionFailsWholeOrCommitsWhole)
 
     const QString db = work + QStringLiteral("/notes.xrd");
     const QString log = dir.file("fault.log");
-    const auto spill = [&](const QString& spec) {
+    const auto spill = [&](const QString& setting) {
         QFile::remove(db);
         QFile::remove(db + QStringLiteral("-journal"));
         QFile::remove(log);
         EXPECT_TRUE(QFile::copy(seed, db));
         QProcess helper;
         start(helper, "lock_helper", {db, "spill-write"},
-              {QStringLiteral("QUILLMAR_TEST_FAULTS=") + spec + QLatin1Char(':') + work,
+              {QStringLiteral("QUILLMAR_TEST_FAULTS=") + setting + QLatin1Char(':') + work,
                QStringLiteral("QUILLMAR_TEST_FAULTS_LOG=") + log});
         return finish(helper);
     };
@@ -351,9 +338,9 @@ TEST(FaultTableSpill, ASpillingTransactionFailsWholeOrCommitsWhole)
          {Fault{"write", "once", "write", 12}, Fault{"short", "always", "write", 6},
           Fault{"sync", "once", "sync", 3}, Fault{"write", "always", "write", 4}}) {
         for (int n : callsToTry(countOf(log, fault.counted), fault.samples)) {
-            const QString spec = fault.at(n);
-            SCOPED_TRACE(spec.toStdString());
-            const CliRun run = spill(spec);
+            const QString setting = fault.at(n);
+            SCOPED_TRACE(setting.toStdString());
+            const CliRun run = spill(setting);
             ASSERT_TRUE(run.code == 0 || run.code == 1) << run.err.toStdString();
             ++outcomes[run.code];
             EXPECT_EQ(cli({"check", db}).code, 0);

@@ -16,12 +16,6 @@ using namespace quillmar::test;
 
 namespace {
 
-QByteArray bytesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 const QString kVault = QStringLiteral("Home ~ Vault");
 const QString kDeposit = QStringLiteral("Home ~ Vault ~ Deposit");
 
@@ -52,10 +46,7 @@ protected:
     {
         db = dir.file("notes.xrd");
         pass = dir.file("pass.txt");
-        QFile f(pass);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("correct horse battery\n");
-        f.close();
+        ASSERT_TRUE(writeFileBytes(pass, "correct horse battery\n"));
         ASSERT_EQ(cli({"create", db, "--title", "Home", "--unsorted"}).code, 0);
         for (const auto& [at, title] : {std::pair{"Home", "Vault"}, std::pair{"Home", "Loose"},
                                         std::pair{"Home ~ Vault", "Deposit"}})
@@ -126,7 +117,7 @@ TEST_P(Interleaving, KeepsBothCopiesWorkOrRefusesOneAndNeverUnseals)
                 << at.toStdString();
         }
         for (const char* word : {"ledger", "zebra"})
-            EXPECT_FALSE(bytesOf(db).contains(word)) << word;
+            EXPECT_FALSE(fileBytes(db).contains(word)) << word;
     }
     for (const QString& at : pair.plain) {
         const CliRun open = cli({"note", db, "--at", at});

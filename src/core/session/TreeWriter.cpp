@@ -231,12 +231,10 @@ WriteFailure writeRecordChanges(shell::Session& session)
         // A new branch is protected as its parent is now, read inside this transaction: another
         // copy may have protected or unprotected the parent since the branch was made here.
         NotesStore::FieldValues fields = record.fields;
-        if (record.inheritsProtection) {
-            fields.removeIf([](const auto& field) { return field.first == Field::NodeUserFields; });
-            if (const QString marker = content::InheritedMarker(session, record.key);
-                !marker.isEmpty())
-                fields.append({Field::NodeUserFields, marker});
-        }
+        const QString marker =
+            record.inheritsProtection ? content::InheritedMarker(session, record.key) : QString();
+        if (!marker.isEmpty())
+            fields.append({Field::NodeUserFields, marker});
         if (!WriteBranchRecord(session, record.key, record.title, fields))
             return WriteFailure::Engine;
     }
@@ -415,14 +413,15 @@ bool IsWrittenAhead(const QString& mark, double storedStamp)
 
 bool AddBranchRecord(shell::Session& session, const QString& key, const QString& title)
 {
-    // A branch added inside a protected branch is protected too.
+    // A branch added inside a protected branch is protected too: written with the store, it
+    // takes its parent's marker then (see writeRecordChanges).
+    if (session.TreeChangeCount + 1 >= session.SaveTreeEveryN) {
+        session.PendingNewRecords.append({key, title, {}, true});
+        return true;
+    }
     NotesStore::FieldValues fields;
     if (const QString marker = content::InheritedMarker(session, key); !marker.isEmpty())
         fields.append({Field::NodeUserFields, marker});
-    if (session.TreeChangeCount + 1 >= session.SaveTreeEveryN) {
-        session.PendingNewRecords.append({key, title, fields, true});
-        return true;
-    }
     fields.append({Field::NodeLockedDateTime, WrittenAheadMark(session)});
     if (WriteBranchRecord(session, key, title, fields)) {
         session.RecordsWrittenAhead << key;

@@ -65,13 +65,13 @@ sqlite3_file* lower(sqlite3_file* file)
 
 bool parse(const char* text)
 {
-    const std::string spec(text);
-    const size_t a = spec.find(':');
-    const size_t b = a == std::string::npos ? a : spec.find(':', a + 1);
-    const size_t c = b == std::string::npos ? b : spec.find(':', b + 1);
+    const std::string asked(text);
+    const size_t a = asked.find(':');
+    const size_t b = a == std::string::npos ? a : asked.find(':', a + 1);
+    const size_t c = b == std::string::npos ? b : asked.find(':', b + 1);
     if (c == std::string::npos)
         return false;
-    const std::string kind = spec.substr(0, a);
+    const std::string kind = asked.substr(0, a);
     const struct
     {
         const char* name;
@@ -85,10 +85,10 @@ bool parse(const char* text)
             plan.kind = k.kind;
             known = true;
         }
-    plan.n = std::atoll(spec.substr(a + 1, b - a - 1).c_str());
-    const std::string mode = spec.substr(b + 1, c - b - 1);
+    plan.n = std::atoll(asked.substr(a + 1, b - a - 1).c_str());
+    const std::string mode = asked.substr(b + 1, c - b - 1);
     plan.always = mode == "always";
-    plan.folder = spec.substr(c + 1);
+    plan.folder = asked.substr(c + 1);
     if (const char* log = std::getenv("QUILLMAR_TEST_FAULTS_LOG"))
         plan.log = log;
     return known && plan.n > 0 && (plan.always || mode == "once") && !plan.folder.empty();
@@ -320,12 +320,12 @@ void InstallFaultsIfAsked()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        const char* spec = std::getenv("QUILLMAR_TEST_FAULTS");
-        if (!spec || !*spec)
+        const char* asked = std::getenv("QUILLMAR_TEST_FAULTS");
+        if (!asked || !*asked)
             return;
         below = sqlite3_vfs_find(nullptr);
-        if (!below || !parse(spec)) {
-            std::fprintf(stderr, "QUILLMAR_TEST_FAULTS: not understood: %s\n", spec);
+        if (!below || !parse(asked)) {
+            std::fprintf(stderr, "QUILLMAR_TEST_FAULTS: not understood: %s\n", asked);
             std::exit(2);
         }
         // The platform layer's other calls ignore which layer they were called through.

@@ -155,7 +155,14 @@ std::optional<QString> RecordSet::value(const QString& column) const
         return std::nullopt;
     if (pending != Pending::None && pendingSet[size_t(index)])
         return pendingValues[size_t(index)];
-    if (pending == Pending::AddNew || !hasCurrent() || size_t(index) >= current.size())
+    if (pending == Pending::AddNew)
+        return std::nullopt;
+    return asRead(index);
+}
+
+std::optional<QString> RecordSet::asRead(int index) const
+{
+    if (index < 0 || !hasCurrent() || size_t(index) >= current.size())
         return std::nullopt;
     const Cell& cell = current[size_t(index)];
     if (cell.null)
@@ -288,17 +295,8 @@ bool RecordSet::write(const QStringList& unchangedFields, bool* changedMeanwhile
     if (pending == Pending::Edit) {
         stmt.bind(pos++, rowIds[position]);
         // The values as read, not as this edit sets them.
-        for (const QString& field : unchangedFields) {
-            const int index = columnIndex(field);
-            const Cell* cell =
-                index >= 0 && size_t(index) < current.size() ? &current[size_t(index)] : nullptr;
-            if (!cell || cell->null)
-                stmt.bindNull(pos++);
-            else if (cell->decoded || cell->bytes.isEmpty())
-                stmt.bind(pos++, cell->decoded ? cell->text : QStringLiteral(""));
-            else
-                stmt.bindUtf8(pos++, cell->bytes);
-        }
+        for (const QString& field : unchangedFields)
+            stmt.bind(pos++, asRead(columnIndex(field)));
     }
     if (!stmt.run()) {
         error = database->errorText();

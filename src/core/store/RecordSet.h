@@ -66,6 +66,8 @@ public:
 
 private:
     int columnIndex(const QString& column) const;
+    // The current row's value at index as read (not as a pending edit sets it).
+    std::optional<QString> asRead(int index) const;
     bool loadCurrent();
     bool write(const QStringList& unchangedFields, bool* changedMeanwhile);
 
