@@ -17,6 +17,7 @@
 #include "ports/Paths.h"
 #include "ports/Product.h"
 #include "session/NoteText.h"
+#include "session/Sealing.h"
 #include "session/Selection.h"
 #include "session/Session.h"
 #include "session/TreeStore.h"
@@ -146,6 +147,14 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent, startup::
     logged({9});
 
     table = new CommandTable(this);
+    // Protection changes by commands (protect, a move into a protected branch) and by other
+    // copies (shown by the live view): the padlocks are looked up again after each.
+    model->setProtectionLookup(
+        [this](const QString& key) { return content::RecordIsSealed(*sessionPtr, key); });
+    connect(table, &CommandTable::refreshed, this, [this] {
+        model->forgetProtection();
+        Tree->viewport()->update();
+    });
     table->hasOutline = [this] { return sessionPtr->outline.count() > 0; };
     table->workGuard = [this] { return statusDisplay->working(); };
     const WindowParts parts{this,  *sessionPtr, *settings,    *dialogs, *statusDisplay, *table,

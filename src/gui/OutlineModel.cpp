@@ -1,5 +1,7 @@
 #include "OutlineModel.h"
 
+#include <QPainter>
+
 namespace quillmar::gui {
 
 using outline::Node;
@@ -18,8 +20,62 @@ OutlineModel::~OutlineModel()
 void OutlineModel::setPictures(const std::vector<QIcon>& icons)
 {
     pictures = icons;
+    padlockedIcons.clear();
     if (rowCount() > 0)
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
+}
+
+void OutlineModel::setProtectionLookup(ProtectionLookup lookup)
+{
+    protectionLookup = std::move(lookup);
+    forgetProtection();
+}
+
+void OutlineModel::forgetProtection()
+{
+    protectedKeys.clear();
+    protectionUnknown = false;
+}
+
+bool OutlineModel::isProtected(const Node* node) const
+{
+    if (!protectionLookup)
+        return false;
+    const auto known = protectedKeys.constFind(node->key());
+    if (known != protectedKeys.cend())
+        return *known;
+    if (protectionUnknown)
+        return false;
+    const std::optional<bool> answer = protectionLookup(node->key());
+    if (!answer) {
+        protectionUnknown = true;
+        return false;
+    }
+    protectedKeys.insert(node->key(), *answer);
+    return *answer;
+}
+
+// The branch's picture with the program's padlock in its lower right quarter.
+QIcon OutlineModel::padlocked(int image, int selected, const QIcon& icon) const
+{
+    const qint64 id = (qint64(image) << 32) | quint32(selected);
+    if (const auto made = padlockedIcons.constFind(id); made != padlockedIcons.cend())
+        return *made;
+    static const QIcon padlock(QStringLiteral(":/images/Key.png"));
+    QIcon result;
+    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Selected})
+        for (const int side : {16, 32}) {
+            QPixmap pixmap = icon.pixmap(side, mode);
+            if (pixmap.isNull())
+                continue;
+            QPainter painter(&pixmap);
+            const int lock = side * 5 / 8;
+            painter.drawPixmap(QRect(side - lock, side - lock, lock, lock), padlock.pixmap(lock));
+            painter.end();
+            result.addPixmap(pixmap, mode);
+        }
+    padlockedIcons.insert(id, result);
+    return result;
 }
 
 // While the outline is rebuilt (between the reset's two halves) its old nodes are gone: the
@@ -87,22 +143,30 @@ QVariant OutlineModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return node->text();
+    case Qt::ToolTipRole:
+        return isProtected(node) ? node->text() + QStringLiteral(" (protected)") : node->text();
+    case Qt::AccessibleDescriptionRole:
+        return isProtected(node) ? QStringLiteral("protected") : QString();
+    case ProtectedRole:
+        return isProtected(node);
     case Qt::DecorationRole: {
         if (node->image() < 1 || size_t(node->image()) > pictures.size())
             return {};
         // The view draws a selected branch with the icon's Selected mode: its selected picture.
         const QIcon& normal = pictures[size_t(node->image() - 1)];
-        const int selected = node->selectedImage();
-        if (selected < 1 || size_t(selected) > pictures.size() || selected == node->image())
-            return normal;
-        QIcon icon;
-        for (const int side : {16, 32}) {
-            icon.addPixmap(normal.pixmap(side), QIcon::Normal);
-            icon.addPixmap(pictures[size_t(selected - 1)].pixmap(side), QIcon::Selected);
+        int selected = node->selectedImage();
+        QIcon icon = normal;
+        if (selected < 1 || size_t(selected) > pictures.size() || selected == node->image()) {
+            selected = node->image();
+        } else {
+            icon = QIcon();
+            for (const int side : {16, 32}) {
+                icon.addPixmap(normal.pixmap(side), QIcon::Normal);
+                icon.addPixmap(pictures[size_t(selected - 1)].pixmap(side), QIcon::Selected);
+            }
         }
-        return icon;
+        return isProtected(node) ? padlocked(node->image(), selected, icon) : icon;
     }
     case KeyRole:
         return node->key();
@@ -172,6 +236,7 @@ void OutlineModel::aboutToReset()
 void OutlineModel::reset()
 {
     resetting = false;
+    forgetProtection(); // another outline, or the same one as another copy left it
     endResetModel();
 }
 

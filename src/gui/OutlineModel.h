@@ -5,8 +5,11 @@
 #include "model/Outline.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QIcon>
 #include <QPersistentModelIndex>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace quillmar::gui {
@@ -15,7 +18,7 @@ class OutlineModel : public QAbstractItemModel, private outline::OutlineObserver
 {
     Q_OBJECT
 public:
-    enum Roles { KeyRole = Qt::UserRole + 1, SelectedImageRole };
+    enum Roles { KeyRole = Qt::UserRole + 1, SelectedImageRole, ProtectedRole };
 
     // The outline must outlive the model.
     explicit OutlineModel(outline::Outline& outline, QObject* parent = nullptr);
@@ -23,6 +26,14 @@ public:
 
     // Pictures by 1-based index, as the outline's picture numbers count.
     void setPictures(const std::vector<QIcon>& icons);
+
+    // Whether a branch's note is protected, by its key (nullopt: it cannot be told now). A
+    // protected branch's picture carries a padlock. Answers are kept until forgetProtection();
+    // after one that could not be told nothing more is asked until then, so that another copy's
+    // long write never holds up the painting of every row.
+    using ProtectionLookup = std::function<std::optional<bool>(const QString& key)>;
+    void setProtectionLookup(ProtectionLookup lookup);
+    void forgetProtection();
 
     QModelIndex indexOf(const outline::Node* node) const;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -50,8 +61,15 @@ private:
     void aboutToReset() override;
     void reset() override;
 
+    bool isProtected(const outline::Node* node) const;
+    QIcon padlocked(int image, int selected, const QIcon& icon) const;
+
     outline::Outline& tree;
     std::vector<QIcon> pictures;
+    ProtectionLookup protectionLookup;
+    mutable QHash<QString, bool> protectedKeys;
+    mutable bool protectionUnknown = false;
+    mutable QHash<qint64, QIcon> padlockedIcons;
     QModelIndexList reorderOld;
     // Between aboutToReset and reset: the outline's nodes are being replaced.
     bool resetting = false;

@@ -155,6 +155,59 @@ TEST(ProtectionCli, ExportsTrustTheMarkerAndTheOutlineShowsProtection)
     EXPECT_TRUE(cli({"info", v.db}).out.contains("protected branches: 3\n"));
 }
 
+// A plain branch that goes into a protected one (moved, copied or imported) is asked about,
+// and the command line answers yes: with the passphrase its notes are sealed there, without it
+// nothing changes. A copy and an import are sealed as they are written: their words never
+// reach the file in the clear.
+TEST(ProtectionCli, APlainBranchGoingIntoAProtectedOneIsProtectedWithIt)
+{
+    struct Road
+    {
+        const char* name;
+        QStringList args;    // after the database; "PASS" and "XRT" are filled in
+        const char* arrives; // the path of the branch afterwards
+    };
+    const Road roads[] = {
+        {"move", {"move", "--at", "Home ~ Loose", "--to", "Home ~ Vault"}, "Home ~ Vault ~ Loose"},
+        {"copy", {"copy", "--at", "Home ~ Loose", "--to", "Home ~ Vault"}, "Home ~ Vault ~ Loose"},
+        {"import", {"import", "--at", "Home ~ Vault", "--from", "XRT"}, "Home ~ Vault ~ Loose"},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        Vault v;
+        ASSERT_EQ(cli({"note", v.db, "--at", "Home ~ Loose", "--set-text", "ocelot 88"}).code, 0);
+        const QString xrt = v.dir.file("loose.xrt");
+        ASSERT_EQ(cli({"export", v.db, "--at", "Home ~ Loose", "--to", xrt}).code, 0);
+        if (QString(road.name) == "import")
+            execSql(v.db, "UPDATE DocumentsTreeNodes SET NodeDocumentAttributes = 'kept', "
+                          "NodeDocumentKeywords = '' "
+                          "WHERE NodeTitle = 'Loose'");
+        QStringList args = road.args;
+        args.insert(1, v.db);
+        args.replaceInStrings("XRT", xrt);
+        const QString before = cli({"tree", v.db}).out;
+        const qsizetype inClear = bytesOf(v.db).count("ocelot");
+
+        const CliRun locked = cli(args);
+        EXPECT_EQ(locked.code, 1);
+        EXPECT_TRUE(locked.err.contains("passphrase")) << locked.err.toStdString();
+        EXPECT_EQ(cli({"tree", v.db}).out, before);
+
+        const CliRun done = cli(args + QStringList{"--passphrase-file", v.pass});
+        ASSERT_EQ(done.code, 0) << done.err.toStdString();
+        EXPECT_TRUE(cli({"tree", v.db}).out.contains("    Loose [protected]\n"));
+        EXPECT_EQ(cli({"note", v.db, "--at", road.arrives}).code, 1);
+        EXPECT_EQ(cli({"note", v.db, "--at", road.arrives, "--passphrase-file", v.pass}).out,
+                  "ocelot 88\n");
+        // Only the copy's original is in the clear (a moved note was before it moved).
+        if (QString(road.name) == "import")
+            EXPECT_FALSE(bytesOf(v.db).contains("ocelot"));
+        if (QString(road.name) == "copy")
+            EXPECT_EQ(bytesOf(v.db).count("ocelot"), inClear);
+        EXPECT_EQ(cli({"check", v.db}).code, 0);
+    }
+}
+
 // Remove Protection changes nothing while one record of the branch cannot be opened: the
 // other markers (and their salt) stay, and the branch still opens with its passphrase.
 TEST(ProtectionCli, RemoveProtectionRefusesWhileAMarkerIsDamaged)

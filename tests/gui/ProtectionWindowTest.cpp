@@ -129,3 +129,66 @@ TEST(ProtectionWindow, UnlockedBranchesLockThemselvesAfterTheIdleMinutesOfThePre
     EXPECT_TRUE(w.noteEditor()->editor()->isReadOnly());
     qunsetenv("QUILLMAR_LOCK_MINUTE_MS");
 }
+
+// The outline shows a padlock on protected branches, and a plain branch moved into a protected
+// one (Ctrl+Shift+Right: into the branch above) is asked about first: Yes seals its note under
+// that protection (asking for the locked protection's passphrase), No moves it as it is,
+// Cancel moves nothing.
+TEST(ProtectionWindow, APlainBranchMovedIntoAProtectedOneIsAskedAboutAndThePadlockShows)
+{
+    const QString shed = QStringLiteral("K30000000");
+    const QString garden = QStringLiteral("K20000000");
+    for (const QString& answer :
+         {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")}) {
+        SCOPED_TRACE(answer.toStdString());
+        test::TempDir dir;
+        const QString path = test::HomeDatabase(dir);
+        test::OpenWindow window(path);
+        gui::MainWindow& w = window.w;
+        shell::Session& s = window.s;
+        auto* model = qobject_cast<gui::OutlineModel*>(w.tree()->model());
+        const auto padlock = [&](const QString& key) {
+            return model->indexOf(s.outline.item(key)).data(gui::OutlineModel::ProtectedRole);
+        };
+        gui::NoteTextEdit* editor = w.noteEditor()->editor();
+        test::selectBranch(w, shed);
+        editor->setFocus();
+        QTest::keyClicks(editor, QStringLiteral("otter plain"));
+        test::selectBranch(w, garden);
+        typePassphrase(w, QStringLiteral("Correct horse 42!"));
+        w.menuAction(QStringLiteral("mTreeProtect"))->trigger();
+        EXPECT_TRUE(padlock(garden).toBool());
+        EXPECT_TRUE(padlock(QStringLiteral("K21100000")).toBool());
+        EXPECT_FALSE(padlock(shed).toBool());
+        const QIcon plainIcon =
+            model->indexOf(s.outline.item(shed)).data(Qt::DecorationRole).value<QIcon>();
+        EXPECT_NE(model->indexOf(s.outline.item(garden)).data(Qt::ToolTipRole).toString(),
+                  QStringLiteral("Garden"));
+        QApplication::setActiveWindow(&w);
+        QTest::keySequence(&w, QKeySequence(QStringLiteral("Ctrl+Shift+L"))); // locked again
+
+        test::MessageAnswers answers{&w, {answer}, {}};
+        answers.arm();
+        if (answer == QLatin1String("Yes"))
+            typePassphrase(w, QStringLiteral("Correct horse 42!"));
+        test::selectBranch(w, shed);
+        w.tree()->setFocus();
+        QTest::keyClick(w.tree(), Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_FALSE(answers.seen.isEmpty());
+        EXPECT_TRUE(answers.seen.first().contains(QStringLiteral("protected branch 'Garden'")))
+            << answers.seen.join('|').toStdString();
+        const outline::Node* moved = s.outline.item(shed);
+        ASSERT_TRUE(moved);
+        EXPECT_EQ(moved->parent() == s.outline.item(garden), answer != QLatin1String("Cancel"));
+        const QString note = test::recordField(path, shed, store::Field::NodeDocumentAttributes);
+        EXPECT_EQ(note.contains(QStringLiteral("otter")), answer != QLatin1String("Yes"));
+        EXPECT_EQ(padlock(shed).toBool(), answer == QLatin1String("Yes"));
+        const QIcon nowIcon = model->indexOf(moved).data(Qt::DecorationRole).value<QIcon>();
+        EXPECT_EQ(nowIcon.pixmap(16).toImage() == plainIcon.pixmap(16).toImage(),
+                  answer != QLatin1String("Yes"));
+        if (answer == QLatin1String("Yes")) { // unlocked by the question: it reads on
+            test::selectBranch(w, shed);
+            EXPECT_TRUE(editor->toPlainText().contains(QStringLiteral("otter")));
+        }
+    }
+}

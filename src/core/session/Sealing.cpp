@@ -7,6 +7,7 @@
 #include "store/Schema.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <sodium.h>
 
 namespace quillmar::content {
@@ -164,6 +165,28 @@ QString UserFieldsOf(shell::Session& session, const QString& key)
                           store::Statement::Caching::Cached);
     read.bind(1, key);
     return read.isValid() && read.step() == store::Statement::Step::Row ? read.text(0) : QString();
+}
+
+std::optional<bool> RecordIsSealed(shell::Session& session, const QString& key)
+{
+    if (!session.store.DBIsOpen)
+        return std::nullopt;
+    store::Statement read(session.store.NotesDB,
+                          QStringLiteral("SELECT NodeUserFields FROM ") +
+                              store::quoteIdentifier(store::NotesTable()) +
+                              QStringLiteral(" WHERE NodeKeyValue = ?1"),
+                          store::Statement::Caching::Cached);
+    read.bind(1, key);
+    if (!read.isValid())
+        return std::nullopt;
+    switch (read.step()) {
+    case store::Statement::Step::Row:
+        return IsSealed(read.text(0));
+    case store::Statement::Step::Done:
+        return false;
+    default:
+        return std::nullopt;
+    }
 }
 
 ProtectionKey::ProtectionKey()
@@ -360,14 +383,34 @@ QString ExportablePlain(shell::Session& session, const QString& userFields, cons
     return ReadablePlain(session, userFields, plain).value_or(ProtectedPlaceholder());
 }
 
-QString InheritedMarker(shell::Session& session, const QString& key)
+bool ProtectAsParent(shell::Session& session, const QString& key,
+                     QList<std::pair<QString, QString>>* fields)
 {
     const outline::Node* node = session.outline.item(key);
     if (!node || !node->parent())
-        return QString();
+        return true;
     const std::optional<SealMarker> parent =
         SealMarker::parse(UserFieldsOf(session, node->parent()->key()));
-    return parent ? MarkerFor(*parent, key, false).text() : QString();
+    if (!parent)
+        return true;
+    const SealMarker marker = MarkerFor(*parent, key, false);
+    const bool hasNote = std::any_of(fields->cbegin(), fields->cend(), [](const auto& field) {
+        return (field.first == store::Field::NodeDocumentAttributes ||
+                field.first == store::Field::NodeDocumentKeywords) &&
+               !field.second.isEmpty();
+    });
+    if (hasNote) {
+        const ProtectionKey* sealKey = KeyOf(session, marker);
+        if (!sealKey)
+            return false;
+        for (auto& field : *fields)
+            if ((field.first == store::Field::NodeDocumentAttributes ||
+                 field.first == store::Field::NodeDocumentKeywords) &&
+                !field.second.isEmpty())
+                field.second = SealText(field.second, *sealKey, marker);
+    }
+    fields->append({store::Field::NodeUserFields, marker.text()});
+    return true;
 }
 
 bool LockedNotesMayGoOut(shell::Session& session)

@@ -49,6 +49,9 @@ bool IsSealed(QByteArrayView userFieldsUtf8);
 
 // The NodeUserFields of key's record in the open database; empty when it has none or no record.
 QString UserFieldsOf(shell::Session& session, const QString& key);
+// Whether key's record is sealed; nullopt when no database is open or it could not be read
+// (another copy's long write, say), so that a caller asks again later.
+std::optional<bool> RecordIsSealed(shell::Session& session, const QString& key);
 
 // A protection's key, in memory libsodium guards (sodium_malloc) and wipes when it goes.
 class ProtectionKey
@@ -126,9 +129,13 @@ constexpr qsizetype kMostProtectionsTried = 8;
 // database could not be read.
 std::optional<QSet<QString>> SealedKeys(shell::Session& session);
 
-// The marker a new branch's record takes when its parent's note is sealed: the same protection,
-// sealed for key. Empty when the parent is not protected.
-QString InheritedMarker(shell::Session& session, const QString& key);
+// A new branch's record (key) inside a protected branch is protected as its parent is: the
+// parent's marker, sealed for key, joins fields, and so do its note fields (NodeDocument-
+// Attributes and -Keywords) sealed with that protection's key. Nothing changes when the parent
+// is not protected. False (fields unchanged) when the note has text and the protection is
+// locked in this session: such a record must not be written in the clear.
+bool ProtectAsParent(shell::Session& session, const QString& key,
+                     QList<std::pair<QString, QString>>* fields);
 
 // A note's plain text as an export writes it, given the record's marker (NodeUserFields) and
 // text: a sealed note's opened text, or "[protected]" when it is locked or does not open.

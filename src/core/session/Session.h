@@ -111,6 +111,9 @@ public:
         bool inheritsProtection = false;
     };
     QList<PendingRecord> PendingNewRecords;
+    // The import under way was asked to protect what it brings into a protected branch: its
+    // plain records are sealed as their parents are when written.
+    bool ImportJoinsProtection = false;
     QStringList PendingRecordDeletes;
     QStringList PendingFavoriteDeletes;
     // The structural changes of this session on the open database, for undo and redo.

@@ -76,6 +76,8 @@ bool AddBranchRecord(shell::Session& session, const QString& key, const QString&
 // False when the store did not happen (stale or failed): the outline has then been reloaded,
 // so no node pointer of the command is valid any more.
 bool CountTreeChange(shell::Session& session);
+// Told when new branches' notes would be sealed under a protection that is locked now.
+QString LockedProtectionText();
 // The close rule, while the outline still exists: store pending changes under the lock.
 // False when they could not be stored (the user was told).
 bool StoreTreeBeforeClose(shell::Session& session);

@@ -110,7 +110,7 @@ void storeFailure(shell::Session& session, const QString& engineError, bool disk
         (engineError.isEmpty() ? QString() : QStringLiteral("\n\n") + engineError));
 }
 
-enum class WriteFailure { None, Missing, Engine, Stale };
+enum class WriteFailure { None, Missing, Engine, Stale, Locked };
 
 const QString kControl = QStringLiteral("Control");
 
@@ -231,10 +231,8 @@ WriteFailure writeRecordChanges(shell::Session& session)
         // A new branch is protected as its parent is now, read inside this transaction: another
         // copy may have protected or unprotected the parent since the branch was made here.
         NotesStore::FieldValues fields = record.fields;
-        const QString marker =
-            record.inheritsProtection ? content::InheritedMarker(session, record.key) : QString();
-        if (!marker.isEmpty())
-            fields.append({Field::NodeUserFields, marker});
+        if (record.inheritsProtection && !content::ProtectAsParent(session, record.key, &fields))
+            return WriteFailure::Locked;
         if (!WriteBranchRecord(session, record.key, record.title, fields))
             return WriteFailure::Engine;
     }
@@ -380,6 +378,10 @@ StoreResult StoreTree(shell::Session& session)
     case WriteFailure::Missing:
         st.ShowMissingRecord(missingKey);
         return StoreResult::Failed;
+    case WriteFailure::Locked:
+        session.messages.plain(LockedProtectionText());
+        RefreshTreeNow(session);
+        return StoreResult::Failed;
     case WriteFailure::Engine:
         if (st.NotesDB.lastErrorWasBusy())
             st.ShowBusy();
@@ -397,6 +399,12 @@ StoreResult StoreTree(shell::Session& session)
     // The hits of the search results showing stay marked.
     editing::UpdateImagesOnTree(session, session.ContentsHoldHits);
     return StoreResult::Stored;
+}
+
+QString LockedProtectionText()
+{
+    return QStringLiteral("The notes would go into a protected branch whose protection is locked "
+                          "now; nothing was changed. Unlock it (Ctrl+Shift+U) and try again.");
 }
 
 QString WrittenAheadMark(const shell::Session& session)
@@ -420,8 +428,7 @@ bool AddBranchRecord(shell::Session& session, const QString& key, const QString&
         return true;
     }
     NotesStore::FieldValues fields;
-    if (const QString marker = content::InheritedMarker(session, key); !marker.isEmpty())
-        fields.append({Field::NodeUserFields, marker});
+    content::ProtectAsParent(session, key, &fields); // no note to seal: never refused
     fields.append({Field::NodeLockedDateTime, WrittenAheadMark(session)});
     if (WriteBranchRecord(session, key, title, fields)) {
         session.RecordsWrittenAhead << key;

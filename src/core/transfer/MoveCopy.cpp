@@ -1,10 +1,12 @@
 #include "MoveCopy.h"
 
 #include "Transfer.h"
+#include "protection/Protection.h"
 #include "session/Access.h"
 #include "session/AddBranch.h"
 #include "session/Guards.h"
 #include "session/NoteText.h"
+#include "session/Sealing.h"
 #include "session/Selection.h"
 #include "session/Session.h"
 #include "session/TreeStore.h"
@@ -82,6 +84,15 @@ shell::Result MoveOrCopyBranch(shell::Session& session, const MoveRequest& reque
         session.messages.inform(kMoving, heading(request.copy), why);
         return scope.refused();
     }
+    // A plain branch going into a protected one: asked whether it joins that protection.
+    Node* newParent = request.addOption == editing::kAddInside ? target : target->parent();
+    bool protect = false;
+    if (newParent && (request.copy || newParent != branch->parent()) &&
+        !protection::AskToJoinProtection(
+            session, branch->text(),
+            content::IsSealed(content::UserFieldsOf(session, request.branchKey)), newParent->key(),
+            &protect))
+        return scope.refused();
     const auto parentAndBefore = [&tree](const QString& key, QString* parent, QString* after) {
         const Node* n = tree.item(key);
         *parent = n && n->parent() ? n->parent()->key() : QString();
@@ -111,6 +122,8 @@ shell::Result MoveOrCopyBranch(shell::Session& session, const MoveRequest& reque
         target = tree.item(1);
     }
     session.currentNode = target;
+    // A copy's new records are sealed as they are written; a move's stay, and are sealed after.
+    session.ImportJoinsProtection = protect && request.copy;
     shell::Result pasted = PasteBranchFromTransferFile(session, request.addOption, true);
     if (!request.copy && !pasted.done() && !tree.item(request.branchKey)) {
         // The outline matches the stored one again once the branch is back in its place.
@@ -132,6 +145,16 @@ shell::Result MoveOrCopyBranch(shell::Session& session, const MoveRequest& reque
             change.key = session.currentNode->key(); // the copy's top
         parentAndBefore(change.key, &change.toParent, &change.toAfter);
         session.history.record(change);
+        if (protect && !request.copy && !protection::JoinProtection(session, change.key).done()) {
+            const Node* moved = tree.item(change.key);
+            session.messages.inform(
+                kMoving, heading(false),
+                QStringLiteral("'") + (moved ? moved->text() : change.title) +
+                    QStringLiteral("' was moved, but its notes could not be protected: they are "
+                                   "unprotected there. Move it out and in again to try once "
+                                   "more."));
+            return scope.failed();
+        }
     }
     return pasted;
 }

@@ -4,6 +4,7 @@
 #include "model/TreeText.h"
 #include "ports/Paths.h"
 #include "ports/Product.h"
+#include "protection/Protection.h"
 #include "session/Access.h"
 #include "session/AddBranch.h"
 #include "session/ContentsList.h"
@@ -11,6 +12,7 @@
 #include "session/Guards.h"
 #include "session/NoteText.h"
 #include "session/RecordFields.h"
+#include "session/Sealing.h"
 #include "session/Selection.h"
 #include "session/Session.h"
 #include "session/Trash.h"
@@ -73,7 +75,12 @@ bool writeRecordsNow(shell::Session& session, const QList<shell::Session::Pendin
     for (const auto& record : records) {
         if (!ok)
             break;
-        ok = outline::WriteBranchRecord(session, record.key, record.title, record.fields);
+        auto fields = record.fields;
+        if (record.inheritsProtection && !content::ProtectAsParent(session, record.key, &fields)) {
+            *error = outline::LockedProtectionText();
+            return false;
+        }
+        ok = outline::WriteBranchRecord(session, record.key, record.title, fields);
     }
     ok = ok && transaction.commit();
     if (!ok)
@@ -260,9 +267,12 @@ Loaded LoadBranchData(shell::Session& session, const QString& datafilename, bool
                              {Field::NodeCreateDateTime, datedOr(row.created, now)},
                              {Field::NodeLastModDateTime, datedOr(row.modified, now)}}});
         // A sealed note keeps its marker: it stays protected, with the key it was sealed for,
-        // whatever key its record has now.
+        // whatever key its record has now. A plain one joins the protection it goes into when
+        // the user chose so.
         if ((genKeys || importing) && content::IsSealed(row.userFields))
             records.back().fields.append({Field::NodeUserFields, row.userFields});
+        else if (genKeys || importing)
+            records.back().inheritsProtection = session.ImportJoinsProtection;
         newKeys.insert(row.key, key);
     }
     // The records go with the store the change makes (in its transaction) or, when it makes
@@ -357,6 +367,20 @@ shell::Result PasteBranchFromTransferFile(shell::Session& session, int addOption
                                          session.ItemWord + QStringLiteral(" is Sorted ... the ") +
                                          session.ItemWord +
                                          QStringLiteral(" will have to be placed accordingly."));
+    // What an import brings into a protected branch: asked before anything changes (a copy
+    // was asked already and says so in ImportJoinsProtection).
+    if (session.ImportingBranch) {
+        session.ImportJoinsProtection = false;
+        const Node* parent = addOption == editing::kAddInside ? current : current->parent();
+        if (parent && !protection::AskToJoinProtection(session, QString(), false, parent->key(),
+                                                       &session.ImportJoinsProtection))
+            return scope.refused();
+    }
+    const struct JoinEnds
+    {
+        shell::Session& session;
+        ~JoinEnds() { session.ImportJoinsProtection = false; }
+    } joinEnds{session};
     content::StructureLock lock(session);
     if (!lock)
         return scope.refused();

@@ -157,6 +157,7 @@ void CommandTable::refresh()
     for (const auto& [name, menu] : menus)
         if (levelDisabled.contains(menu->menuAction()))
             menu->menuAction()->setEnabled(false);
+    Q_EMIT refreshed();
 }
 
 void CommandTable::setLevelDisabled(const QSet<QAction*>& actions)

@@ -113,6 +113,8 @@ public:
 Q_SIGNALS:
     // The menus and toolbars exist now (units reach their menus from here on).
     void built();
+    // refresh() ran: after every command, and whenever a unit asks for it.
+    void refreshed();
 
 private:
     struct Entry
