@@ -146,6 +146,8 @@ int main(int argc, char** argv)
     }
     window.show();
     intro.close();
-    window.startUp(commandLine, &log);
+    // A start-up failure that ends the program has closed the window: no event loop then.
+    if (!window.startUp(commandLine, &log))
+        return 1;
     return QApplication::exec();
 }

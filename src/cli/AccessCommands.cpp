@@ -121,6 +121,9 @@ int ProtectVerb::run(Args& a)
     CliSession cli;
     if (!OpenForCommand(cli, a))
         return 1;
+    // The Reader's privileges stay as they are unless --privileges gives new ones.
+    if (!a.has(QStringLiteral("--privileges")))
+        passwords::ReadPrivileges(cli.session->Passwords.readerPrivileges, &form);
     return ExitCode(passwords::ProtectDatabase(*cli.session, form));
 }
 

@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "database/OpenDatabase.h"
 #include "ports/Paths.h"
+#include "session/Sealing.h"
 #include "session/Selection.h"
 #include "session/TreeStore.h"
 #include "store/Locations.h"
@@ -96,6 +97,7 @@ bool ReadPasswordFile(const QString& file, QString* password)
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
     if (!ended || line.size() > kLongest) {
+        content::WipeText(line);
         QTextStream(stderr) << "The first line of " << file << " is longer than " << kLongest
                             << " bytes; it is not taken as a password.\n";
         return false;
@@ -103,13 +105,16 @@ bool ReadPasswordFile(const QString& file, QString* password)
     // Bytes that are not UTF-8 would all turn into the same replacement character, so that
     // different files would unlock alike: such a file is refused.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(line);
+    QString text = utf8.decode(line);
+    content::WipeText(line);
     if (utf8.hasError()) {
+        content::WipeText(text);
         QTextStream(stderr) << "The first line of " << file
                             << " is not UTF-8 text; it is not taken as a password.\n";
         return false;
     }
-    *password = text;
+    content::WipeText(*password);
+    *password = std::move(text);
     return true;
 }
 

@@ -105,6 +105,13 @@ bool searchFor(CliSession& cli, const Args& a, int* code)
 
 int SearchVerb::run(Args& a)
 {
+    if (a.has(QStringLiteral("--export")) &&
+        !search::IsResultsExportName(a.value(QStringLiteral("--export")))) {
+        QTextStream(stderr) << "Search results are written to text files only (a name ending in "
+                               ".txt); nothing was written to "
+                            << a.value(QStringLiteral("--export")) << ".\n";
+        return 1;
+    }
     CliSession cli;
     int code = 1;
     if (!searchFor(cli, a, &code))

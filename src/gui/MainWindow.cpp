@@ -22,6 +22,7 @@
 #include "session/Session.h"
 #include "session/TreeStore.h"
 #include "startup/Startup.h"
+#include "store/Database.h"
 #include "store/SettingsStore.h"
 #include "window/FeatureUnits.h"
 #include "window/Menus.h"
@@ -38,9 +39,11 @@
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTabBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace quillmar::gui {
 
@@ -133,8 +136,21 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent, startup::
     sessionPtr = std::make_unique<shell::Session>(shell::Ports{
         *dialogs, *statusDisplay, *editorWidget, clock, random, shell::Paths::programFolder()});
     sessionPtr->settings = settings.get();
-    // Another copy's long write: the window waits a few busy timeouts before telling the user.
-    sessionPtr->store.BusyRetries = 2;
+    // Another copy's long write: the window keeps painting while a statement waits for it (user
+    // input and timers wait too, so nothing else runs meanwhile) and says so; after the busy
+    // timeout the user is told, as quillmar-cli tells.
+    store::SetBusyWaitHook([this](int waitedMs) {
+        if (QThread::currentThread() != qApp->thread())
+            return;
+        if (waitedMs >= std::min(300, store::BusyTimeoutMs() / 4) && !busyWaitShown) {
+            busyWaitShown = true;
+            statusDisplay->setStatus(QStringLiteral("Waiting for another copy of ") +
+                                     shell::ProductName() +
+                                     QStringLiteral(" to finish writing to the database ..."));
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                        QEventLoop::X11ExcludeTimers);
+    });
     // Every run starts without a custom tree image folder.
     settings->set(shell::Setting::TreeImagesDirectory, QString());
 
@@ -149,9 +165,13 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent, startup::
     table = new CommandTable(this);
     // Protection changes by commands (protect, a move into a protected branch) and by other
     // copies (shown by the live view): the padlocks are looked up again after each.
-    model->setProtectionLookup(
-        [this](const QString& key) { return content::RecordIsSealed(*sessionPtr, key); });
+    model->setProtectionLookup([this](const QString& key) -> std::optional<bool> {
+        if (store::InBusyWait())
+            return std::nullopt; // painting while a statement waits: no second one now
+        return content::RecordIsSealed(*sessionPtr, key);
+    });
     connect(table, &CommandTable::refreshed, this, [this] {
+        busyWaitShown = false;
         model->forgetProtection();
         Tree->viewport()->update();
     });
@@ -190,6 +210,7 @@ MainWindow::~MainWindow()
     // The widgets outlive the session (members go before children): cut them off from it,
     // the units first.
     units.clear();
+    store::SetBusyWaitHook({});
     Tree->setModel(nullptr);
     // The model observes the outline the session owns: let it go first.
     delete model;
@@ -321,7 +342,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     });
 }
 
-void MainWindow::startUp(const QString& commandLine, startup::StartupLog* log)
+bool MainWindow::startUp(const QString& commandLine, startup::StartupLog* log)
 {
     auto step = [log](int n) {
         if (log)
@@ -343,7 +364,7 @@ void MainWindow::startUp(const QString& commandLine, startup::StartupLog* log)
     statusDisplay->hideBigPanel();
     if (outcome == startup::StartupOutcome::EndProgram) {
         close();
-        return;
+        return false;
     }
     if (outcome != startup::StartupOutcome::Opened && outcome != startup::StartupOutcome::Tutorial)
         database::LoadDBTitles(*sessionPtr,
@@ -352,6 +373,7 @@ void MainWindow::startUp(const QString& commandLine, startup::StartupLog* log)
     QTimer::singleShot(500, this, &MainWindow::DelayedProgramPreparation);
     if (settings->isOn(shell::Setting::ShowQuickGuide))
         showQuickGuide();
+    return true;
 }
 
 void MainWindow::DelayedProgramPreparation()

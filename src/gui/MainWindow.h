@@ -69,8 +69,9 @@ public:
 
     // The first activation: the start-up database (command line, settings or the tutorial),
     // the Quick Guide when wanted, and the delayed preparation half a second later. log may
-    // be null.
-    void startUp(const QString& commandLine, startup::StartupLog* log);
+    // be null. False when the program is to end (the window has closed): the caller must not
+    // start the event loop then, as nothing would end it.
+    bool startUp(const QString& commandLine, startup::StartupLog* log);
     // Reads the settings not needed to show the first window.
     void DelayedProgramPreparation();
     void showQuickGuide();
@@ -94,6 +95,8 @@ private:
     std::unique_ptr<shell::SettingsStore> settings;
     std::unique_ptr<QtDialogs> dialogs;
     std::unique_ptr<QtStatusDisplay> statusDisplay;
+    // The status line says the window waits for another copy (once per command).
+    bool busyWaitShown = false;
     shell::SystemClock clock;
     shell::SeededRandom random;
     std::unique_ptr<shell::Session> sessionPtr;

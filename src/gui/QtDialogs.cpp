@@ -12,6 +12,7 @@
 #include "search/SearchCriteriaDialog.h"
 #include "transfer/ImportSourceDialog.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -52,18 +53,25 @@ QString runFileDialog(QFileDialog& dialog, const shell::FileChoice& choice)
 
 } // namespace
 
+QWidget* QtDialogs::chooserParent() const
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return owner;
+}
+
 QString QtDialogs::chooseOpenFile(const shell::FileChoice& choice)
 {
     if (choice.offerServer) {
-        OpenDatabaseDialog dialog(choice, OpenDatabaseDialog::Purpose::Open, owner);
+        OpenDatabaseDialog dialog(choice, OpenDatabaseDialog::Purpose::Open, chooserParent());
         return dialog.exec() == QDialog::Accepted ? dialog.chosen() : QString();
     }
     if (choice.fileOrFolder) {
-        ImportSourceDialog dialog(choice, owner);
+        ImportSourceDialog dialog(choice, chooserParent());
         dialog.exec();
         return dialog.chosen();
     }
-    QFileDialog dialog(owner, choice.title, choice.startFolder, choice.filter);
+    QFileDialog dialog(chooserParent(), choice.title, choice.startFolder, choice.filter);
     dialog.setObjectName(QStringLiteral("OpenFileDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -74,16 +82,16 @@ QString QtDialogs::askPassphrase(const shell::PassphraseRequest& request)
 {
     PassphraseDialog dialog(request, owner);
     dialog.exec();
-    return dialog.passphrase();
+    return dialog.takePassphrase();
 }
 
 QString QtDialogs::chooseSaveFile(const shell::FileChoice& choice)
 {
     if (choice.offerServer) {
-        OpenDatabaseDialog dialog(choice, OpenDatabaseDialog::Purpose::Create, owner);
+        OpenDatabaseDialog dialog(choice, OpenDatabaseDialog::Purpose::Create, chooserParent());
         return dialog.exec() == QDialog::Accepted ? dialog.chosen() : QString();
     }
-    QFileDialog dialog(owner, choice.title, choice.startFolder, choice.filter);
+    QFileDialog dialog(chooserParent(), choice.title, choice.startFolder, choice.filter);
     dialog.setObjectName(QStringLiteral("SaveFileDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // The program asks its own question about an existing file: one question, not two.

@@ -36,6 +36,9 @@ public:
     void setPictures(const std::vector<QIcon>& icons) { pictures = icons; }
 
 private:
+    // A file chooser opened from a modal dialog (Preferences' "?") belongs to that dialog, so
+    // that closing it gives the dialog back its focus, not the window behind.
+    QWidget* chooserParent() const;
     QPointer<QWidget> owner;
     std::vector<QIcon> pictures;
 };

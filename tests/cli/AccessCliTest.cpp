@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -122,4 +123,33 @@ TEST(AccessCli, EveryChangingVerbKeepsItsLevelOnEveryLevel)
                 QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), db});
         }
     }
+}
+
+// A file nobody may write is read, searched and exported, as its message says: every export
+// works and leaves the file as it was.
+TEST(AccessCli, AReadOnlyFileIsExportedInEveryFormat)
+{
+    TempDir dir;
+    const QString db = dir.file(QStringLiteral("fixed.xrd"));
+    ASSERT_EQ(cli({"create", db, "--title", "Home"}).code, 0);
+    ASSERT_EQ(cli({"add", db, "--at", "Home", "--title", "Apples"}).code, 0);
+    ASSERT_EQ(cli({"note", db, "--at", "Home ~ Apples", "--set-text", "crisp apples"}).code, 0);
+    const bool root = geteuid() == 0;
+    if (root)
+        ASSERT_EQ(QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), db}), 0);
+    else
+        QFile::setPermissions(db, QFileDevice::ReadOwner);
+    const QByteArray before = hashOf(db);
+    const std::pair<const char*, const char*> exports[] = {
+        {"export", "out.xrt"},         {"export-cedrilla", "out.xtt"}, {"export-opml", "out.opml"},
+        {"export-markdown", "out.md"}, {"export-html", "out.html"},    {"export-text", "out.txt"}};
+    for (const auto& [verb, name] : exports) {
+        const QString out = dir.file(QString::fromLatin1(name));
+        const CliRun run = cli({verb, db, "--at", "Home ~ Apples", "--to", out});
+        EXPECT_EQ(run.code, 0) << verb << ": " << run.err.toStdString();
+        EXPECT_TRUE(QFileInfo(out).size() > 0) << verb;
+    }
+    EXPECT_EQ(hashOf(db), before);
+    if (root)
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), db});
 }

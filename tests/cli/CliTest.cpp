@@ -181,6 +181,24 @@ TEST(Cli, ProtectUnprotectAndSort)
                    "Print"})
                   .code,
               0);
+    // Protecting again, or removing the Reader, keeps the Reader's privileges unless
+    // --privileges gives new ones.
+    const auto privileges = [&db] {
+        quillmar::store::Database raw;
+        raw.open(db, quillmar::store::Database::Mode::ReadOnly);
+        quillmar::store::Statement read(
+            raw, QStringLiteral("SELECT NodeReadPassword FROM DocumentsTreeNodes WHERE "
+                                "NodeReadPassword LIKE '%|%'"));
+        return read.step() == quillmar::store::Statement::Step::Row
+                   ? read.text(0).section(QLatin1Char('|'), 1).trimmed()
+                   : QStringLiteral("(none)");
+    };
+    EXPECT_EQ(privileges(), QStringLiteral("Print"));
+    for (const QStringList& again : {QStringList{"--password-file", owner},
+                                     QStringList{"--remove-reader", "--password-file", owner}}) {
+        ASSERT_EQ(cli(QStringList{"protect", db, "--owner-file", owner} + again).code, 0);
+        EXPECT_EQ(privileges(), QStringLiteral("Print")) << again.join(' ').toStdString();
+    }
     CliRun denied = cli({"tree", db});
     EXPECT_EQ(denied.code, 1);
     EXPECT_TRUE(denied.err.contains(QStringLiteral("Access To Database Has Been Denied!")));
@@ -307,6 +325,13 @@ TEST(Cli, ReplaceAcrossTheHitsAndExportThem)
     const QByteArray text = file.readAll();
     EXPECT_TRUE(text.startsWith("Start of ... Roses\r\n  \r\n  \r\na color, a Colour\r\n"));
     EXPECT_TRUE(text.contains("End of ... Beds\r\n"));
+    // Text files only, as in the window: another name is told and nothing is written.
+    const QString doc = dir.file(QStringLiteral("hits.doc"));
+    const CliRun refused = cli({"search", db, "--for", "color", "--export", doc});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("text files only")))
+        << refused.err.toStdString();
+    EXPECT_FALSE(QFile::exists(doc));
 }
 
 TEST(Cli, TheWholeFileReadBesideTheLoadFindsWhatTheBranchSearchFinds)

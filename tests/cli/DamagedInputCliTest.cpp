@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -17,7 +18,9 @@
 
 using quillmar::test::cli;
 using quillmar::test::CliRun;
+using quillmar::test::fileBytes;
 using quillmar::test::TempDir;
+using quillmar::test::writeFileBytes;
 
 namespace {
 
@@ -380,5 +383,45 @@ TEST(DamagedInput, LongAndDeepInputIsReadShownAndWrittenWhole)
     const QString out = dir.file(QStringLiteral("out.opml"));
     ASSERT_EQ(cli({"export-opml", db, "--at", "Top ~ a", "--to", out}).code, 0);
     EXPECT_LT(QFileInfo(out).size(), 2 * 1024 * 1024); // unindented by depth: 25 MB
+    EXPECT_EQ(cli({"check", db}).code, 0);
+}
+
+// A Markdown folder's notes name pictures anywhere: only regular files inside the folder, within
+// the picture limit, are read. A device (which never ends), a pipe (which never answers) and a
+// picture outside the folder are reported and marked; a link to a missing file stays text.
+TEST(DamagedInput, AMarkdownFolderReadsOnlyPicturesInsideIt)
+{
+    TempDir dir;
+    const QString db = dir.file(QStringLiteral("notes.xrd"));
+    ASSERT_EQ(cli({"create", db, "--title", "Desk"}).code, 0);
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(dir.file(QStringLiteral("outside.png"))));
+    QDir().mkpath(dir.file(QStringLiteral("vault/pics")));
+    ASSERT_TRUE(red.save(dir.file(QStringLiteral("vault/pics/inside.png"))));
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("mkfifo"), {dir.file(QStringLiteral("vault/pipe.png"))}),
+        0);
+    QString zero = QStringLiteral("..");
+    for (int up = 0; up < QDir(dir.path()).absolutePath().count(QLatin1Char('/')); ++up)
+        zero += QStringLiteral("/..");
+    ASSERT_TRUE(writeFileBytes(dir.file(QStringLiteral("vault/Page.md")),
+                               "Inside ![a](pics/inside.png)\n\nOutside ![b](../outside.png)\n\n"
+                               "Endless ![c](" +
+                                   zero.toUtf8() +
+                                   "/dev/zero)\n\n"
+                                   "Pipe ![d](pipe.png)\n\n[gone](Missing.md)\n"));
+    const CliRun in = cli({"import-markdown-folder", db, "--at", "Desk", "--from",
+                           dir.file(QStringLiteral("vault"))});
+    ASSERT_EQ(in.code, 0) << in.err.toStdString();
+    EXPECT_TRUE(in.err.contains(QStringLiteral("1 picture,"))) << in.err.toStdString();
+    EXPECT_TRUE(in.err.contains(QStringLiteral("3 pictures could not be carried over")))
+        << in.err.toStdString();
+    const QString html = dir.file(QStringLiteral("page.html"));
+    ASSERT_EQ(cli({"export-html", db, "--at", "Desk ~ vault ~ Page", "--to", html}).code, 0);
+    const QByteArray page = fileBytes(html);
+    EXPECT_EQ(page.count("data:image/png"), 1);
+    EXPECT_FALSE(page.contains("Missing.md")) << page.constData();
+    EXPECT_TRUE(page.contains("gone"));
     EXPECT_EQ(cli({"check", db}).code, 0);
 }

@@ -208,6 +208,32 @@ TEST(ProtectionCli, APlainBranchGoingIntoAProtectedOneIsProtectedWithIt)
     }
 }
 
+// A sealed note is bound to its record: moved onto another record with its marker it does not
+// open there. A copy gets new records, so it takes the passphrase to seal the notes again.
+TEST(ProtectionCli, ANoteOpensOnlyInItsOwnRecordAndACopyIsSealedAgain)
+{
+    Vault v;
+    execSql(v.db, "UPDATE DocumentsTreeNodes SET (NodeUserFields, NodeDocumentAttributes, "
+                  "NodeDocumentKeywords) = (SELECT NodeUserFields, NodeDocumentAttributes, "
+                  "NodeDocumentKeywords FROM DocumentsTreeNodes WHERE NodeTitle = 'Bank') "
+                  "WHERE NodeTitle = 'Deposit'");
+    const CliRun moved =
+        cli({"note", v.db, "--at", "Home ~ Vault ~ Deposit", "--passphrase-file", v.pass});
+    EXPECT_EQ(moved.code, 1);
+    EXPECT_FALSE(moved.out.contains("4711"));
+
+    const QStringList copy{"copy", v.db, "--at", "Home ~ Vault", "--to", "Home ~ Loose"};
+    const CliRun locked = cli(copy);
+    EXPECT_EQ(locked.code, 1);
+    EXPECT_TRUE(locked.err.contains("locked")) << locked.err.toStdString();
+    const CliRun copied = cli(copy + QStringList{"--passphrase-file", v.pass});
+    ASSERT_EQ(copied.code, 0) << copied.err.toStdString();
+    const QString bank = QStringLiteral("Home ~ Loose ~ Vault ~ Bank");
+    EXPECT_EQ(cli({"note", v.db, "--at", bank}).code, 1);
+    EXPECT_EQ(cli({"note", v.db, "--at", bank, "--passphrase-file", v.pass}).out, "pin 4711\n");
+    EXPECT_EQ(cli({"check", v.db}).code, 0);
+}
+
 // Remove Protection changes nothing while one record of the branch cannot be opened: the
 // other markers (and their salt) stay, and the branch still opens with its passphrase.
 TEST(ProtectionCli, RemoveProtectionRefusesWhileAMarkerIsDamaged)

@@ -59,6 +59,8 @@ TEST(TransferCli, CommandsCarryBranchesAndRefuseWithExitOne)
         {{"import", a, "--at", "Home", "--from", txt}, "Error Loading Branch"},
         {{"export", a, "--at", "Home ~ Nowhere", "--to", xrt}, "No branch has the path"},
         {{"move", a, "--at", "Home ~ Plans", "--to", "Home ~ Nowhere"}, "No branch has the path"},
+        {{"move", a, "--at", "Home ~ Plans", "--to", "Home ~ Plans"}, "moved onto itself"},
+        {{"copy", a, "--at", "Home ~ Plans", "--to", "Home ~ Plans"}, "copied onto itself"},
     };
     const QString before = cli({"tree", a, "--keys"}).out;
     for (const Refusal& r : refusals) {

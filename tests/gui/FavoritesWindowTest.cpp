@@ -7,6 +7,7 @@
 #include "branches/Branches.h"
 #include "favorites/Favorites.h"
 #include "session/Session.h"
+#include "support/CliRunner.h"
 #include "support/SessionFixture.h"
 #include "support/WindowTestKit.h"
 
@@ -116,4 +117,27 @@ TEST(FavoritesWindow, ATrayFavoriteFollowsItsBranchsLinkAndSaysWhenThereIsNone)
     ASSERT_TRUE(branches::SetLinkedDocument(s, dir.path(), QStringLiteral("seeds.txt")).done());
     chooseSeeds();
     EXPECT_EQ(desktop.opened, QStringList{QDir(dir.path()).filePath(QStringLiteral("seeds.txt"))});
+}
+
+// A favorite another copy (quillmar-cli) adds is in the tray menu and the Tree menu knows it:
+// Add is no longer offered for that branch.
+TEST(FavoritesWindow, AFavoriteAnotherCopyAddsIsInTheTrayAndTheTreeMenu)
+{
+    test::TempDir dir;
+    const QString path = test::HomeDatabase(dir);
+    test::OpenWindow window(path);
+    gui::MainWindow& w = window.w;
+    test::selectBranch(w, QStringLiteral("K30000000")); // Shed
+    QAction* add = w.menuAction(QStringLiteral("mTreeAddToAccessList"));
+    ASSERT_TRUE(add->isVisible());
+    const test::CliRun other = test::cli({"favorites", path, "--add", "Home ~ Shed"});
+    ASSERT_EQ(other.code, 0) << other.err.toStdString();
+
+    auto* tray = w.findChild<QMenu*>(QStringLiteral("mZephiAccessListListOld"));
+    ASSERT_NE(tray, nullptr);
+    Q_EMIT tray->aboutToShow();
+    const QStringList entries = texts(tray).replaceInStrings(QStringLiteral("&"), QString());
+    EXPECT_TRUE(entries.contains(QStringLiteral("Shed"))) << entries.join('|').toStdString();
+    Q_EMIT w.findChild<QMenu*>(QStringLiteral("mTree"))->aboutToShow();
+    EXPECT_FALSE(add->isVisible());
 }

@@ -10,6 +10,7 @@
 #include "PictureList.h"
 #include "database/OpenDatabaseDialog.h"
 #include "editor/NoteEditorWidget.h"
+#include "preferences/PreferencesDialog.h"
 #include "session/Session.h"
 #include "session/TreeStore.h"
 #include "store/RecordSet.h"
@@ -460,4 +461,41 @@ TEST(KeyboardWindow, ExpansionComesBackInADatabaseWithSelectablePictures)
             model->indexOf(win.s.outline.item(QStringLiteral("K21000000")))))
             << selectable;
     }
+}
+
+// File › Preferences: a start-up database picked with the "?" button is stored by Apply (its
+// file dialog is the dialog's own doing, not another window taking over).
+TEST(KeyboardWindow, AStartupDatabasePickedWithTheQuestionButtonIsStoredByApply)
+{
+    test::TempDir dir;
+    const QString path = test::HomeDatabase(dir);
+    test::OpenWindow window(path);
+    gui::MainWindow& w = window.w;
+    bool applied = false;
+    QString fileDialogParent;
+    test::answerModals(&w, [&](QWidget* modal) {
+        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            // The dialog's own: closing it gives Preferences, not the window, the focus back.
+            fileDialogParent =
+                QString::fromLatin1(files->parentWidget()->metaObject()->className());
+            test::chooseFile(files, path);
+        } else if (auto* prefs = qobject_cast<gui::PreferencesDialog*>(modal)) {
+            auto* chosen = prefs->findChild<QLineEdit*>(QStringLiteral("DBChoiceMade"));
+            if (chosen->text().isEmpty()) {
+                QTest::mouseClick(prefs->findChild<QPushButton*>(QStringLiteral("DBChoice")),
+                                  Qt::LeftButton);
+            } else {
+                prefs->findChild<QRadioButton*>(QStringLiteral("DBChoiceOption"))->setChecked(true);
+                QTest::mouseClick(prefs->findChild<QPushButton*>(QStringLiteral("ApplyButton")),
+                                  Qt::LeftButton);
+                applied = true;
+            }
+        }
+        return !applied;
+    });
+    w.menuAction(QStringLiteral("mFilePrefs"))->trigger();
+    EXPECT_TRUE(applied);
+    EXPECT_EQ(fileDialogParent, QStringLiteral("quillmar::gui::PreferencesDialog"));
+    EXPECT_EQ(shell::SettingsStore(window.config.path()).main(QStringLiteral("Startup Database")),
+              QDir::toNativeSeparators(path));
 }

@@ -6,6 +6,7 @@
 #include "OutlineView.h"
 #include "editor/NoteEditorWidget.h"
 #include "session/Session.h"
+#include "store/Database.h"
 #include "store/SettingsStore.h"
 #include "support/CliRunner.h"
 #include "support/TestServer.h"
@@ -19,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -275,4 +277,54 @@ TEST(LiveViewSearch, ResultsAreFoundAgainInTheNewOutline)
     EXPECT_TRUE(s.ContentsHoldHits);
     EXPECT_EQ(s.currentNode->key(), apples);
     EXPECT_TRUE(at(s, "Shared ~ Shed")->expanded()); // a hit's parent opens, as a search does
+}
+
+// Another program holds the file's exclusive lock for a long write: a branch clicked meanwhile
+// waits for it, and the window keeps painting and says that it waits; after the busy timeout it
+// says the database is busy (once), and with the lock gone the note shows.
+TEST(LiveViewWindow, AnotherProgramsLongWriteKeepsTheWindowPaintingAndIsTold)
+{
+    test::TempDir dir;
+    const QString path = test::HomeDatabase(dir);
+    test::OpenWindow window(path);
+    gui::MainWindow& w = window.w;
+    test::selectBranch(w, QStringLiteral("K20000000"));
+
+    struct PaintWatch : QObject
+    {
+        QLabel* statusLine = nullptr;
+        int paintsWhileWaiting = 0;
+        QString waitingLine;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && store::InBusyWait()) {
+                ++paintsWhileWaiting;
+                waitingLine = statusLine->text();
+            }
+            return false;
+        }
+    } watch;
+    watch.statusLine = w.findChild<QLabel*>(QStringLiteral("lblTellum"));
+    qApp->installEventFilter(&watch);
+    QProcess holder;
+    test::start(holder, "lock_helper", {path, QStringLiteral("exclusive"), QStringLiteral("2500")});
+    ASSERT_TRUE(holder.waitForReadyRead(20000));
+    ASSERT_EQ(holder.readAllStandardOutput(), QByteArray("locked\n"));
+
+    test::MessageAnswers answers{&w, {}, {}};
+    answers.arm();
+    test::selectBranch(w, QStringLiteral("K30000000"));
+    QTRY_COMPARE_WITH_TIMEOUT(answers.seen.size(), 1, 5000);
+    qApp->removeEventFilter(&watch);
+    EXPECT_TRUE(answers.seen[0].startsWith(QStringLiteral("The database is busy")))
+        << answers.seen.join('|').toStdString();
+    EXPECT_GT(watch.paintsWhileWaiting, 0);
+    EXPECT_TRUE(watch.waitingLine.contains(QStringLiteral("Waiting for another copy")))
+        << watch.waitingLine.toStdString();
+
+    EXPECT_EQ(test::finish(holder, 20000).code, 0);
+    test::selectBranch(w, QStringLiteral("K20000000"));
+    test::selectBranch(w, QStringLiteral("K30000000"));
+    EXPECT_EQ(answers.seen.size(), 1) << answers.seen.join('|').toStdString();
+    EXPECT_FALSE(w.session().NoteSealed);
 }

@@ -14,6 +14,7 @@
 #include "passwords/Passwords.h"
 #include "session/Access.h"
 #include "session/Session.h"
+#include "store/Database.h"
 #include "store/Schema.h"
 #include "support/CliRunner.h"
 #include "support/SessionFixture.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -224,7 +226,7 @@ TEST(StartUp, FirstStartOpensTheTutorialAndShowsTheQuickGuide)
 {
     test::TempDir config;
     test::TempDir data;
-    qputenv("QUILLMAR_DATA_DIR", data.path().toUtf8());
+    const test::ScopedEnv ownData("QUILLMAR_DATA_DIR", data.path().toUtf8());
     {
         gui::MainWindow w(config.path());
         w.show();
@@ -259,7 +261,32 @@ TEST(StartUp, FirstStartOpensTheTutorialAndShowsTheQuickGuide)
     shell::SettingsStore settings(config.path());
     EXPECT_EQ(settings.main(QStringLiteral("ScreenWidth")), QStringLiteral("1040"));
     EXPECT_EQ(settings.main(QStringLiteral("Show Quick Guide")), QStringLiteral("No"));
-    qunsetenv("QUILLMAR_DATA_DIR");
+}
+
+// A start-up database the program cannot use ends the program after its message: startUp says
+// so, and the program then starts no event loop (a closed window before it would leave a
+// process without a window, and every later start refused as "already running").
+TEST(MainWindowStartUp, ACriticalFailureAtStartUpEndsTheProgram)
+{
+    test::TempDir dir;
+    test::TempDir config;
+    const QString path = makeDatabase(dir);
+    {
+        store::Database db;
+        ASSERT_TRUE(db.open(path, store::Database::Mode::ReadWrite));
+        ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM DocumentsTreeNodes WHERE NodeKeyValue = "
+                                           "'~DocsTreeDevelopment~'")));
+    }
+    gui::MainWindow w(config.path());
+    w.show();
+    QString told;
+    test::whenModal<QMessageBox>(&w, [&told](QMessageBox* box) {
+        told = box->text();
+        box->accept();
+    });
+    EXPECT_FALSE(w.startUp(path, nullptr));
+    EXPECT_TRUE(told.contains(QStringLiteral("Critical Failure"))) << told.toStdString();
+    EXPECT_FALSE(w.isVisible());
 }
 
 TEST(BranchDialog, NewAndEditModesAndTheKeysOfTheOutline)

@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLineEdit>
 #include <QMenu>
@@ -502,5 +503,14 @@ TEST(RoadsWindow, EveryRoadRefusesTheSameOnAReadOnlyFile)
             EXPECT_EQ(answers.seen, offered ? QStringList{refusal} : QStringList())
                 << road.what.toStdString();
         }
+        // As the refusal says, the file is exported: Tree › Export writes the transfer file.
+        const QString out = dir.file(QStringLiteral("apples.xrt"));
+        answers.seen.clear();
+        answers.captions = {QStringLiteral("Yes")};
+        test::whenModal<QFileDialog>(&w,
+                                     [out](QFileDialog* files) { test::chooseFile(files, out); });
+        w.menuAction(QStringLiteral("mTreeExportBranch"))->trigger();
+        EXPECT_TRUE(QFileInfo(out).size() > 0) << answers.seen.join('|').toStdString();
+        EXPECT_FALSE(answers.seen.contains(refusal));
     }
 }

@@ -15,9 +15,11 @@
 #include "support/SessionFixture.h"
 #include "support/WindowTestKit.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -28,6 +30,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
@@ -220,20 +223,45 @@ TEST(SearchWindow, OnlySearchesThatFoundSomethingAreKeptAndShiftDeleteRemovesOne
     });
     EXPECT_EQ(w.session().SearchCriteria, QStringLiteral("rose"));
     EXPECT_EQ(saved(), QStringLiteral("110rose;tulip050rose"));
-    // Shift+Delete on a saved search removes it after asking.
-    test::whenModal<QMessageBox>(&w, [](QMessageBox* box) {
-        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+    // Enter while the completion list shows searches what the box holds at once.
+    search([](QLineEdit* box) {
+        QTest::keyClicks(box, QStringLiteral("rose;t"));
+        QAbstractItemView* completions =
+            qobject_cast<QComboBox*>(box->parent())->completer()->popup();
+        EXPECT_TRUE(completions->isVisible());
+        QTest::keyClick(completions, Qt::Key_Return);
     });
-    test::whenModal<gui::SearchCriteriaDialog>(&w, [](gui::SearchCriteriaDialog* dialog) {
-        QLineEdit* box = dialog->findChild<QComboBox*>(QStringLiteral("SearchValue"))->lineEdit();
-        box->setText(QStringLiteral("rose;tulip"));
-        QTest::keyClick(box, Qt::Key_Delete, Qt::ShiftModifier);
-        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdCancel")),
-                          Qt::LeftButton);
-    });
-    QApplication::setActiveWindow(&w);
-    QTest::keySequence(&w, QKeySequence(QStringLiteral("Ctrl+F")));
-    EXPECT_EQ(saved(), QStringLiteral("050rose"));
+    EXPECT_EQ(w.session().SearchCriteria, QStringLiteral("rose;t"));
+    // Shift+Delete on a saved search removes it after asking: typed as the user types it (to
+    // the combo box, which has the focus), with the list closed and with it down.
+    const auto removeWithShiftDelete = [&w](bool listDown) {
+        test::whenModal<QMessageBox>(&w, [](QMessageBox* box) {
+            QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+        });
+        test::whenModal<gui::SearchCriteriaDialog>(&w, [listDown](gui::SearchCriteriaDialog* d) {
+            auto* combo = d->findChild<QComboBox*>(QStringLiteral("SearchValue"));
+            if (listDown) {
+                combo->showPopup();
+                combo->view()->setCurrentIndex(combo->model()->index(0, 0));
+                QTest::keyClick(combo->view(), Qt::Key_Delete, Qt::ShiftModifier);
+            } else {
+                combo->setEditText(QStringLiteral("rose;tulip"));
+                QTest::keyClick(combo, Qt::Key_Delete, Qt::ShiftModifier);
+                EXPECT_TRUE(combo->currentText().isEmpty());
+            }
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdCancel")),
+                              Qt::LeftButton);
+        });
+        QApplication::setActiveWindow(&w);
+        QTest::keySequence(&w, QKeySequence(QStringLiteral("Ctrl+F")));
+    };
+    const QRegularExpression plainRose(QStringLiteral("rose(?!;)"));
+    removeWithShiftDelete(false);
+    EXPECT_FALSE(saved().contains(QStringLiteral("rose;tulip"))) << saved().toStdString();
+    EXPECT_TRUE(saved().contains(plainRose)) << saved().toStdString();
+    removeWithShiftDelete(true); // the first in the list: "rose"
+    EXPECT_FALSE(saved().contains(plainRose)) << saved().toStdString();
+    EXPECT_TRUE(saved().contains(QStringLiteral("rose;t"))) << saved().toStdString();
 }
 
 TEST(SearchWindow, AutoAccessOpensTheDocumentOfASingleHit)

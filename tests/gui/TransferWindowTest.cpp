@@ -11,6 +11,7 @@
 #include "transfer/ImportSourceDialog.h"
 #include "transfer/TrashDialog.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -99,6 +101,11 @@ TEST(TransferWindow, DraggingABranchMovesItAfterTheConfirmation)
     EXPECT_TRUE(s.DragCopies);
     EXPECT_EQ(image->toolTip(), QStringLiteral("Change The Effect of Drag/Drop On The Tree - "
                                                "Currently COPIES Branches"));
+    // A screen reader hears what the tooltip says.
+    QWidget* button = w.findChild<QToolBar*>(QStringLiteral("ToolBar2"))->widgetForAction(image);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name),
+              image->toolTip());
     EXPECT_EQ(answers.seen.last(), QStringLiteral("Drag And Drop Currently Results in 'MOVING' "
                                                   "Branches ... Change to 'COPYING' Branches ?"));
 }

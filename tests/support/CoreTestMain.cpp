@@ -1,3 +1,5 @@
+#include "TempDir.h"
+
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
+    const quillmar::test::OwnFolders folders;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,3 +1,5 @@
+#include "TempDir.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
@@ -49,6 +51,7 @@ int main(int argc, char** argv)
     qputenv("QUILLMAR_BUSY_TIMEOUT_MS", "200");
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
+    const quillmar::test::OwnFolders folders;
     watchForUnansweredDialogs(app);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

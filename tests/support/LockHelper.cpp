@@ -8,6 +8,8 @@
 //   lock_helper FILE crash-mid-write      — dies (SIGKILL) in the middle of a large write.
 //   lock_helper FILE spill-write          — the same large write, committed; exit 1 (the
 //                                           engine's message on stderr) when it fails.
+//   lock_helper FILE exclusive MS         — holds SQLite's exclusive lock on the file for MS
+//                                           milliseconds (another program's long write).
 // "locked" is printed once the lock is held; "refused" when a store was refused. Exit 0 when
 // the branch was stored.
 
@@ -61,6 +63,18 @@ int spillWrite(const QString& path)
     return done ? 0 : 1;
 }
 
+int holdExclusive(const QString& path, int ms)
+{
+    store::Database db;
+    if (!db.open(path, store::Database::Mode::ReadWrite) ||
+        !db.exec(QStringLiteral("BEGIN EXCLUSIVE")))
+        return 1;
+    std::printf("locked\n");
+    std::fflush(stdout);
+    shell::SystemClock().sleep(ms);
+    return db.exec(QStringLiteral("COMMIT")) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -72,11 +86,13 @@ int main(int argc, char** argv)
         return crashMidWrite(args[1]);
     if (args.size() == 3 && mode == QLatin1String("spill-write"))
         return spillWrite(args[1]);
+    if (args.size() == 4 && mode == QLatin1String("exclusive"))
+        return holdExclusive(args[1], args[3].toInt());
     const bool timed = mode == QLatin1String("hold") || mode == QLatin1String("stall");
     if (!(args.size() == 5 && mode == QLatin1String("add")) && !(args.size() == 6 && timed)) {
         std::fprintf(stderr,
                      "usage: lock_helper FILE add KEY TITLE | FILE hold|stall MS KEY TITLE | "
-                     "FILE crash-mid-write | FILE spill-write\n");
+                     "FILE crash-mid-write | FILE spill-write | FILE exclusive MS\n");
         return 2;
     }
     const int workMs = timed ? args[3].toInt() : 0;

@@ -25,4 +25,24 @@ QString programFolder()
     return shell::Paths::programFolder();
 }
 
+OwnFolders::OwnFolders()
+{
+    qputenv("QUILLMAR_CONFIG_DIR", config.path().toUtf8());
+    qputenv("QUILLMAR_DATA_DIR", data.path().toUtf8());
+}
+
+ScopedEnv::ScopedEnv(const char* name, const QByteArray& value)
+    : name(name), before(qgetenv(name)), wasSet(qEnvironmentVariableIsSet(name))
+{
+    qputenv(name, value);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (wasSet)
+        qputenv(name, before);
+    else
+        qunsetenv(name);
+}
+
 } // namespace quillmar::test

@@ -25,6 +25,15 @@ void tellChanged(shell::Session& session)
     session.notify([](shell::SessionObserver& o) { o.favoritesChanged(); });
 }
 
+} // namespace
+
+void FavoritesMayHaveChanged(shell::Session& session)
+{
+    tellChanged(session);
+}
+
+namespace {
+
 // The favorite titled title, read from the list cursor; false when there is none.
 bool findFavorite(shell::Session& session, const QString& title, Favorite* out)
 {

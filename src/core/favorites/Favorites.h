@@ -26,6 +26,9 @@ struct Favorite
 
 // Every favorite of the open database, in title order.
 QList<Favorite> FavoritesList(shell::Session& session);
+// The favorites may have changed from outside this session (another copy's change shown by the
+// live view): the current branch's state is read again and the lists are told.
+void FavoritesMayHaveChanged(shell::Session& session);
 
 // The entry that opens the favorites help, and the separator line of the drop-down list.
 QString LearnAboutEntry();

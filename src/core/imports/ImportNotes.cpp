@@ -63,8 +63,9 @@ QString Report(const transfer::OtherRead& read, const QString& name, int favorit
                                    "note).");
     if (read.picturesDropped > 0)
         told << Count(read.picturesDropped, QStringLiteral("picture"), QStringLiteral("pictures")) +
-                    QStringLiteral(" could not be carried over (not a picture, missing, or "
-                                   "larger than 8 MB); each is marked in its note.");
+                    QStringLiteral(" could not be carried over (not a picture, missing, "
+                                   "outside the imported folder, or larger than 8 MB); each is "
+                                   "marked in its note.");
     if (read.filesDropped > 0)
         told << Count(read.filesDropped, QStringLiteral("attached file was"),
                       QStringLiteral("attached files were")) +

@@ -252,6 +252,9 @@ shell::Result CopyDatabase(shell::Session& session, const QString& path)
                             QStringLiteral("Your ") + shell::ProductName() +
                                 QStringLiteral(" Database ... Has Been Copied."));
     progress(session, QStringLiteral("Copy Completed ... Re-Opening The Current Database !"));
+    // The contents box shows the branch again, not the last step.
+    if (session.currentNode)
+        editing::NodeClick(session, session.currentNode);
     return scope.done();
 }
 

@@ -306,6 +306,8 @@ shell::Result RemoveProtection(shell::Session& session, const QString& passphras
             if (!own || own->protection != marker->protection)
                 return true; // not of this protection (moved in from elsewhere)
             const auto open = [&](const QString& sealed) {
+                if (!content::SealedHere(*own, recordKey))
+                    return std::optional<QString>(); // moved here with its marker
                 return sealed.isEmpty() ? std::optional<QString>(QString())
                                         : content::OpenText(sealed, *key, *own);
             };
@@ -332,88 +334,6 @@ shell::Result RemoveProtection(shell::Session& session, const QString& passphras
     return scope.done();
 }
 
-bool AskToJoinProtection(shell::Session& session, const QString& title, bool sealed,
-                         const QString& parentKey, bool* protect)
-{
-    *protect = false;
-    if (!session.store.DBIsOpen || sealed)
-        return true;
-    const QString parentFields = content::UserFieldsOf(session, parentKey);
-    const outline::Node* parent = session.outline.item(parentKey);
-    if (!content::IsSealed(parentFields) || !parent)
-        return true;
-    const std::optional<SealMarker> marker = SealMarker::parse(parentFields);
-    if (!marker) {
-        tell(session, QStringLiteral("The protection of '") + parent->text() +
-                          QStringLiteral("' is damaged in the file; nothing goes into it."));
-        return false;
-    }
-    session.messages.ShowMessage(
-        true, true, true, false, kImage, kHeading,
-        (title.isEmpty()
-             ? QStringLiteral("The branch being imported goes")
-             : QStringLiteral("'") + title + QStringLiteral("' is not protected, and it goes")) +
-            QStringLiteral(" into the protected branch '") + parent->text() +
-            QStringLiteral("'.\n\nProtect its notes with the passphrase of '") + parent->text() +
-            QStringLiteral("' too?\n(No: they stay unprotected there.)"));
-    const QString answer = session.messages.MessageAnswer;
-    if (answer == QLatin1String("No"))
-        return true;
-    if (answer != QLatin1String("Yes"))
-        return false;
-    if (!content::KeyOf(session, *marker)) {
-        const QString passphrase = session.messages.dialogs().askPassphrase(
-            {QStringLiteral("Unlock Protected Branch"),
-             QStringLiteral("The passphrase of '") + parent->text() +
-                 QStringLiteral("' (it unlocks the branches protected with it for this "
-                                "session):"),
-             false});
-        if (passphrase.isEmpty()) {
-            tell(session, QStringLiteral("No passphrase was given; nothing was changed."));
-            return false;
-        }
-        if (content::Unlock(session, *marker, passphrase) != content::UnlockResult::Unlocked) {
-            tell(session, QStringLiteral("That is not the passphrase of '") + parent->text() +
-                              QStringLiteral("'. Nothing was changed."));
-            return false;
-        }
-    }
-    *protect = true;
-    return true;
-}
-
-shell::Result JoinProtection(shell::Session& session, const QString& branchKey)
-{
-    const shell::CommandScope scope(session);
-    outline::Node* top = session.outline.item(branchKey);
-    if (!top || !top->parent() || !session.store.DBIsOpen)
-        return scope.refused();
-    const std::optional<SealMarker> protection =
-        SealMarker::parse(content::UserFieldsOf(session, top->parent()->key()));
-    const content::ProtectionKey* key =
-        protection ? session.Unlocked.key(protection->protection) : nullptr;
-    if (!key)
-        return scope.refused();
-    const QString stamp = now(session);
-    const Rewrite done = rewriteAsStored(
-        session, top, [&](const QString& recordKey, const QStringList& values, Writes& writes) {
-            if (content::IsSealed(values[0]))
-                return true; // sealed under a protection of its own already
-            const SealMarker marker = content::MarkerFor(*protection, recordKey, false);
-            writes.push_back(
-                {recordKey,
-                 {{Field::NodeDocumentAttributes, content::SealText(values[1], *key, marker)},
-                  {Field::NodeDocumentKeywords, content::SealText(values[2], *key, marker)},
-                  {Field::NodeUserFields, marker.text()},
-                  {Field::NodeLastModDateTime, stamp}}});
-            return true;
-        });
-    if (done != Rewrite::Done)
-        return done == Rewrite::Refused ? scope.refused() : scope.failed();
-    showCurrent(session);
-    return scope.done();
-}
-
 namespace {
 
 // Asks for a passphrase, then runs command with it (nothing when cancelled).
@@ -421,9 +341,10 @@ void withPassphrase(shell::Session& session, const QString& title, const QString
                     bool confirm,
                     shell::Result (*command)(shell::Session&, const QString& passphrase))
 {
-    const QString passphrase = session.messages.dialogs().askPassphrase({title, message, confirm});
+    QString passphrase = session.messages.dialogs().askPassphrase({title, message, confirm});
     if (!passphrase.isEmpty())
         command(session, passphrase);
+    content::WipeText(passphrase);
 }
 
 } // namespace

@@ -28,17 +28,6 @@ shell::Result UnlockBranch(shell::Session& session, const QString& passphrase);
 // Forgets every unlocked key (wiped); the current note shows locked again.
 void LockAll(shell::Session& session);
 
-// A plain branch going into a protected one (moved, copied, imported or restored): asked
-// about first, when the branch's new parent with parentKey is protected and the branch (title;
-// empty: the branch being imported) is not (sealed). Yes: its notes are to be sealed under
-// that protection (*protect is set; a locked protection asks for its passphrase, and a wrong
-// or missing one refuses), No: it goes in as it is, Cancel: refused. True when it may go in.
-bool AskToJoinProtection(shell::Session& session, const QString& title, bool sealed,
-                         const QString& parentKey, bool* protect);
-// Seals every plain note of the branch with branchKey under the protection of its parent, which
-// must be unlocked (AskToJoinProtection); notes sealed under a protection of their own stay.
-shell::Result JoinProtection(shell::Session& session, const QString& branchKey);
-
 // The current branch's note is protected (unlocked or not).
 bool CurrentIsProtected(shell::Session& session);
 

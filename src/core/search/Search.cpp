@@ -68,7 +68,8 @@ public:
         if (content::IsSealed(row.utf8(4))) {
             present[2] = false;
             const std::optional<QString> plain =
-                session ? content::ReadablePlain(*session, row.text(4), row.text(3)) : std::nullopt;
+                session ? content::ReadablePlain(*session, row.text(4), row.text(3), row.text(0))
+                        : std::nullopt;
             if (plain) {
                 ascii = false;
                 for (int f = 0; f < 2; ++f)

@@ -96,9 +96,9 @@ shell::Result GlobalReplace(shell::Session& session, const QString& find, const 
         }
         // A protected note is replaced in its opened text and sealed again; a locked one (or
         // one not as it was sealed) is never touched.
-        const content::NoteView note = content::ViewNote(session, rs.text(Field::NodeUserFields),
-                                                         rs.text(Field::NodeDocumentAttributes),
-                                                         rs.text(Field::NodeDocumentKeywords));
+        const content::NoteView note = content::ViewNote(
+            session, rs.text(Field::NodeUserFields), rs.text(Field::NodeDocumentAttributes),
+            rs.text(Field::NodeDocumentKeywords), node->key());
         const content::ProtectionKey* key =
             note.marker ? session.Unlocked.key(note.marker->protection) : nullptr;
         const auto sealed = [&](const QString& text) {
@@ -173,7 +173,7 @@ shell::Result ExportSearchResults(shell::Session& session, const QString& path)
             if (content::GetNodeTextValue(session, node) != content::NotFoundText())
                 body = content::ReadablePlain(
                            session, session.store.NodeRS.text(Field::NodeUserFields),
-                           session.store.NodeRS.text(Field::NodeDocumentAttributes))
+                           session.store.NodeRS.text(Field::NodeDocumentAttributes), node->key())
                            .value_or(content::ProtectedPlaceholder());
             const QString block = content::TextBlock(node->text(), body, 2);
             file.write(block.toUtf8());
@@ -189,6 +189,11 @@ shell::Result ExportSearchResults(shell::Session& session, const QString& path)
     return scope.failed();
 }
 
+bool IsResultsExportName(const QString& path)
+{
+    return path.endsWith(QLatin1String("txt"), Qt::CaseInsensitive);
+}
+
 void ExportSearchResultsCommand(shell::Session& session)
 {
     if (!session.messages.ask(
@@ -201,7 +206,7 @@ void ExportSearchResultsCommand(shell::Session& session)
                                                  QStringLiteral("Exporting Search Results"));
     if (path.isEmpty())
         return;
-    if (!path.right(3).toUpper().endsWith(QLatin1String("TXT")))
+    if (!IsResultsExportName(path))
         return;
     if (ExportSearchResults(session, path).done())
         session.messages.inform(QStringLiteral("HandShake"),

@@ -29,6 +29,8 @@ void GlobalReplaceCommand(shell::Session& session);
 // CR LF line ends. A branch whose record is missing gets an empty body (after its message).
 // Failed (told, the partly written file removed) when the file cannot be written.
 shell::Result ExportSearchResults(shell::Session& session, const QString& path);
+// Search results go to text files only: a name ending in "txt" (any case).
+bool IsResultsExportName(const QString& path);
 // The window's command: the question, the save dialog, the overwrite question, the export.
 void ExportSearchResultsCommand(shell::Session& session);
 

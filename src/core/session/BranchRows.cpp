@@ -63,8 +63,9 @@ std::vector<transfer::TransferRow> BranchRows(shell::Session& session,
             if (content::IsSealed(userFields) && sealed == SealedNotes::Carried) {
                 row.userFields = userFields;
             } else if (content::IsSealed(userFields)) {
-                const content::NoteView view = content::ViewNote(
-                    session, userFields, row.attributes, richText ? row.keywords : QString());
+                const content::NoteView view =
+                    content::ViewNote(session, userFields, row.attributes,
+                                      richText ? row.keywords : QString(), node->key());
                 const bool readable = view.readable();
                 row.attributes = readable ? view.plain : content::ProtectedPlaceholder();
                 if (richText)

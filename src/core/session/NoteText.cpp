@@ -70,10 +70,12 @@ const ProtectionKey* passphraseToSave(shell::Session& session, const SealMarker&
                                      "edited its note. Type its passphrase to save your text "
                                      "sealed:");
     for (;;) {
-        const QString passphrase = session.messages.dialogs().askPassphrase(request);
+        QString passphrase = session.messages.dialogs().askPassphrase(request);
         if (passphrase.isEmpty())
             return nullptr;
-        if (Unlock(session, marker, passphrase) == UnlockResult::Unlocked)
+        const UnlockResult unlocked = Unlock(session, marker, passphrase);
+        WipeText(passphrase);
+        if (unlocked == UnlockResult::Unlocked)
             return session.Unlocked.key(marker.protection);
         request.message = QStringLiteral("That is not the branch's passphrase. Try again:");
     }
@@ -214,9 +216,15 @@ Saved saveOnce(shell::Session& session, outline::Node* node)
     if (session.NoteLoaded) {
         const QString plain = session.editor.plainText();
         const QString rich = session.editor.richText();
+        // Sealed for this record, in the current marker form (an older marker is renewed).
+        const std::optional<SealMarker> bound =
+            key ? std::optional(MarkerFor(*marker, node->key(), marker->top)) : std::nullopt;
         st.NodeRS.setValue(Field::NodeDocumentAttributes,
-                           key ? SealText(plain, *key, *marker) : plain);
-        st.NodeRS.setValue(Field::NodeDocumentKeywords, key ? SealText(rich, *key, *marker) : rich);
+                           bound ? SealText(plain, *key, *bound) : plain);
+        st.NodeRS.setValue(Field::NodeDocumentKeywords,
+                           bound ? SealText(rich, *key, *bound) : rich);
+        if (bound && bound->text() != userFields)
+            st.NodeRS.setValue(Field::NodeUserFields, bound->text());
     }
     const QString stamp = RecordDate::format(RecordDate::dayNumber(session.clock.now()));
     st.NodeRS.setValue(Field::NodeLastModDateTime, stamp);
@@ -314,7 +322,8 @@ void SetNodeInformation(shell::Session& session)
     info[1] = st.NodeRS.text(Field::NodeDocumentURL);
     const NoteView view = ViewNote(session, st.NodeRS.text(Field::NodeUserFields),
                                    st.NodeRS.text(Field::NodeDocumentAttributes),
-                                   st.NodeRS.text(Field::NodeDocumentKeywords));
+                                   st.NodeRS.text(Field::NodeDocumentKeywords),
+                                   node ? node->key() : st.NodeRS.text(Field::NodeKeyValue));
     session.NoteSealed = !view.readable();
     info[2] = view.readable() ? view.plain : QString();
     info[3].clear();

@@ -14,7 +14,10 @@ namespace quillmar::content {
 
 namespace {
 
-const QString kPrefix = QStringLiteral("quillmar-sealed/1");
+// Every marker starts so (a damaged one included); the number after it is the marker's form.
+const QString kPrefix = QStringLiteral("quillmar-sealed/");
+const QString kPrefix1 = QStringLiteral("quillmar-sealed/1");
+const QString kPrefix2 = QStringLiteral("quillmar-sealed/2");
 const QString kSealedText = QStringLiteral("qs1:");
 const QByteArray kCheckText = QByteArrayLiteral("quillmar protected branch");
 constexpr int kKeyBytes = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
@@ -27,7 +30,9 @@ bool ready()
 
 QByteArray associatedData(const SealMarker& marker)
 {
-    return (marker.protection + QLatin1Char(';') + marker.sealedFor).toUtf8();
+    // The form is part of it: a note sealed under one form never opens under the other's rule.
+    const QString bound = marker.protection + QLatin1Char(';') + marker.sealedFor;
+    return (marker.version == 1 ? bound : QStringLiteral("2;") + bound).toUtf8();
 }
 
 QByteArray sealBytes(const QByteArray& plain, const ProtectionKey& key, const QByteArray& ad)
@@ -82,7 +87,7 @@ bool derive(const QString& passphrase, const SealMarker& marker, ProtectionKey& 
         crypto_pwhash(key.bytes(), kKeyBytes, secret.constData(), secret.size(),
                       reinterpret_cast<const unsigned char*>(marker.salt.constData()),
                       marker.opslimit, size_t(marker.memlimit), crypto_pwhash_ALG_ARGON2ID13) == 0;
-    sodium_memzero(secret.data(), size_t(secret.size()));
+    WipeText(secret);
     return ok;
 }
 
@@ -91,9 +96,10 @@ bool derive(const QString& passphrase, const SealMarker& marker, ProtectionKey& 
 std::optional<SealMarker> SealMarker::parse(const QString& field)
 {
     const QStringList parts = field.split(QLatin1Char(';'));
-    if (parts.size() < 7 || parts.size() > 8 || parts[0] != kPrefix)
+    if (parts.size() < 7 || parts.size() > 8 || (parts[0] != kPrefix1 && parts[0] != kPrefix2))
         return std::nullopt;
     SealMarker m;
+    m.version = parts[0] == kPrefix1 ? 1 : 2;
     bool opsOk = false;
     bool memOk = false;
     m.protection = parts[1];
@@ -111,7 +117,7 @@ std::optional<SealMarker> SealMarker::parse(const QString& field)
 
 QString SealMarker::text() const
 {
-    QStringList parts{kPrefix,
+    QStringList parts{version == 1 ? kPrefix1 : kPrefix2,
                       protection,
                       sealedFor,
                       QString::fromLatin1(salt.toBase64()),
@@ -189,6 +195,21 @@ std::optional<bool> RecordIsSealed(shell::Session& session, const QString& key)
     }
 }
 
+void WipeText(QString& text)
+{
+    // Static data (a literal) is read-only and holds no secret; a shared buffer is not ours.
+    if (text.isDetached() && text.capacity() > 0)
+        sodium_memzero(text.data(), size_t(text.capacity()) * sizeof(QChar));
+    text.clear();
+}
+
+void WipeText(QByteArray& bytes)
+{
+    if (bytes.isDetached() && bytes.capacity() > 0)
+        sodium_memzero(bytes.data(), size_t(bytes.capacity()));
+    bytes.clear();
+}
+
 ProtectionKey::ProtectionKey()
 {
     if (ready())
@@ -264,9 +285,15 @@ UnlockResult Unlock(shell::Session& session, const SealMarker& marker, const QSt
 SealMarker MarkerFor(const SealMarker& protection, const QString& recordKey, bool top)
 {
     SealMarker m = protection;
+    m.version = 2;
     m.sealedFor = recordKey;
     m.top = top;
     return m;
+}
+
+bool SealedHere(const SealMarker& marker, const QString& recordKey)
+{
+    return marker.version == 1 || marker.sealedFor == recordKey;
 }
 
 QString SealText(const QString& text, const ProtectionKey& key, const SealMarker& marker)
@@ -323,17 +350,19 @@ std::optional<QString> openField(const QString& field, const ProtectionKey& key,
 } // namespace
 
 std::optional<QString> ReadablePlain(shell::Session& session, const QString& userFields,
-                                     const QString& plain)
+                                     const QString& plain, const QString& recordKey)
 {
     if (!IsSealed(userFields))
         return plain;
     const std::optional<SealMarker> marker = SealMarker::parse(userFields);
+    if (marker && !SealedHere(*marker, recordKey))
+        return std::nullopt;
     const ProtectionKey* key = marker ? KeyOf(session, *marker) : nullptr;
     return key ? openField(plain, *key, *marker) : std::nullopt;
 }
 
 NoteView ViewNote(shell::Session& session, const QString& userFields, const QString& plain,
-                  const QString& rich)
+                  const QString& rich, const QString& recordKey)
 {
     NoteView view;
     if (!IsSealed(userFields)) {
@@ -342,7 +371,7 @@ NoteView ViewNote(shell::Session& session, const QString& userFields, const QStr
         return view;
     }
     view.marker = SealMarker::parse(userFields);
-    if (!view.marker) {
+    if (!view.marker || !SealedHere(*view.marker, recordKey)) {
         view.state = NoteView::State::Tampered;
         return view;
     }
@@ -376,11 +405,12 @@ QString SealedNoteNotice(bool tampered)
         "(Ctrl+Shift+U) and the passphrase.</p>");
 }
 
-QString ExportablePlain(shell::Session& session, const QString& userFields, const QString& plain)
+QString ExportablePlain(shell::Session& session, const QString& userFields, const QString& plain,
+                        const QString& recordKey)
 {
     // The record's marker decides, not how the text looks: text that does not look sealed in a
     // record marked sealed was put there by something else and is never written out.
-    return ReadablePlain(session, userFields, plain).value_or(ProtectedPlaceholder());
+    return ReadablePlain(session, userFields, plain, recordKey).value_or(ProtectedPlaceholder());
 }
 
 bool ProtectAsParent(shell::Session& session, const QString& key,
@@ -410,6 +440,69 @@ bool ProtectAsParent(shell::Session& session, const QString& key,
                 field.second = SealText(field.second, *sealKey, marker);
     }
     fields->append({store::Field::NodeUserFields, marker.text()});
+    return true;
+}
+
+namespace {
+
+void tellProtection(shell::Session& session, const QString& text)
+{
+    session.messages.inform(QStringLiteral("Password"), QStringLiteral("Protected Branches"), text);
+}
+
+} // namespace
+
+bool AskToJoinProtection(shell::Session& session, const QString& title, bool sealed,
+                         const QString& parentKey, bool* protect)
+{
+    *protect = false;
+    if (!session.store.DBIsOpen || sealed)
+        return true;
+    const QString parentFields = UserFieldsOf(session, parentKey);
+    const outline::Node* parent = session.outline.item(parentKey);
+    if (!IsSealed(parentFields) || !parent)
+        return true;
+    const std::optional<SealMarker> marker = SealMarker::parse(parentFields);
+    if (!marker) {
+        tellProtection(session, QStringLiteral("The protection of '") + parent->text() +
+                                    QStringLiteral("' is damaged in the file; nothing goes into "
+                                                   "it."));
+        return false;
+    }
+    session.messages.ShowMessage(
+        true, true, true, false, QStringLiteral("Password"), QStringLiteral("Protected Branches"),
+        (title.isEmpty()
+             ? QStringLiteral("The branch being imported goes")
+             : QStringLiteral("'") + title + QStringLiteral("' is not protected, and it goes")) +
+            QStringLiteral(" into the protected branch '") + parent->text() +
+            QStringLiteral("'.\n\nProtect its notes with the passphrase of '") + parent->text() +
+            QStringLiteral("' too?\n(No: they stay unprotected there.)"));
+    const QString answer = session.messages.MessageAnswer;
+    if (answer == QLatin1String("No"))
+        return true;
+    if (answer != QLatin1String("Yes"))
+        return false;
+    if (!KeyOf(session, *marker)) {
+        QString passphrase = session.messages.dialogs().askPassphrase(
+            {QStringLiteral("Unlock Protected Branch"),
+             QStringLiteral("The passphrase of '") + parent->text() +
+                 QStringLiteral("' (it unlocks the branches protected with it for this "
+                                "session):"),
+             false});
+        if (passphrase.isEmpty()) {
+            tellProtection(session,
+                           QStringLiteral("No passphrase was given; nothing was changed."));
+            return false;
+        }
+        const UnlockResult unlocked = Unlock(session, *marker, passphrase);
+        WipeText(passphrase);
+        if (unlocked != UnlockResult::Unlocked) {
+            tellProtection(session, QStringLiteral("That is not the passphrase of '") +
+                                        parent->text() + QStringLiteral("'. Nothing was changed."));
+            return false;
+        }
+    }
+    *protect = true;
     return true;
 }
 

@@ -6,12 +6,18 @@
 // readable: the outline loads without the passphrase.
 //
 // Each sealed record says so in NodeUserFields, a field ordinary node records leave free:
-//   "quillmar-sealed/1;PROTECTION;SEALED-FOR;SALT;OPSLIMIT;MEMLIMIT;CHECK[;top]"
-// PROTECTION is the protection's random id, SEALED-FOR the record key the note was sealed for
-// (it stays when the record is copied or imported under another key), SALT and CHECK base64
-// (CHECK: a known text sealed with the key, to tell a wrong passphrase), "top" on the record
-// of the branch the protection was made on. Every record carries everything needed to unlock
-// it: a transfer file, the trash or a copy keeps the branch protected with the same passphrase.
+//   "quillmar-sealed/2;PROTECTION;SEALED-FOR;SALT;OPSLIMIT;MEMLIMIT;CHECK[;top]"
+// PROTECTION is the protection's random id, SEALED-FOR the key of the record the note is in,
+// SALT and CHECK base64 (CHECK: a known text sealed with the key, to tell a wrong passphrase),
+// "top" on the record of the branch the protection was made on. A note opens only in the
+// record SEALED-FOR names: moved with its marker onto another record of the file, it is
+// refused. Where a record gets another key (an import, a copy, a restore whose key is taken)
+// its note is opened and sealed again for the new key, which needs the protection unlocked.
+// Every record carries everything needed to unlock it: a transfer file, the trash or a copy
+// keeps the branch protected with the same passphrase.
+// Files sealed before carry "quillmar-sealed/1": SEALED-FOR then is the record the note was
+// first sealed for, kept when an import gave it another key; such a note opens wherever its
+// marker is, and is sealed in the new form when it is next saved.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -36,6 +42,7 @@ struct SealMarker
     unsigned long long memlimit = 0;
     QByteArray check;
     bool top = false;
+    int version = 2; // the marker's form (1: made before notes were bound to their record)
 
     // nullopt when field is no marker (an ordinary record) or a damaged one (see IsSealed).
     static std::optional<SealMarker> parse(const QString& field);
@@ -52,6 +59,12 @@ QString UserFieldsOf(shell::Session& session, const QString& key);
 // Whether key's record is sealed; nullopt when no database is open or it could not be read
 // (another copy's long write, say), so that a caller asks again later.
 std::optional<bool> RecordIsSealed(shell::Session& session, const QString& key);
+
+// Overwrites a passphrase's characters (or bytes) with zeros and empties it. Only a buffer the
+// text owns alone is overwritten (a shared one is another holder's to wipe): take the text from
+// where it was typed or read so that it is the last copy.
+void WipeText(QString& text);
+void WipeText(QByteArray& bytes);
 
 // A protection's key, in memory libsodium guards (sodium_malloc) and wipes when it goes.
 class ProtectionKey
@@ -96,6 +109,9 @@ UnlockResult Unlock(shell::Session& session, const SealMarker& marker, const QSt
 
 // The marker a record sealed for recordKey under an existing protection carries.
 SealMarker MarkerFor(const SealMarker& protection, const QString& recordKey, bool top);
+// A note under marker may open in the record with recordKey: the one it was sealed for (any
+// record, for the older form).
+bool SealedHere(const SealMarker& marker, const QString& recordKey);
 
 // A text sealed ("qs1:" and base64 of nonce and cipher text), and opened again: nullopt when
 // it was changed, sealed with another key or for another record.
@@ -113,12 +129,13 @@ struct NoteView
     std::optional<SealMarker> marker;
     bool readable() const { return state == State::Plain || state == State::Unlocked; }
 };
+// recordKey: the key of the record the fields were read from.
 NoteView ViewNote(shell::Session& session, const QString& userFields, const QString& plain,
-                  const QString& rich);
+                  const QString& rich, const QString& recordKey);
 // The plain text alone, when this session can read it; nullopt for a sealed note that is
 // locked or not as it was sealed.
 std::optional<QString> ReadablePlain(shell::Session& session, const QString& userFields,
-                                     const QString& plain);
+                                     const QString& plain, const QString& recordKey);
 // The key of marker's protection when it is unlocked (the session's passphrase to try is tried
 // once on a locked one); nullptr when locked.
 const ProtectionKey* KeyOf(shell::Session& session, const SealMarker& marker);
@@ -139,7 +156,17 @@ bool ProtectAsParent(shell::Session& session, const QString& key,
 
 // A note's plain text as an export writes it, given the record's marker (NodeUserFields) and
 // text: a sealed note's opened text, or "[protected]" when it is locked or does not open.
-QString ExportablePlain(shell::Session& session, const QString& userFields, const QString& plain);
+QString ExportablePlain(shell::Session& session, const QString& userFields, const QString& plain,
+                        const QString& recordKey);
+
+// A plain branch going into a protected one (moved, copied, imported or restored): asked
+// about first, when the branch's new parent with parentKey is protected and the branch (title;
+// empty: the branch being imported) is not (sealed). Yes: its notes are to be sealed under
+// that protection as the change is stored (*protect is set; a locked protection asks for its
+// passphrase, and a wrong or missing one refuses), No: it goes in as it is, Cancel: refused.
+// True when it may go in.
+bool AskToJoinProtection(shell::Session& session, const QString& title, bool sealed,
+                         const QString& parentKey, bool* protect);
 
 // Before an export in the window: when the current branch holds protected notes that are
 // locked, the user is told they go out as "[protected]" and asked whether to export anyway

@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include "Sealing.h"
 #include "TreeImages.h"
 #include "store/SettingsStore.h"
 
@@ -10,6 +11,11 @@ Session::Session(const Ports& ports)
       random(ports.random), store(messages, ports.random, ports.programFolder)
 {
     outline.setImageCount(editing::kStandardPictureCount);
+}
+
+Session::~Session()
+{
+    content::WipeText(PassphraseToTry);
 }
 
 void Session::addObserver(SessionObserver* observer)

@@ -74,6 +74,7 @@ class Session
 {
 public:
     explicit Session(const Ports& ports);
+    ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -114,6 +115,9 @@ public:
     // The import under way was asked to protect what it brings into a protected branch: its
     // plain records are sealed as their parents are when written.
     bool ImportJoinsProtection = false;
+    // Branches (their top keys) moved into a protected branch whose plain notes join that
+    // protection: sealed by the store that records the move, in its transaction.
+    QStringList PendingJoins;
     QStringList PendingRecordDeletes;
     QStringList PendingFavoriteDeletes;
     // The structural changes of this session on the open database, for undo and redo.

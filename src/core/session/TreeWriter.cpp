@@ -2,6 +2,8 @@
 #include "model/TreeText.h"
 
 #include "DatabaseLock.h"
+#include "RecordFields.h"
+#include "Sealing.h"
 #include "Session.h"
 #include "TreeImages.h"
 #include "ports/TestPause.h"
@@ -236,6 +238,30 @@ WriteFailure writeRecordChanges(shell::Session& session)
         if (!WriteBranchRecord(session, record.key, record.title, fields))
             return WriteFailure::Engine;
     }
+    // Moved branches that join the protection they went into, top down: each record is
+    // sealed as its parent is (sealed just before it).
+    for (const QString& top : std::as_const(session.PendingJoins)) {
+        outline::Node* node = session.outline.item(top);
+        if (!node)
+            continue;
+        const BranchList branch = BuildBranchList(session, node);
+        const content::RecordFields records = content::ReadRecordFields(
+            session, branch.keys,
+            {Field::NodeUserFields, Field::NodeDocumentAttributes, Field::NodeDocumentKeywords});
+        if (!records.ok)
+            return WriteFailure::Engine;
+        for (const QString& key : branch.keys) {
+            const auto found = records.byKey.constFind(key);
+            if (found == records.byKey.cend() || content::IsSealed((*found)[0]))
+                continue; // sealed under a protection of its own already
+            NotesStore::FieldValues fields = {{Field::NodeDocumentAttributes, (*found)[1]},
+                                              {Field::NodeDocumentKeywords, (*found)[2]}};
+            if (!content::ProtectAsParent(session, key, &fields))
+                return WriteFailure::Locked;
+            if (!st.WriteNodeFields(key, fields))
+                return WriteFailure::Engine;
+        }
+    }
     if (session.PendingRecordDeletes.isEmpty() && session.PendingFavoriteDeletes.isEmpty())
         return WriteFailure::None;
     session.status.setStatus(
@@ -275,6 +301,7 @@ void clearPendingRecords(shell::Session& session)
     session.PendingNewRecords.clear();
     session.PendingRecordDeletes.clear();
     session.PendingFavoriteDeletes.clear();
+    session.PendingJoins.clear();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "PostgresEngine.h"
 #include "SqliteEngine.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <algorithm>
 #include <sqlite3.h>
@@ -18,6 +19,46 @@ int BusyTimeoutMs()
         return ok && value >= 0 ? value : 5000;
     }();
     return timeout;
+}
+
+namespace {
+
+std::function<void(int)>& busyWaitHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+thread_local bool waitingOnBusy = false;
+
+} // namespace
+
+void SetBusyWaitHook(std::function<void(int waitedMs)> hook)
+{
+    busyWaitHook() = std::move(hook);
+}
+
+bool InBusyWait()
+{
+    return waitingOnBusy;
+}
+
+int WaitWhileBusy(void*, int count)
+{
+    // SQLite counts the calls for one lock it waits on: the first starts the clock.
+    thread_local QElapsedTimer waited;
+    if (count == 0)
+        waited.start();
+    const qint64 elapsed = waited.elapsed();
+    if (elapsed >= BusyTimeoutMs())
+        return 0;
+    sqlite3_sleep(int(std::min<qint64>(20, BusyTimeoutMs() - elapsed)));
+    if (busyWaitHook() && !waitingOnBusy) {
+        waitingOnBusy = true;
+        busyWaitHook()(int(waited.elapsed()));
+        waitingOnBusy = false;
+    }
+    return 1;
 }
 
 bool IsServerAddress(const QString& location)

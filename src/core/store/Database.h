@@ -206,6 +206,13 @@ private:
 // 5 s, or QUILLMAR_BUSY_TIMEOUT_MS (slow shares may want longer, tests shorter).
 int BusyTimeoutMs();
 
+// While a statement waits for another copy's write, hook is called every few tens of
+// milliseconds with how long it has waited so far: the window keeps painting and tells the
+// user. The hook must not use a database connection. None by default (the wait just sleeps).
+void SetBusyWaitHook(std::function<void(int waitedMs)> hook);
+// A statement of this thread is waiting for another copy's write (the hook is running).
+bool InBusyWait();
+
 // One prepared statement. Bind values by 1-based position; step through rows.
 class Statement
 {

@@ -189,7 +189,7 @@ bool SqliteConnection::open(const QString& location, Mode mode)
     }
     sqlite3_extended_result_codes(db, 0);
     // Another copy of the program may be writing: wait for it instead of failing at once.
-    sqlite3_busy_timeout(db, BusyTimeoutMs());
+    sqlite3_busy_handler(db, WaitWhileBusy, nullptr);
     return true;
 }
 

@@ -64,4 +64,8 @@ bool PutCopyInPlace(const QString& made, const QString& path, QString* why);
 // stale journal beside a new file of the same name would be played back into it.
 void RemoveSqliteFile(const QString& path);
 
+// SQLite's busy handler for every connection: waits up to BusyTimeoutMs() for the lock, calling
+// the busy-wait hook (see Database.h) between short sleeps.
+int WaitWhileBusy(void*, int count);
+
 } // namespace quillmar::store

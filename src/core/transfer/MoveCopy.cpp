@@ -1,7 +1,6 @@
 #include "MoveCopy.h"
 
 #include "Transfer.h"
-#include "protection/Protection.h"
 #include "session/Access.h"
 #include "session/AddBranch.h"
 #include "session/Guards.h"
@@ -77,8 +76,16 @@ shell::Result MoveOrCopyBranch(shell::Session& session, const MoveRequest& reque
     Node* target = tree.item(request.targetKey);
     if (branch)
         session.currentNode = branch; // the copy acts on the current branch
-    if (!TransferAllowed(session) || !branch || !target || branch == target)
+    if (!TransferAllowed(session) || !branch || !target)
         return scope.refused();
+    if (branch == target) {
+        session.messages.inform(
+            kMoving, heading(request.copy),
+            QStringLiteral("'") + branch->text() + QStringLiteral("' cannot be ") +
+                (request.copy ? QStringLiteral("copied") : QStringLiteral("moved")) +
+                QStringLiteral(" onto itself; choose another branch."));
+        return scope.refused();
+    }
     const QString why = refusal(session, branch, target, request.addOption);
     if (!why.isEmpty()) {
         session.messages.inform(kMoving, heading(request.copy), why);
@@ -88,7 +95,7 @@ shell::Result MoveOrCopyBranch(shell::Session& session, const MoveRequest& reque
     Node* newParent = request.addOption == editing::kAddInside ? target : target->parent();
     bool protect = false;
     if (newParent && (request.copy || newParent != branch->parent()) &&
-        !protection::AskToJoinProtection(
+        !content::AskToJoinProtection(
             session, branch->text(),
             content::IsSealed(content::UserFieldsOf(session, request.branchKey)), newParent->key(),
             &protect))
@@ -122,9 +129,13 @@ shell::Result MoveOrCopyBranch(shell::Session& session, const MoveRequest& reque
         target = tree.item(1);
     }
     session.currentNode = target;
-    // A copy's new records are sealed as they are written; a move's stay, and are sealed after.
+    // A copy's new records are sealed as they are written, a move's own records by the store
+    // that records the move (in its transaction either way).
     session.ImportJoinsProtection = protect && request.copy;
+    if (protect && !request.copy)
+        session.PendingJoins << request.branchKey;
     shell::Result pasted = PasteBranchFromTransferFile(session, request.addOption, true);
+    session.PendingJoins.clear(); // stored with the paste, or not at all
     if (!request.copy && !pasted.done() && !tree.item(request.branchKey)) {
         // The outline matches the stored one again once the branch is back in its place.
         const Loaded back = LoadBranchData(session, file, false, home, false);
@@ -145,16 +156,6 @@ shell::Result MoveOrCopyBranch(shell::Session& session, const MoveRequest& reque
             change.key = session.currentNode->key(); // the copy's top
         parentAndBefore(change.key, &change.toParent, &change.toAfter);
         session.history.record(change);
-        if (protect && !request.copy && !protection::JoinProtection(session, change.key).done()) {
-            const Node* moved = tree.item(change.key);
-            session.messages.inform(
-                kMoving, heading(false),
-                QStringLiteral("'") + (moved ? moved->text() : change.title) +
-                    QStringLiteral("' was moved, but its notes could not be protected: they are "
-                                   "unprotected there. Move it out and in again to try once "
-                                   "more."));
-            return scope.failed();
-        }
     }
     return pasted;
 }

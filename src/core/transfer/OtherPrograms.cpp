@@ -867,11 +867,31 @@ QString NoteOfFolder(const QDir& folder, const QStringList& names)
     return QString();
 }
 
-// Links to other files of the folder become links to their branches; pictures next to the
-// files come into the note.
+// The bytes of a picture a Markdown file names: only a regular file (no device, pipe or
+// folder) inside the imported folder (links followed to where they lead), within the picture
+// size limit; empty otherwise.
+QByteArray ReadFolderPicture(const QString& root, const QString& path)
+{
+    const QString real = QFileInfo(path).canonicalFilePath();
+    const QString inside = QFileInfo(root).canonicalFilePath();
+    if (real.isEmpty() || inside.isEmpty() || !real.startsWith(inside + QLatin1Char('/')))
+        return QByteArray();
+    const QFileInfo target(real);
+    if (!target.isFile() || target.size() > kMaxImportedPicture)
+        return QByteArray();
+    QFile file(real);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray data = file.read(kMaxImportedPicture + 1);
+    return data.size() > kMaxImportedPicture ? QByteArray() : data;
+}
+
+// Links to other files of the folder become links to their branches, a link to a file that is
+// not there plain text; pictures next to the files (inside root, the imported folder) come into
+// the note.
 void ResolveMarkdownReferences(QTextDocument& document, const QString& fromFolder,
-                               const QHash<QString, QString>& branchOfFile, const KeyFor& keyFor,
-                               OtherRead& read)
+                               const QString& root, const QHash<QString, QString>& branchOfFile,
+                               const KeyFor& keyFor, OtherRead& read)
 {
     struct Change
     {
@@ -891,10 +911,8 @@ void ResolveMarkdownReferences(QTextDocument& document, const QString& fromFolde
                 const QUrl url(image.name());
                 if (!url.isRelative() || image.name().startsWith(QLatin1String("data:")))
                     continue; // only pictures next to the files are brought in
-                QFile file(base.filePath(QUrl::fromPercentEncoding(image.name().toUtf8())));
-                QString source;
-                if (file.size() <= kMaxImportedPicture && file.open(QIODevice::ReadOnly))
-                    source = PictureSource(file.readAll());
+                const QString source = PictureSource(ReadFolderPicture(
+                    root, base.filePath(QUrl::fromPercentEncoding(image.name().toUtf8()))));
                 if (source.isEmpty()) {
                     ++read.picturesDropped;
                     changes.push_back({fragment.position(), fragment.length(), format, true});
@@ -921,8 +939,12 @@ void ResolveMarkdownReferences(QTextDocument& document, const QString& fromFolde
             } else if (!target.isEmpty()) {
                 format.setAnchorHref(QUrl::fromLocalFile(target).toString());
             } else {
+                // As the report says: the text stays, the link goes.
                 ++read.brokenLinks;
-                continue;
+                format.setAnchor(false);
+                format.setAnchorHref(QString());
+                format.setFontUnderline(false);
+                format.clearForeground();
             }
             changes.push_back({fragment.position(), fragment.length(), format, false});
         }
@@ -1173,7 +1195,7 @@ OtherRead ReadMarkdownFolder(const QString& folder, const KeyFor& keyFor, shell:
                 QTextDocument document;
                 document.setMarkdown(text);
                 ResolveMarkdownReferences(document, QFileInfo(entry.notePath).absolutePath(),
-                                          branchOfFile, keyFor, read);
+                                          folder, branchOfFile, keyFor, read);
                 FinishNote(row, document, read);
             }
         }

@@ -38,7 +38,7 @@ std::optional<OutlineFormat> FormatOfFile(const QString& path)
 shell::Result ExportBranchAs(shell::Session& session, OutlineFormat format, const QString& path)
 {
     const shell::CommandScope scope(session);
-    if (!content::CheckEdits(session) || !TransferAllowed(session))
+    if (!content::CheckEdits(session) || !TransferAllowed(session, /*reading=*/true))
         return scope.refused();
     const shell::BusyPointer busy(session.status);
     const outline::BranchList branch = outline::BuildBranchList(session, session.currentNode);
@@ -137,7 +137,7 @@ shell::Result ImportOutline(shell::Session& session, OutlineFormat format, const
 
 void ExportBranchAsCommand(shell::Session& session)
 {
-    if (!content::CheckEdits(session) || !TransferAllowed(session) ||
+    if (!content::CheckEdits(session) || !TransferAllowed(session, /*reading=*/true) ||
         !content::LockedNotesMayGoOut(session))
         return;
     shell::FileChoice choice;
@@ -171,7 +171,7 @@ void ExportBranchAsCommand(shell::Session& session)
 
 void ExportMarkdownFolderCommand(shell::Session& session)
 {
-    if (!content::CheckEdits(session) || !TransferAllowed(session) ||
+    if (!content::CheckEdits(session) || !TransferAllowed(session, /*reading=*/true) ||
         !content::LockedNotesMayGoOut(session))
         return;
     shell::FileChoice choice;

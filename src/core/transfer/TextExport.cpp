@@ -28,7 +28,8 @@ QString informationFields(shell::Session& session)
     if (content::GetNodeTextValue(session, session.currentNode) != content::NotFoundText())
         plainText =
             content::ReadablePlain(session, session.store.NodeRS.text(store::Field::NodeUserFields),
-                                   session.store.NodeRS.text(store::Field::NodeDocumentAttributes))
+                                   session.store.NodeRS.text(store::Field::NodeDocumentAttributes),
+                                   session.currentNode->key())
                 .value_or(content::ProtectedPlaceholder());
     return session.FileInfo[0] + between + session.FileInfo[1] + between + plainText + between +
            session.FileInfo[3];
@@ -88,7 +89,8 @@ shell::Result ExportBranchText(shell::Session& session, const QString& path)
                 // Protected notes: their text when readable, else "[protected]".
                 put(content::TextBlock(
                     node->text(),
-                    content::ExportablePlain(session, markers.text(i), bodies.text(i)), 1));
+                    content::ExportablePlain(session, markers.text(i), bodies.text(i), node->key()),
+                    1));
             }
             if (cancelled) {
                 file.cancelWriting();

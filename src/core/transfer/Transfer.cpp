@@ -4,7 +4,6 @@
 #include "model/TreeText.h"
 #include "ports/Paths.h"
 #include "ports/Product.h"
-#include "protection/Protection.h"
 #include "session/Access.h"
 #include "session/AddBranch.h"
 #include "session/ContentsList.h"
@@ -27,6 +26,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <optional>
 
 namespace quillmar::transfer {
 
@@ -67,6 +67,89 @@ QString storableTitle(const QString& title, const QString& key, int* cut)
 
 // The records of the loaded nodes with the file's values, written at once in one transaction;
 // false (why in *error) when they could not be.
+QString LockedCarriedText()
+{
+    return QStringLiteral("The branch holds protected notes whose protection is locked: they "
+                          "can come in under new keys only with its passphrase. Nothing was "
+                          "changed.");
+}
+
+// Before a paste or import: the protections of sealed rows that will get new keys (every row
+// of an import, a row whose key the outline has already) are unlocked, asking for each
+// passphrase that is not known. False when one was not given or wrong (told).
+bool unlockCarried(shell::Session& session, const QString& file, bool genKeys)
+{
+    const TransferRead read = ReadTransferFile(file);
+    QSet<QString> asked;
+    for (const TransferRow& row : read.rows) {
+        if (!content::IsSealed(row.userFields) || (!genKeys && !session.outline.item(row.key)))
+            continue;
+        const std::optional<content::SealMarker> marker =
+            content::SealMarker::parse(row.userFields);
+        if (!marker || !content::SealedHere(*marker, row.key) ||
+            asked.contains(marker->protection) || content::KeyOf(session, *marker))
+            continue;
+        asked.insert(marker->protection);
+        QString passphrase = session.messages.dialogs().askPassphrase(
+            {QStringLiteral("Unlock Protected Branch"),
+             QStringLiteral("'") + row.title +
+                 QStringLiteral("' is protected. Its notes come in sealed again for their new "
+                                "place: type its passphrase."),
+             false});
+        const content::UnlockResult unlocked = passphrase.isEmpty()
+                                                   ? content::UnlockResult::WrongPassphrase
+                                                   : content::Unlock(session, *marker, passphrase);
+        content::WipeText(passphrase);
+        if (unlocked == content::UnlockResult::Unlocked)
+            continue;
+        if (marker->version == 1)
+            continue; // an older marker comes in as it is
+        session.messages.plain(LockedCarriedText());
+        return false;
+    }
+    return true;
+}
+
+// A sealed row's record: its note opens only in the record it was sealed for, so under
+// another key it is opened and sealed again for that key (the protection must be unlocked;
+// false when it is locked). A note that would not open where it was (changed, or moved onto
+// its record) and one of the older marker form while locked come in as they are: they show as
+// they did.
+bool resealFor(shell::Session& session, const TransferRow& row, const QString& key,
+               store::NotesStore::FieldValues* fields)
+{
+    const std::optional<content::SealMarker> marker = content::SealMarker::parse(row.userFields);
+    if (!marker || (marker->version == 2 && marker->sealedFor == key) ||
+        !content::SealedHere(*marker, row.key)) {
+        fields->append({Field::NodeUserFields, row.userFields});
+        return true;
+    }
+    const content::ProtectionKey* unlocked = content::KeyOf(session, *marker);
+    if (!unlocked) {
+        fields->append({Field::NodeUserFields, row.userFields});
+        return marker->version == 1;
+    }
+    const auto open = [&](const QString& sealed) {
+        return sealed.isEmpty() ? std::optional<QString>(QString())
+                                : content::OpenText(sealed, *unlocked, *marker);
+    };
+    const std::optional<QString> plain = open(row.attributes);
+    const std::optional<QString> rich = open(row.keywords);
+    if (!plain || !rich) {
+        fields->append({Field::NodeUserFields, row.userFields});
+        return true;
+    }
+    const content::SealMarker bound = content::MarkerFor(*marker, key, marker->top);
+    for (auto& [name, value] : *fields) {
+        if (name == Field::NodeDocumentAttributes)
+            value = plain->isEmpty() ? QString() : content::SealText(*plain, *unlocked, bound);
+        else if (name == Field::NodeDocumentKeywords && !value.isEmpty())
+            value = rich->isEmpty() ? QString() : content::SealText(*rich, *unlocked, bound);
+    }
+    fields->append({Field::NodeUserFields, bound.text()});
+    return true;
+}
+
 bool writeRecordsNow(shell::Session& session, const QList<shell::Session::PendingRecord>& records,
                      QString* error)
 {
@@ -269,10 +352,14 @@ Loaded LoadBranchData(shell::Session& session, const QString& datafilename, bool
         // A sealed note keeps its marker: it stays protected, with the key it was sealed for,
         // whatever key its record has now. A plain one joins the protection it goes into when
         // the user chose so.
-        if ((genKeys || importing) && content::IsSealed(row.userFields))
-            records.back().fields.append({Field::NodeUserFields, row.userFields});
-        else if (genKeys || importing)
+        if ((genKeys || importing) && content::IsSealed(row.userFields)) {
+            if (!resealFor(session, row, key, &records.back().fields)) {
+                loaded.error = LockedCarriedText();
+                break;
+            }
+        } else if (genKeys || importing) {
             records.back().inheritsProtection = session.ImportJoinsProtection;
+        }
         newKeys.insert(row.key, key);
     }
     // The records go with the store the change makes (in its transaction) or, when it makes
@@ -304,7 +391,7 @@ Loaded LoadBranchData(shell::Session& session, const QString& datafilename, bool
     return loaded;
 }
 
-bool TransferAllowed(shell::Session& session)
+bool TransferAllowed(shell::Session& session, bool reading)
 {
     if (session.outline.count() == 0)
         return false;
@@ -312,7 +399,11 @@ bool TransferAllowed(shell::Session& session)
         session.store.ShowNotARealDatabase();
         return false;
     }
-    return session.currentNode && !access::AccessDenied(session, access::Author);
+    if (!session.currentNode)
+        return false;
+    if (reading && session.store.ReadOnly && session.AccessLevel >= access::Author)
+        return true;
+    return !access::AccessDenied(session, access::Author);
 }
 
 shell::Result CopyBranchToTransferFile(shell::Session& session)
@@ -326,11 +417,16 @@ shell::Result CopyCurrentBranch(shell::Session& session, const BranchWriter& sav
     if (!content::CheckEdits(session))
         return scope.refused();
     session.TransferFileName.clear();
-    if (!TransferAllowed(session))
+    if (!TransferAllowed(session, /*reading=*/true))
         return scope.refused();
-    content::StructureLock lock(session);
-    if (!lock)
-        return scope.refused();
+    // Writing a branch out only reads: a read-only file goes out as loaded (the lock, which
+    // is a write, is for a current outline where changes can happen).
+    std::optional<content::StructureLock> lock;
+    if (!session.store.ReadOnly) {
+        lock.emplace(session);
+        if (!*lock)
+            return scope.refused();
+    }
     const outline::BranchList branch = outline::BuildBranchList(session, session.currentNode);
     QString name = shell::Paths::NewTempFileName();
     if (name.isEmpty()) {
@@ -372,10 +468,12 @@ shell::Result PasteBranchFromTransferFile(shell::Session& session, int addOption
     if (session.ImportingBranch) {
         session.ImportJoinsProtection = false;
         const Node* parent = addOption == editing::kAddInside ? current : current->parent();
-        if (parent && !protection::AskToJoinProtection(session, QString(), false, parent->key(),
-                                                       &session.ImportJoinsProtection))
+        if (parent && !content::AskToJoinProtection(session, QString(), false, parent->key(),
+                                                    &session.ImportJoinsProtection))
             return scope.refused();
     }
+    if (!unlockCarried(session, session.TransferFileName, session.ImportingBranch && !keepKeys))
+        return scope.refused();
     const struct JoinEnds
     {
         shell::Session& session;

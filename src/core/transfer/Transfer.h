@@ -123,7 +123,8 @@ void PlaceExportCommand(shell::Session& session, shell::FileChoice choice, const
 // Copies the transfer file of the last copy to path, replacing it; false (told under image)
 // when it cannot be written.
 bool PlaceTransferFile(shell::Session& session, const QString& path, const QString& image);
-// The refusals every transfer command starts with; true when it may go on.
-bool TransferAllowed(shell::Session& session);
+// The refusals every transfer command starts with; true when it may go on. An export only
+// reads (reading): a read-only file is exported as the Author who opened it may.
+bool TransferAllowed(shell::Session& session, bool reading = false);
 
 } // namespace quillmar::transfer

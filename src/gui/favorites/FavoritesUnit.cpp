@@ -48,6 +48,8 @@ FavoritesUnit::FavoritesUnit(const WindowParts& parts) : FeatureUnit(parts)
     cancelItem->setVisible(false);
     loadTrayList();
     connect(tray, &QMenu::aboutToShow, this, [this] {
+        // The list as the file holds it now (another copy may have changed it).
+        loadTrayList();
         // Popped up from the tray icon: Restore offered, sending again not.
         const bool hidden = this->parts.window->isHidden();
         restoreItem->setVisible(hidden);
@@ -58,6 +60,12 @@ FavoritesUnit::FavoritesUnit(const WindowParts& parts) : FeatureUnit(parts)
             connect(menu, &QMenu::aboutToShow, this, [this] { fillDropDown(); });
             fillDropDown();
         }
+        // The Tree menu offers Add or Remove as the file says now, whoever changed it.
+        if (QMenu* menu = this->parts.commands.menu(QStringLiteral("mTree")))
+            connect(menu, &QMenu::aboutToShow, this, [this] {
+                if (session().store.DBIsOpen)
+                    favorites::FavoritesMayHaveChanged(session());
+            });
     });
     if (trayAvailable()) {
         icon = new QSystemTrayIcon(parts.window->windowIcon(), this);

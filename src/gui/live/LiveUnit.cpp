@@ -3,6 +3,7 @@
 #include "OutlineView.h"
 #include "QtStatusDisplay.h"
 #include "editor/NoteEditorWidget.h"
+#include "favorites/Favorites.h"
 #include "store/ChangeStamps.h"
 #include "store/SettingsStore.h"
 #include "window/CommandTable.h"
@@ -190,6 +191,10 @@ void LiveUnit::show()
         ++s.OtherCopiesShown;
         parts.status.setStatus(line);
     }
+    // Another copy may have added or removed favorites: the tray, the drop-down list and the
+    // Tree menu's Add/Remove follow.
+    if (shown.reloaded || !shown.changes.empty())
+        favorites::FavoritesMayHaveChanged(s);
     parts.commands.refresh();
 }
 

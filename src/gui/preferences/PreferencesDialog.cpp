@@ -166,7 +166,10 @@ PreferencesDialog::PreferencesDialog(const PreferencesForm& form, QWidget* paren
             DBChoiceMade->clear();
     });
     connect(DBChoice, &QPushButton::clicked, this, [this] {
+        // The file dialog this opens is this dialog's own doing, whatever window it belongs to.
+        choosing = true;
         const QString chosen = chooseDatabase ? chooseDatabase() : QString();
+        choosing = false;
         if (chosen.isEmpty())
             return;
         DBChoiceMade->setText(chosen);
@@ -180,7 +183,7 @@ PreferencesDialog::PreferencesDialog(const PreferencesForm& form, QWidget* paren
     // Another window of the program taking over (not one this dialog opened) is noted: the
     // dialog then closes without saving when it comes back.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
-        if (!window || window == windowHandle())
+        if (!window || window == windowHandle() || choosing)
             return;
         for (const QWindow* w = window; w; w = w->transientParent())
             if (w == windowHandle())

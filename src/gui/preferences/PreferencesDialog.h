@@ -45,6 +45,8 @@ private:
     QCheckBox* chkPrintPreview = nullptr;
     QCheckBox* chkShowOtherCopies = nullptr;
     QSpinBox* spnLockMinutes = nullptr;
+    // The "?" button's file dialog is up (a window this dialog opened).
+    bool choosing = false;
     bool otherWindowActive = false;
 };
 

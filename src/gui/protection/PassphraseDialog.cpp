@@ -1,4 +1,5 @@
 #include "PassphraseDialog.h"
+#include "session/Sealing.h"
 
 #include "protection/Protection.h"
 
@@ -64,9 +65,18 @@ void PassphraseDialog::check()
     ok->setEnabled(same && typed.size() >= protection::kMinPassphraseLength);
 }
 
-QString PassphraseDialog::passphrase() const
+QString PassphraseDialog::takePassphrase()
 {
-    return result() == QDialog::Accepted ? first->text() : QString();
+    // The fields let go of their text, so that the returned string owns its buffer alone.
+    QString typed = first->text();
+    QString confirmation = again ? again->text() : QString();
+    first->clear();
+    if (again)
+        again->clear();
+    content::WipeText(confirmation);
+    if (result() != QDialog::Accepted)
+        content::WipeText(typed);
+    return typed;
 }
 
 } // namespace quillmar::gui

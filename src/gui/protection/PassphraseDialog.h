@@ -17,8 +17,9 @@ class PassphraseDialog : public QDialog
     Q_OBJECT
 public:
     PassphraseDialog(const shell::PassphraseRequest& request, QWidget* parent);
-    // The passphrase typed; empty when cancelled.
-    QString passphrase() const;
+    // The passphrase typed (empty when cancelled), taken out of the fields: the caller holds
+    // the only copy and wipes it after use (content::WipeText).
+    QString takePassphrase();
 
 private:
     void check();

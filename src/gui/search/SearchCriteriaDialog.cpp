@@ -88,8 +88,12 @@ SearchCriteriaDialog::SearchCriteriaDialog(const shell::SearchDialogData& data, 
             &SearchCriteriaDialog::favoriteChosen);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(searchButton, &QPushButton::clicked, this, &SearchCriteriaDialog::search);
+    // The keys reach the combo box first (it hands them to its line edit directly, past any
+    // filter there), the list when it is down, and the completion list while it shows.
+    SearchValue->installEventFilter(this);
     SearchValue->lineEdit()->installEventFilter(this);
     SearchValue->view()->installEventFilter(this);
+    SearchValue->completer()->popup()->installEventFilter(this);
     setMinimumWidth(460);
     SearchValue->setFocus();
 }
@@ -103,24 +107,45 @@ bool SearchCriteriaDialog::eventFilter(QObject* watched, QEvent* event)
         else if (event->type() == QEvent::Hide)
             lblSearchFavorites->hide();
     }
+    QAbstractItemView* completions = SearchValue->completer()->popup();
+    const bool box = watched == SearchValue || watched == SearchValue->lineEdit();
+    const bool list = watched == SearchValue->view() || watched == completions;
+    const bool keyEvent =
+        event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+    if ((!box && !list) || !keyEvent)
+        return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool shiftDelete = key->key() == Qt::Key_Delete && (key->modifiers() & Qt::ShiftModifier);
     // Shift+Delete is the line edit's own Cut: it is claimed before it becomes one.
-    if (watched == SearchValue->lineEdit() && event->type() == QEvent::ShortcutOverride) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Delete && (key->modifiers() & Qt::ShiftModifier)) {
-            event->accept();
-            return true;
-        }
+    if (shiftDelete && event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
     }
-    if (watched == SearchValue->lineEdit() && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            search();
-            return true;
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    // In a list, the highlighted entry is the one meant; in the box, its text.
+    auto* view = qobject_cast<QAbstractItemView*>(watched);
+    const QString highlighted =
+        list && view->currentIndex().isValid() ? view->currentIndex().data().toString() : QString();
+    if (shiftDelete) {
+        if (watched == SearchValue->view())
+            SearchValue->hidePopup();
+        else if (list)
+            view->hide();
+        removeFavorite(list ? highlighted : SearchValue->currentText());
+        return true;
+    }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        // Enter searches at once, also while a list shows (not only closing it).
+        if (watched == completions) {
+            completions->hide();
+            if (!highlighted.isEmpty())
+                SearchValue->setEditText(highlighted);
+        } else if (watched == SearchValue->view()) {
+            return QDialog::eventFilter(watched, event); // the list's choice, then Enter again
         }
-        if (key->key() == Qt::Key_Delete && (key->modifiers() & Qt::ShiftModifier)) {
-            removeFavorite();
-            return true;
-        }
+        search();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -165,9 +190,8 @@ void SearchCriteriaDialog::search()
     accept();
 }
 
-void SearchCriteriaDialog::removeFavorite()
+void SearchCriteriaDialog::removeFavorite(const QString& text)
 {
-    const QString text = SearchValue->currentText();
     if (!result.mayEditFavorites || text.isEmpty())
         return;
     if (QMessageBox::question(this, shell::ProgramTitle(),

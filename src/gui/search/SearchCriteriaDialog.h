@@ -27,7 +27,7 @@ private:
     void textEdited(const QString& text);
     void favoriteChosen(int index);
     void search();
-    void removeFavorite();
+    void removeFavorite(const QString& text);
 
     QComboBox* SearchValue = nullptr;
     QRadioButton* optLogic[2] = {nullptr, nullptr};

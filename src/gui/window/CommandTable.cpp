@@ -109,6 +109,12 @@ void CommandTable::build(QMenuBar* bar, QToolBar* upper, QToolBar* lower)
         commandOf[a] = i;
         const Image image = entry.image;
         connect(a, &QAction::triggered, this, [this, image] { click(image); });
+        // An image whose tooltip follows the state is named by it too (a screen reader reads
+        // the text), not by the tooltip it started with.
+        connect(a, &QAction::changed, this, [a] {
+            if (a->text() != a->toolTip())
+                a->setText(a->toolTip());
+        });
         if (!commands[i].run)
             later.insert(a);
     }

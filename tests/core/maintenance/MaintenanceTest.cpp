@@ -152,8 +152,10 @@ TEST_F(MaintenanceFixture, CopyTitlesOnlyTheRootAndNeverCopiesOntoItself)
     EXPECT_EQ(o.store.NodeRS.text(store::Field::NodeTitle), QStringLiteral("Work 2008"));
     EXPECT_TRUE(
         test::storedTree(o, QStringLiteral("~DocsTreeBAK")).contains(QStringLiteral("Work 2008")));
-    // The open database is unchanged.
+    // The open database is unchanged, and the contents box shows its branch again.
     EXPECT_EQ(s.outline.item(1)->text(), QStringLiteral("Home"));
+    EXPECT_FALSE(parts.status.notices.last().startsWith(QStringLiteral("Copy Completed")))
+        << parts.status.notices.last().toStdString();
 
     parts.dialogs.clear();
     EXPECT_EQ(maintenance::CopyDatabase(s, path).outcome, shell::Outcome::Refused);

@@ -143,13 +143,22 @@ TEST_F(ProtectionFixture, TransferFilesTheTrashAndCopiesKeepNotesSealed)
     select(QStringLiteral("Home ~ Ideas"));
     ASSERT_TRUE(protection::ProtectBranch(s, kPassphrase).done());
     protection::LockAll(s);
-    // Out as a transfer file and back in under new keys: still protected, same passphrase.
+    // Out as a transfer file and back in under new keys: still protected, same passphrase. A
+    // note opens only in the record it was sealed for, so the import asks for the passphrase
+    // and seals the notes again for their new records; without it nothing comes in.
     select(QStringLiteral("Home ~ Ideas"));
     const QString xrt = dir.file(QStringLiteral("ideas.xrt"));
     ASSERT_TRUE(transfer::ExportBranch(s, xrt).done());
     expectSealedIn(xrt);
     select(QStringLiteral("Home ~ Plans"));
+    const int branches = s.outline.count();
+    EXPECT_FALSE(transfer::ImportBranch(s, xrt, 0).done()); // no passphrase given
+    EXPECT_TRUE(s.messages.LastShown.contains(QStringLiteral("locked")))
+        << s.messages.LastShown.toStdString();
+    EXPECT_EQ(s.outline.count(), branches);
+    parts.dialogs.passphrases.push_back(kPassphrase);
     ASSERT_TRUE(transfer::ImportBranch(s, xrt, 0).done());
+    protection::LockAll(s);
     const QString copy = QStringLiteral("Home ~ Plans ~ Ideas ~ Sub 1");
     ASSERT_NE(at(copy), nullptr);
     EXPECT_NE(key(copy), key(QStringLiteral("Home ~ Ideas ~ Sub 1")));
@@ -288,4 +297,54 @@ TEST_F(ProtectionFixture, SearchesRunWhileUnlockedAreNotKeptInTheFile)
     parts.dialogs.searchCriteria = QStringLiteral("plans");
     search::SearchCommand(s, false);
     EXPECT_TRUE(s.store.GetZephiAccessListText().contains(QStringLiteral("plans")));
+}
+
+// A note is bound to the record it is in: moved onto another record together with its marker
+// it is refused there. Notes sealed in the older marker form (bound to the record they were
+// first sealed for, wherever they are) still open, and are renewed when next saved.
+TEST_F(ProtectionFixture, ANoteMovedWithItsMarkerIsRefusedAndOlderMarkersStillOpen)
+{
+    select(QStringLiteral("Home ~ Ideas"));
+    ASSERT_TRUE(protection::ProtectBranch(s, kPassphrase).done());
+    const QString sub1 = key(QStringLiteral("Home ~ Ideas ~ Sub 1"));
+    const QString sub2 = key(QStringLiteral("Home ~ Ideas ~ Sub 2"));
+    const store::NotesStore::FieldValues moved = {
+        {store::Field::NodeUserFields, field(sub1, store::Field::NodeUserFields)},
+        {store::Field::NodeDocumentAttributes, field(sub1, store::Field::NodeDocumentAttributes)},
+        {store::Field::NodeDocumentKeywords, field(sub1, store::Field::NodeDocumentKeywords)}};
+    ASSERT_TRUE(s.store.WriteNodeFields(sub2, moved));
+    select(QStringLiteral("Home ~ Ideas ~ Sub 2"));
+    EXPECT_TRUE(s.NoteSealed); // unlocked, and still not shown
+    EXPECT_FALSE(s.editor.plainText().contains(QStringLiteral("aardvark")));
+    EXPECT_TRUE(s.editor.richText().contains(QStringLiteral("cannot be opened")));
+
+    // The older form: sealed for Sub 1 in its marker, lying in Sub 2's record.
+    const std::optional<content::SealMarker> marker =
+        content::SealMarker::parse(field(sub1, store::Field::NodeUserFields));
+    ASSERT_TRUE(marker);
+    content::SealMarker older = *marker;
+    older.version = 1;
+    const content::ProtectionKey* unlocked = s.Unlocked.key(marker->protection);
+    ASSERT_NE(unlocked, nullptr);
+    ASSERT_TRUE(s.store.WriteNodeFields(
+        sub2, {{store::Field::NodeUserFields, older.text()},
+               {store::Field::NodeDocumentAttributes,
+                content::SealText(QStringLiteral("older walrus"), *unlocked, older)},
+               {store::Field::NodeDocumentKeywords,
+                content::SealText(QStringLiteral("older walrus"), *unlocked, older)}}));
+    EXPECT_TRUE(older.text().startsWith(QStringLiteral("quillmar-sealed/1;")));
+    select(QStringLiteral("Home ~ Ideas ~ Sub 2"));
+    EXPECT_FALSE(s.NoteSealed);
+    EXPECT_EQ(s.editor.plainText(), QStringLiteral("older walrus"));
+    ASSERT_TRUE(content::SaveNoteText(s, QStringLiteral("renewed walrus")).done());
+    const std::optional<content::SealMarker> renewed =
+        content::SealMarker::parse(field(sub2, store::Field::NodeUserFields));
+    ASSERT_TRUE(renewed);
+    EXPECT_EQ(renewed->version, 2);
+    EXPECT_EQ(renewed->sealedFor, sub2);
+    protection::LockAll(s);
+    select(QStringLiteral("Home ~ Ideas ~ Sub 2"));
+    EXPECT_TRUE(s.NoteSealed);
+    ASSERT_TRUE(protection::UnlockBranch(s, kPassphrase).done());
+    EXPECT_EQ(s.editor.plainText(), QStringLiteral("renewed walrus"));
 }

@@ -55,10 +55,11 @@ TEST_F(TabsFixture, StartUpChoosesTheDatabase)
 TEST_F(TabsFixture, FirstStartOpensTheUsersCopyOfTheTutorial)
 {
     test::TempDir data;
-    qputenv("QUILLMAR_DATA_DIR", data.path().toUtf8());
-    EXPECT_EQ(startup::OpenStartupDatabase(s, QString(), nullptr),
-              startup::StartupOutcome::Tutorial);
-    qunsetenv("QUILLMAR_DATA_DIR");
+    {
+        const test::ScopedEnv own("QUILLMAR_DATA_DIR", data.path().toUtf8());
+        EXPECT_EQ(startup::OpenStartupDatabase(s, QString(), nullptr),
+                  startup::StartupOutcome::Tutorial);
+    }
     ASSERT_TRUE(s.store.DBIsOpen);
     EXPECT_TRUE(s.store.OpenDBPath.startsWith(QDir::toNativeSeparators(data.path())));
     EXPECT_GE(s.outline.count(), 20);
