@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/resource.h>
 
 using quillmar::test::cli;
@@ -411,11 +412,19 @@ TEST(DamagedInput, AMarkdownFolderReadsOnlyPicturesInsideIt)
                                    zero.toUtf8() +
                                    "/dev/zero)\n\n"
                                    "Pipe ![d](pipe.png)\n\n[gone](Missing.md)\n"));
+    // A name that is not UTF-8 cannot be opened by its decoded name: told, not dropped.
+    const QByteArray badName = QFile::encodeName(dir.file(QStringLiteral("vault/"))) + "Bad\xff.md";
+    FILE* bad = std::fopen(badName.constData(), "w");
+    ASSERT_NE(bad, nullptr);
+    std::fputs("# bad\n", bad);
+    std::fclose(bad);
     const CliRun in = cli({"import-markdown-folder", db, "--at", "Desk", "--from",
                            dir.file(QStringLiteral("vault"))});
     ASSERT_EQ(in.code, 0) << in.err.toStdString();
     EXPECT_TRUE(in.err.contains(QStringLiteral("1 picture,"))) << in.err.toStdString();
     EXPECT_TRUE(in.err.contains(QStringLiteral("3 pictures could not be carried over")))
+        << in.err.toStdString();
+    EXPECT_TRUE(in.err.contains(QStringLiteral("1 name was not UTF-8 text and left out")))
         << in.err.toStdString();
     const QString html = dir.file(QStringLiteral("page.html"));
     ASSERT_EQ(cli({"export-html", db, "--at", "Desk ~ vault ~ Page", "--to", html}).code, 0);

@@ -1,11 +1,15 @@
 // The transfer commands of quillmar-cli on real files, and two processes moving and adding in
 // one file at once.
 
+#include "store/Database.h"
 #include "support/CliRunner.h"
 #include "support/TempDir.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 using namespace quillmar::test;
@@ -223,4 +227,34 @@ TEST(TransferCli, NotesOfOtherProgramsComeInAndAWrongKindChangesNothing)
         EXPECT_TRUE(bad.err.contains("Nothing was changed.")) << bad.err.toStdString();
     }
     EXPECT_EQ(cli({"tree", db, "--keys"}).out, before);
+}
+
+// Markdown code, inline and in a block, is drawn in a font of fixed width when the note is
+// shown again from the file (a generic "monospace" alone is drawn in the text's font).
+TEST(TransferCli, MarkdownCodeKeepsItsFixedWidthFont)
+{
+    TempDir dir;
+    const QString db = makeDatabase(dir, "notes.xrd", "Desk");
+    const QString md = dir.file("code.md");
+    ASSERT_TRUE(writeFileBytes(md, "# Note\n\nplain `inline code` more\n\n```\nblock code\n```\n"));
+    ASSERT_EQ(cli({"import-markdown", db, "--at", "Desk", "--from", md}).code, 0);
+    quillmar::store::Database raw;
+    ASSERT_TRUE(raw.open(db, quillmar::store::Database::Mode::ReadOnly));
+    quillmar::store::Statement read(
+        raw, QStringLiteral(
+                 "SELECT NodeDocumentKeywords FROM DocumentsTreeNodes WHERE NodeTitle = 'Note'"));
+    ASSERT_EQ(read.step(), quillmar::store::Statement::Step::Row);
+    QTextDocument note;
+    note.setHtml(read.text(0));
+    for (const QString& code : {QStringLiteral("inline code"), QStringLiteral("block code")}) {
+        const QTextCursor found = note.find(code);
+        ASSERT_FALSE(found.isNull()) << code.toStdString();
+        QTextCursor at(&note);
+        at.setPosition(found.selectionStart() + 1);
+        EXPECT_TRUE(QFontInfo(at.charFormat().font()).fixedPitch()) << code.toStdString();
+    }
+    QTextCursor plain = note.find(QStringLiteral("plain"));
+    QTextCursor at(&note);
+    at.setPosition(plain.selectionStart() + 1);
+    EXPECT_FALSE(QFontInfo(at.charFormat().font()).fixedPitch());
 }

@@ -61,6 +61,11 @@ QString Report(const transfer::OtherRead& read, const QString& name, int favorit
                       QStringLiteral("anchors were")) +
                     QStringLiteral(" left out (links to a place inside a note lead to the "
                                    "note).");
+    if (!read.unreadableNames.isEmpty())
+        told << Count(int(read.unreadableNames.size()), QStringLiteral("name was"),
+                      QStringLiteral("names were")) +
+                    QStringLiteral(" not UTF-8 text and left out (rename them to import them): ") +
+                    read.unreadableNames.join(QStringLiteral(", ")) + QLatin1Char('.');
     if (read.picturesDropped > 0)
         told << Count(read.picturesDropped, QStringLiteral("picture"), QStringLiteral("pictures")) +
                     QStringLiteral(" could not be carried over (not a picture, missing, "

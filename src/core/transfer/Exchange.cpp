@@ -1,4 +1,5 @@
 #include "Exchange.h"
+#include "OtherPrograms.h"
 #include "model/RichText.h"
 
 #include <QDir>
@@ -569,6 +570,7 @@ OutlineRead ReadMarkdown(const QString& path)
             return;
         QTextDocument document;
         document.setMarkdown(markdown);
+        MarkCodeFonts(document);
         read.rows.back().attributes = document.toPlainText();
         read.rows.back().keywords = document.toHtml();
     };

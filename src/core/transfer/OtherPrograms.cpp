@@ -18,6 +18,7 @@
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -25,6 +26,7 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <dirent.h>
 #include <map>
 
 namespace quillmar::transfer {
@@ -581,7 +583,7 @@ QTextCharFormat RunFormat(const QHash<QString, QString>& a, NoteContext& context
     if (a.value(QStringLiteral("strikethrough")) == QLatin1String("true"))
         format.setFontStrikeOut(true);
     if (a.value(QStringLiteral("family")) == QLatin1String("monospace")) {
-        format.setFontFamilies({QStringLiteral("monospace")});
+        format.setFontFamilies(CodeFontFamilies());
         format.setFontFixedPitch(true);
     }
     const QString scale = a.value(QStringLiteral("scale"));
@@ -618,7 +620,7 @@ QTextCharFormat RunFormat(const QHash<QString, QString>& a, NoteContext& context
 QTextCharFormat CodeFormat()
 {
     QTextCharFormat format;
-    format.setFontFamilies({QStringLiteral("monospace")});
+    format.setFontFamilies(CodeFontFamilies());
     format.setFontFixedPitch(true);
     return format;
 }
@@ -886,6 +888,26 @@ QByteArray ReadFolderPicture(const QString& root, const QString& path)
     return data.size() > kMaxImportedPicture ? QByteArray() : data;
 }
 
+// The entries of folder whose names are not UTF-8 (Qt's listing leaves them out), as shown
+// with replacement marks, in the folder's path.
+QStringList UndecodableNames(const QString& folder)
+{
+    QStringList names;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString shown = utf8.decode(raw);
+        if (utf8.hasError() && !raw.startsWith('.'))
+            names << QDir(folder).filePath(shown);
+    }
+    ::closedir(dir);
+    names.sort();
+    return names;
+}
+
 // Links to other files of the folder become links to their branches, a link to a file that is
 // not there plain text; pictures next to the files (inside root, the imported folder) come into
 // the note.
@@ -1141,6 +1163,7 @@ OtherRead ReadMarkdownFolder(const QString& folder, const KeyFor& keyFor, shell:
             const QStringList names =
                 dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
                               QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
+            read.unreadableNames << UndecodableNames(entry.id);
             entry.notePath = NoteOfFolder(dir, names);
             if (!entry.notePath.isEmpty())
                 branchOfFile.insert(entry.notePath, entry.id);
@@ -1148,7 +1171,9 @@ OtherRead ReadMarkdownFolder(const QString& folder, const KeyFor& keyFor, shell:
             for (const QString& name : names) {
                 const QFileInfo child(dir.filePath(name));
                 const QString id = child.canonicalFilePath();
-                if (name.startsWith(QLatin1Char('.')) || id == entry.notePath)
+                if (name.startsWith(QLatin1Char('.')))
+                    continue;
+                if (id == entry.notePath)
                     continue;
                 if (child.isDir()) {
                     below.push_back({id, entry.id, name, QString()});
@@ -1194,6 +1219,7 @@ OtherRead ReadMarkdownFolder(const QString& folder, const KeyFor& keyFor, shell:
                     title = frontTitle;
                 QTextDocument document;
                 document.setMarkdown(text);
+                MarkCodeFonts(document);
                 ResolveMarkdownReferences(document, QFileInfo(entry.notePath).absolutePath(),
                                           folder, branchOfFile, keyFor, read);
                 FinishNote(row, document, read);
@@ -1209,6 +1235,40 @@ OtherRead ReadMarkdownFolder(const QString& folder, const KeyFor& keyFor, shell:
         read.rows.push_back(std::move(row));
     }
     return read;
+}
+
+const QStringList& CodeFontFamilies()
+{
+    static const QStringList families{QStringLiteral("DejaVu Sans Mono"),
+                                      QStringLiteral("Liberation Mono"),
+                                      QStringLiteral("Courier New"), QStringLiteral("monospace")};
+    return families;
+}
+
+void MarkCodeFonts(QTextDocument& document)
+{
+    // The runs first, then the changes: changing formats merges and splits fragments.
+    std::vector<std::pair<int, int>> runs;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const bool codeBlock = block.blockFormat().nonBreakableLines();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (codeBlock || format.fontFixedPitch() ||
+                format.fontFamilies().toStringList().contains(QStringLiteral("monospace"),
+                                                              Qt::CaseInsensitive))
+                runs.emplace_back(fragment.position(), fragment.length());
+        }
+    }
+    QTextCharFormat code;
+    code.setFontFamilies(CodeFontFamilies());
+    code.setFontFixedPitch(true);
+    for (const auto& [position, length] : runs) {
+        QTextCursor cursor(&document);
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(code);
+    }
 }
 
 } // namespace quillmar::transfer

@@ -18,6 +18,8 @@ namespace quillmar::shell {
 class Progress;
 }
 
+class QTextDocument;
+
 namespace quillmar::transfer {
 
 enum class OtherFormat { CherryTreeSqlite, CherryTreeXml, CherryTreeProtected, MarkdownFolder };
@@ -44,6 +46,9 @@ struct OtherRead
     int tablesCut = 0;       // tables beyond 5,000 rows or 64 columns, cut to that size
     int strays = 0;          // nodes with a missing parent or in a cycle, placed at the top
     QStringList mendedTitles;
+    // Files and folders whose names are not text in the system's encoding (UTF-8): they cannot
+    // be opened by name, so they are left out and listed (as shown, with replacement marks).
+    QStringList unreadableNames;
 };
 
 // Draws the key a row gets, for an id of the source (its node id or file path); the same id
@@ -52,6 +57,12 @@ using KeyFor = std::function<QString(const QString& sourceId)>;
 
 // The largest picture carried into a note; a bigger one is left out and counted.
 constexpr qint64 kMaxImportedPicture = 8 * 1024 * 1024;
+
+// Code in a note: fonts of fixed width by name, with the generic name last. Stored notes keep
+// only the names (not "fixed width"), and a generic name alone is drawn in the text's font.
+const QStringList& CodeFontFamilies();
+// Gives every run of text Markdown marked as code (inline or a block) the code fonts.
+void MarkCodeFonts(QTextDocument& document);
 
 OtherRead ReadCherryTree(const QString& path, OtherFormat format, const KeyFor& keyFor,
                          shell::Progress* progress);
