@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QImage>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <gtest/gtest.h>
@@ -257,4 +258,46 @@ TEST(TransferCli, MarkdownCodeKeepsItsFixedWidthFont)
     QTextCursor at(&note);
     at.setPosition(plain.selectionStart() + 1);
     EXPECT_FALSE(QFontInfo(at.charFormat().font()).fixedPitch());
+}
+
+// A Markdown vault: [[Name]] and [[Name|text]] link to the branch of that file (or stay text,
+// told), front matter's tags become a "Tags:" line and its date the branch's creation date,
+// and a folder of pictures alone makes no branch (told).
+TEST(TransferCli, AMarkdownVaultKeepsWikiLinksTagsAndDates)
+{
+    TempDir dir;
+    const QString db = makeDatabase(dir, "notes.xrd", "Desk");
+    QDir().mkpath(dir.file("vault/pics"));
+    QDir().mkpath(dir.file("vault/Sub"));
+    ASSERT_TRUE(writeFileBytes(dir.file("vault/Home.md"),
+                               "---\ntitle: Front Page\ntags: [garden, \"roses\"]\n"
+                               "date: 2021-04-05\n---\n"
+                               "See [[Roses]], [[Roses|the red ones]] and [[Nowhere]].\n"));
+    ASSERT_TRUE(writeFileBytes(dir.file("vault/Sub/Roses.md"),
+                               "---\ntags:\n  - red\n  - thorny\n---\nRed roses.\n"));
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(dir.file("vault/pics/a.png")));
+    const CliRun in =
+        cli({"import-markdown-folder", db, "--at", "Desk", "--from", dir.file("vault")});
+    ASSERT_EQ(in.code, 0) << in.err.toStdString();
+    EXPECT_TRUE(in.err.contains("2 links to other notes")) << in.err.toStdString();
+    EXPECT_TRUE(in.err.contains("1 link names a note or file that is not there"));
+    EXPECT_TRUE(in.err.contains("1 folder without Markdown files")) << in.err.toStdString();
+    EXPECT_TRUE(cli({"tree", db}).out.endsWith("  vault\n    Front Page\n    Sub\n      Roses\n"))
+        << cli({"tree", db}).out.toStdString();
+    EXPECT_EQ(cli({"note", db, "--at", "Desk ~ vault ~ Front Page"}).out,
+              "Tags: garden, roses\nSee Roses, the red ones and Nowhere.\n");
+    EXPECT_EQ(cli({"note", db, "--at", "Desk ~ vault ~ Sub ~ Roses"}).out,
+              "Tags: red, thorny\nRed roses.\n");
+    const QString html = dir.file("home.html");
+    ASSERT_EQ(cli({"export-html", db, "--at", "Desk ~ vault", "--to", html}).code, 0);
+    EXPECT_FALSE(fileBytes(html).contains("quillmar-wiki")) << fileBytes(html).constData();
+    quillmar::store::Database raw;
+    ASSERT_TRUE(raw.open(db, quillmar::store::Database::Mode::ReadOnly));
+    quillmar::store::Statement created(
+        raw, QStringLiteral("SELECT NodeCreateDateTime FROM DocumentsTreeNodes WHERE NodeTitle = "
+                            "'Front Page'"));
+    ASSERT_EQ(created.step(), quillmar::store::Statement::Step::Row);
+    EXPECT_EQ(int(created.text(0).toDouble()), 44291); // 5 April 2021
 }

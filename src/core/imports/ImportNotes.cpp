@@ -61,6 +61,12 @@ QString Report(const transfer::OtherRead& read, const QString& name, int favorit
                       QStringLiteral("anchors were")) +
                     QStringLiteral(" left out (links to a place inside a note lead to the "
                                    "note).");
+    if (!read.foldersWithoutNotes.isEmpty())
+        told << Count(int(read.foldersWithoutNotes.size()), QStringLiteral("folder"),
+                      QStringLiteral("folders")) +
+                    QStringLiteral(" without Markdown files (only pictures or other files) "
+                                   "made no branch: ") +
+                    read.foldersWithoutNotes.join(QStringLiteral(", ")) + QLatin1Char('.');
     if (!read.unreadableNames.isEmpty())
         told << Count(int(read.unreadableNames.size()), QStringLiteral("name was"),
                       QStringLiteral("names were")) +

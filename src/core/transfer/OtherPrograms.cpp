@@ -831,7 +831,28 @@ bool IsMarkdown(const QFileInfo& info)
 }
 
 // The front matter's title and the text after the front matter.
-QString SplitFrontMatter(const QString& text, QString* title)
+// What a Markdown file's front matter gives: its title, its tags and its date.
+struct FrontMatter
+{
+    QString title;
+    QStringList tags;
+    QDate date;
+};
+
+QString Unquoted(QString value)
+{
+    value = value.trimmed();
+    if (value.size() >= 2 &&
+        (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
+        value.back() == value.front())
+        value = value.mid(1, value.size() - 2);
+    return value;
+}
+
+// The text after a leading YAML front matter ("---" lines around it), which is read into *front:
+// "title:", "tags:" (a list in brackets, comma-separated, or "- item" lines below it) and
+// "date:" (the day, as YYYY-MM-DD at its start).
+QString SplitFrontMatter(const QString& text, FrontMatter* front)
 {
     if (!text.startsWith(QLatin1String("---")))
         return text;
@@ -843,19 +864,59 @@ QString SplitFrontMatter(const QString& text, QString* title)
     if (!close.hasMatch())
         return text;
     const QString matter = text.mid(firstBreak + 1, close.capturedStart() - firstBreak - 1);
-    static const QRegularExpression titleLine(QStringLiteral("^title:[ \\t]*(.*?)[ \\t]*\\r?$"),
-                                              QRegularExpression::MultilineOption |
-                                                  QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch found = titleLine.match(matter);
-    if (found.hasMatch()) {
-        QString value = found.captured(1);
-        if (value.size() >= 2 &&
-            (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
-            value.back() == value.front())
-            value = value.mid(1, value.size() - 2);
-        *title = value;
+    const QStringList lines = matter.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon <= 0 || lines[i].front().isSpace())
+            continue;
+        const QString name = line.left(colon).trimmed().toLower();
+        const QString value = line.mid(colon + 1).trimmed();
+        if (name == QLatin1String("title")) {
+            front->title = Unquoted(value);
+        } else if (name == QLatin1String("date")) {
+            front->date = QDate::fromString(value.left(10), Qt::ISODate);
+        } else if (name == QLatin1String("tags") || name == QLatin1String("tag")) {
+            QString list = value;
+            if (list.startsWith(QLatin1Char('[')) && list.endsWith(QLatin1Char(']')))
+                list = list.mid(1, list.size() - 2);
+            for (const QString& tag : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                if (!Unquoted(tag).isEmpty())
+                    front->tags << Unquoted(tag);
+            // "- item" lines below it
+            for (; value.isEmpty() && i + 1 < lines.size() &&
+                   lines[i + 1].trimmed().startsWith(QLatin1Char('-'));
+                 ++i)
+                if (const QString tag = Unquoted(lines[i + 1].trimmed().mid(1)); !tag.isEmpty())
+                    front->tags << tag;
+        }
     }
     return text.mid(close.capturedEnd());
+}
+
+const QString kWikiScheme = QStringLiteral("quillmar-wiki:");
+
+// [[Name]] and [[Name|shown text]] (the links of Markdown vaults) as Markdown links to be
+// resolved to the branch of that name.
+QString WikiLinksAsLinks(const QString& text)
+{
+    static const QRegularExpression wiki(
+        QStringLiteral("\\[\\[([^\\[\\]|\\n]+)(?:\\|([^\\[\\]\\n]+))?\\]\\]"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = wiki.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.mid(from, m.capturedStart() - from);
+        const QString name = m.captured(1).trimmed();
+        QString shown = m.captured(2).trimmed();
+        if (shown.isEmpty())
+            shown = name;
+        shown.replace(QLatin1Char(']'), QStringLiteral("\\]"));
+        out += QLatin1Char('[') + shown + QStringLiteral("](") + kWikiScheme +
+               QString::fromLatin1(QUrl::toPercentEncoding(name)) + QLatin1Char(')');
+        from = m.capturedEnd();
+    }
+    return from == 0 ? text : out + text.mid(from);
 }
 
 QString NoteOfFolder(const QDir& folder, const QStringList& names)
@@ -913,7 +974,8 @@ QStringList UndecodableNames(const QString& folder)
 // the note.
 void ResolveMarkdownReferences(QTextDocument& document, const QString& fromFolder,
                                const QString& root, const QHash<QString, QString>& branchOfFile,
-                               const KeyFor& keyFor, OtherRead& read)
+                               const QHash<QString, QString>& branchOfTitle, const KeyFor& keyFor,
+                               OtherRead& read)
 {
     struct Change
     {
@@ -948,6 +1010,26 @@ void ResolveMarkdownReferences(QTextDocument& document, const QString& fromFolde
             if (!format.isAnchor() || format.anchorHref().isEmpty())
                 continue;
             const QString href = format.anchorHref();
+            if (href.startsWith(kWikiScheme)) {
+                // [[Name]]: the branch of that title (a path or a heading in it left aside).
+                QString name = QUrl::fromPercentEncoding(href.mid(kWikiScheme.size()).toUtf8());
+                name = name.section(QLatin1Char('#'), 0, 0).section(QLatin1Char('/'), -1).trimmed();
+                if (name.endsWith(QLatin1String(".md"), Qt::CaseInsensitive))
+                    name.chop(3);
+                const auto branch = branchOfTitle.constFind(name.toLower());
+                if (branch != branchOfTitle.cend()) {
+                    ++read.links;
+                    format.setAnchorHref(BranchLinkScheme() + keyFor(*branch));
+                } else {
+                    ++read.brokenLinks;
+                    format.setAnchor(false);
+                    format.setAnchorHref(QString());
+                    format.setFontUnderline(false);
+                    format.clearForeground();
+                }
+                changes.push_back({fragment.position(), fragment.length(), format, false});
+                continue;
+            }
             const QUrl url(href);
             if (!url.isRelative() || href.startsWith(QLatin1Char('#')))
                 continue;
@@ -1193,6 +1275,22 @@ OtherRead ReadMarkdownFolder(const QString& folder, const KeyFor& keyFor, shell:
         read.error = QStringLiteral("The folder holds no Markdown (.md) files.");
         return read;
     }
+    // A folder with no Markdown file in it or below it (only pictures, say) makes no branch.
+    QSet<QString> withNotes;
+    for (auto it = entries.crbegin(); it != entries.crend(); ++it)
+        if (!it->notePath.isEmpty() || withNotes.contains(it->id))
+            withNotes.insert(it->parent);
+    const auto kept = [&](const MdEntry& e) {
+        return e.parent.isEmpty() || !e.notePath.isEmpty() || withNotes.contains(e.id);
+    };
+    for (const MdEntry& e : entries)
+        if (!kept(e) && withNotes.contains(e.parent))
+            read.foldersWithoutNotes << e.id;
+    std::erase_if(entries, [&](const MdEntry& e) { return !kept(e); });
+    // [[Name]] links name a branch by its title (the file's name without ".md").
+    QHash<QString, QString> branchOfTitle;
+    for (const MdEntry& e : entries)
+        branchOfTitle.insert(e.title.toLower(), e.id);
     for (size_t i = 0; i < entries.size(); ++i) {
         if (progress && !progress->step(qint64(i), qint64(entries.size()))) {
             read = OtherRead();
@@ -1205,6 +1303,7 @@ OtherRead ReadMarkdownFolder(const QString& folder, const KeyFor& keyFor, shell:
         row.parentKey = i == 0 ? ImportedTopParent() : keyFor(entry.parent);
         row.type = QStringLiteral("Branch");
         QString title = entry.title;
+        QDate createdOn; // the front matter's date, else the file's
         if (!entry.notePath.isEmpty()) {
             QFile file(entry.notePath);
             if (file.size() > kMaxMarkdownFile || !file.open(QIODevice::ReadOnly)) {
@@ -1212,23 +1311,29 @@ OtherRead ReadMarkdownFolder(const QString& folder, const KeyFor& keyFor, shell:
                                          QStringLiteral("\" was too large or unreadable; its "
                                                         "branch has no note");
             } else {
-                QString frontTitle;
-                const QString text =
-                    SplitFrontMatter(QString::fromUtf8(file.readAll()), &frontTitle);
-                if (!frontTitle.trimmed().isEmpty() && entry.notePath == entry.id)
-                    title = frontTitle;
+                FrontMatter front;
+                QString text = SplitFrontMatter(QString::fromUtf8(file.readAll()), &front);
+                if (!front.title.trimmed().isEmpty() && entry.notePath == entry.id)
+                    title = front.title;
+                // Tags are kept as other programs' tags are: a first line of the note.
+                if (!front.tags.isEmpty())
+                    text = QStringLiteral("Tags: ") + front.tags.join(QStringLiteral(", ")) +
+                           QStringLiteral("\n\n") + text;
+                createdOn = front.date;
                 QTextDocument document;
-                document.setMarkdown(text);
+                document.setMarkdown(WikiLinksAsLinks(text));
                 MarkCodeFonts(document);
                 ResolveMarkdownReferences(document, QFileInfo(entry.notePath).absolutePath(),
-                                          folder, branchOfFile, keyFor, read);
+                                          folder, branchOfFile, branchOfTitle, keyFor, read);
                 FinishNote(row, document, read);
             }
         }
         row.title = MendTitle(title, &read.mendedTitles);
         const QFileInfo info(entry.notePath.isEmpty() ? entry.id : entry.notePath);
         row.created =
-            info.birthTime().isValid()
+            createdOn.isValid() ? store::RecordDate::format(
+                                      store::RecordDate::dayNumber(createdOn.startOfDay(Qt::UTC)))
+            : info.birthTime().isValid()
                 ? store::RecordDate::format(store::RecordDate::dayNumber(info.birthTime()))
                 : QString();
         row.modified = store::RecordDate::format(store::RecordDate::dayNumber(info.lastModified()));

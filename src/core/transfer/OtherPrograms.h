@@ -49,6 +49,8 @@ struct OtherRead
     // Files and folders whose names are not text in the system's encoding (UTF-8): they cannot
     // be opened by name, so they are left out and listed (as shown, with replacement marks).
     QStringList unreadableNames;
+    // Folders left out because no Markdown file is in them or below them (as paths).
+    QStringList foldersWithoutNotes;
 };
 
 // Draws the key a row gets, for an id of the source (its node id or file path); the same id
