@@ -10,6 +10,7 @@ packages=(
   libsodium-dev
   clang libclang-rt-14-dev clang-format
   desktop-file-utils libxml2-utils shared-mime-info man-db groff-base appstream dpkg-dev
+  cmark
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -206,8 +206,8 @@ TEST(DamagedInput, TheMarkdownExportWritesTitlesAndNotesAsText)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     // Nothing reads as HTML or as a link: every "<" of the text is escaped.
-    for (const char* raw :
-         {"(?<!\\\\)<(script|img)", "javascript:", "http://example\\.com", "(?<!\\\\)\\]\\(y\\)"})
+    for (const char* raw : {"(?<!\\\\)<(script|img)", "javascript:", "http://example\\.com",
+                            "(?<!\\\\)\\[x\\]\\(y\\)"})
         EXPECT_FALSE(text.contains(QRegularExpression(QLatin1String(raw)))) << raw << "\n"
                                                                             << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\\&amp;"))) << text.toStdString();

@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QImage>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <gtest/gtest.h>
@@ -300,4 +303,90 @@ TEST(TransferCli, AMarkdownVaultKeepsWikiLinksTagsAndDates)
                             "'Front Page'"));
     ASSERT_EQ(created.step(), quillmar::store::Statement::Step::Row);
     EXPECT_EQ(int(created.text(0).toDouble()), 44291); // 5 April 2021
+}
+
+namespace {
+
+// What cmark (the CommonMark reference) makes of Markdown: HTML; empty when it cannot run.
+QString cmarkHtml(const QByteArray& markdown)
+{
+    QProcess cmark;
+    cmark.start(QStringLiteral("cmark"), {});
+    if (!cmark.waitForStarted(5000))
+        return QString();
+    cmark.write(markdown);
+    cmark.closeWriteChannel();
+    cmark.waitForFinished(10000);
+    return QString::fromUtf8(cmark.readAllStandardOutput());
+}
+
+} // namespace
+
+// Exported Markdown is for people to read: every title and note renders (in cmark) to its own
+// text, and no backslash stands where cmark would read the text the same without it.
+TEST(TransferCli, MarkdownExportEscapesOnlyWhatAReaderWouldMisread)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("cmark")).isEmpty())
+        GTEST_SKIP() << "cmark is not installed (scripts/install-deps.sh installs it)";
+    const QStringList texts = {"Packing & gear",
+                               "50% off!",
+                               "C# and F# #",
+                               "a_b_c and _x_",
+                               "5 * 3 = 15",
+                               "*stars* and **more**",
+                               "[brackets] only",
+                               "[link](x) and ![img](p)",
+                               "<b>bold</b>",
+                               "&amp; entity",
+                               "back\\slash \\* and C:\\path",
+                               "`code` ticks",
+                               "- dash start",
+                               "1. one",
+                               "> quote",
+                               "+ plus",
+                               "---",
+                               "~~~ fence",
+                               "trailing \\"};
+    TempDir dir;
+    const QString db = makeDatabase(dir, "notes.xrd", "Desk");
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        // Titles may not hold every character: a number keeps them apart.
+        const QString title = texts[i] + QStringLiteral(" %1").arg(i);
+        ASSERT_EQ(cli({"add", db, "--at", "Desk ~ Plans", "--title", title}).code, 0)
+            << title.toStdString();
+        ASSERT_EQ(cli({"note", db, "--at", "Desk ~ Plans ~ " + title, "--set-text", texts[i]}).code,
+                  0);
+    }
+    const QString md = dir.file("plans.md");
+    ASSERT_EQ(cli({"export-markdown", db, "--at", "Desk ~ Plans", "--to", md}).code, 0);
+    const QByteArray markdown = fileBytes(md);
+    const QString html = cmarkHtml(markdown);
+    ASSERT_FALSE(html.isEmpty());
+    QTextDocument shown;
+    shown.setHtml(html);
+    QStringList shownLines = shown.toPlainText().split(QLatin1Char('\n'));
+    for (QString& line : shownLines)
+        line = line.trimmed();
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        EXPECT_TRUE(shownLines.contains(texts[i] + QStringLiteral(" %1").arg(i)))
+            << "title: " << texts[i].toStdString() << "\n"
+            << markdown.constData();
+        EXPECT_TRUE(shownLines.contains(texts[i])) << "note: " << texts[i].toStdString() << "\n"
+                                                   << markdown.constData();
+    }
+    // The backslashes of each line before one character taken away together (a pair of "*"
+    // needs one of them only): the rendering must change.
+    const QList<QByteArray> lines = markdown.split('\n');
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        QSet<char> escaped;
+        for (qsizetype at = lines[n].indexOf('\\'); at >= 0 && at + 1 < lines[n].size();
+             at = lines[n].indexOf('\\', at + 2))
+            escaped.insert(lines[n][at + 1]);
+        for (const char c : escaped) {
+            QList<QByteArray> changed = lines;
+            changed[n].replace(QByteArray("\\") + c, QByteArray(1, c));
+            EXPECT_NE(cmarkHtml(changed.join('\n')), html)
+                << "needless backslashes before '" << c << "' in: " << lines[n].constData();
+        }
+    }
 }

@@ -88,9 +88,18 @@ shell::Result renameCurrentNode(shell::Session& session, const shell::CommandSco
     const QString key = node->key();
     outline::Outline& tree = session.outline;
     tree.setText(node, title);
-    // The record first: when it cannot be written the outline goes back to the old title,
-    // so the two never disagree.
-    if (!writeTitle(session, key, title, true)) {
+    // The record goes with the store of the outline, in its transaction, so that no copy sees
+    // one without the other; when no store follows now (a save interval above 1) it is
+    // written at once, and when it cannot be the outline goes back to the old title.
+    const bool storesNow = session.TreeChangeCount + 1 >= session.SaveTreeEveryN;
+    if (storesNow) {
+        if (!session.store.FindNodeRecord(key)) {
+            session.store.ShowMissingNodeRecord(title, key);
+            tree.setText(node, oldTitle);
+            return scope.failed();
+        }
+        session.PendingTitles.append({key, title});
+    } else if (!writeTitle(session, key, title, true)) {
         tree.setText(node, oldTitle);
         return scope.failed();
     }
@@ -105,8 +114,11 @@ shell::Result renameCurrentNode(shell::Session& session, const shell::CommandSco
         tree.setSelectedImage(node, image);
     }
     if (!outline::CountTreeChange(session)) {
-        // The stored outline keeps the old title: so does the record.
-        writeTitle(session, key, oldTitle, false);
+        // The stored outline keeps the old title: so does the record (written with it, or
+        // put back).
+        session.PendingTitles.clear();
+        if (!storesNow)
+            writeTitle(session, key, oldTitle, false);
         return scope.failed();
     }
     // The favorites entry of the old title follows the branch.

@@ -210,6 +210,8 @@ void DBCLOSECLEANUP(shell::Session& session)
     session.PendingNewRecords.clear();
     session.PendingRecordDeletes.clear();
     session.PendingFavoriteDeletes.clear();
+    session.PendingJoins.clear();
+    session.PendingTitles.clear();
     session.history.clear(); // its changes refer to the database that was open
     // Protected branches are unlocked for the database they are in: closed, they are locked.
     session.Unlocked.forgetAll();

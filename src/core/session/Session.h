@@ -118,6 +118,9 @@ public:
     // Branches (their top keys) moved into a protected branch whose plain notes join that
     // protection: sealed by the store that records the move, in its transaction.
     QStringList PendingJoins;
+    // Renamed branches' records (key, new title): written by the store that records the new
+    // title in the outline, in its transaction, so that no copy sees one without the other.
+    QList<std::pair<QString, QString>> PendingTitles;
     QStringList PendingRecordDeletes;
     QStringList PendingFavoriteDeletes;
     // The structural changes of this session on the open database, for undo and redo.

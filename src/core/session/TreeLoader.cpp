@@ -635,6 +635,8 @@ void LoadDatabaseBlob(shell::Session& session, QByteArray treeUtf8)
     session.PendingNewRecords.clear();
     session.PendingRecordDeletes.clear();
     session.PendingFavoriteDeletes.clear();
+    session.PendingJoins.clear();
+    session.PendingTitles.clear();
     session.RecoveredBranchKey.clear();
     session.OutlineRebuilt = false;
 

@@ -221,6 +221,21 @@ bool WriteBranchRecord(shell::Session& session, const QString& key, const QStrin
 
 namespace {
 
+// Inside the store's transaction: writes fields into key's record without telling anyone (the
+// store tells after its transaction). A record that is not there is left alone (the outline's
+// recovery finds it); false when the engine failed.
+bool writeFieldsQuietly(shell::Session& session, const QString& key,
+                        const NotesStore::FieldValues& fields)
+{
+    NotesStore& st = session.store;
+    st.QuietFinds = true;
+    const bool found = st.FindNodeRecord(key);
+    st.QuietFinds = false;
+    if (!found)
+        return !st.LastFindFailed;
+    return st.WriteCurrent(st.NodeRS, fields, false);
+}
+
 // Inside the store's transaction: the records of new branches the stored outline lists now,
 // and the deletion of the records (and favorites entries) of branches it no longer lists. A
 // record already gone is skipped.
@@ -236,6 +251,15 @@ WriteFailure writeRecordChanges(shell::Session& session)
         if (record.inheritsProtection && !content::ProtectAsParent(session, record.key, &fields))
             return WriteFailure::Locked;
         if (!WriteBranchRecord(session, record.key, record.title, fields))
+            return WriteFailure::Engine;
+    }
+    // Renamed branches: their records take the title the stored outline gives them now.
+    const QString renamedOn = RecordDate::format(RecordDate::dayNumber(session.clock.now()));
+    for (const auto& [key, title] : std::as_const(session.PendingTitles)) {
+        if (!session.outline.item(key))
+            continue;
+        if (!writeFieldsQuietly(
+                session, key, {{Field::NodeTitle, title}, {Field::NodeLastModDateTime, renamedOn}}))
             return WriteFailure::Engine;
     }
     // Moved branches that join the protection they went into, top down: each record is
@@ -258,7 +282,7 @@ WriteFailure writeRecordChanges(shell::Session& session)
                                               {Field::NodeDocumentKeywords, (*found)[2]}};
             if (!content::ProtectAsParent(session, key, &fields))
                 return WriteFailure::Locked;
-            if (!st.WriteNodeFields(key, fields))
+            if (!writeFieldsQuietly(session, key, fields))
                 return WriteFailure::Engine;
         }
     }
@@ -302,6 +326,7 @@ void clearPendingRecords(shell::Session& session)
     session.PendingRecordDeletes.clear();
     session.PendingFavoriteDeletes.clear();
     session.PendingJoins.clear();
+    session.PendingTitles.clear();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
 #include <QXmlStreamReader>
@@ -86,13 +87,16 @@ QString EscapeHtmlStarts(const QString& line)
 {
     static const QRegularExpression autolink(
         QStringLiteral("\\G<(?:[A-Za-z][A-Za-z0-9+.-]{1,31}:[^<>\\s]*|[^<>\\s@]+@[^<>\\s]+)>"));
+    static const QRegularExpression entity(
+        QStringLiteral("\\G&(#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});"));
     QString out;
     bool inCode = false;
     for (qsizetype i = 0; i < line.size(); ++i) {
         const QChar c = line[i];
         if (c == QLatin1Char('`'))
             inCode = !inCode;
-        else if (!inCode && c == QLatin1Char('&') && (i == 0 || line[i - 1] != QLatin1Char('\\')))
+        else if (!inCode && c == QLatin1Char('&') && (i == 0 || line[i - 1] != QLatin1Char('\\')) &&
+                 entity.match(line, i).hasMatch())
             out += QLatin1Char('\\'); // "&amp;" stays text
         else if (!inCode && c == QLatin1Char('<') && (i == 0 || line[i - 1] != QLatin1Char('\\')) &&
                  i + 1 < line.size() &&
@@ -121,39 +125,185 @@ QString UnescapeMarkdown(const QString& text)
     return out;
 }
 
-// Text that Markdown shows as it stands: each character with a meaning in Markdown or HTML
-// ("<script>", "&amp;", "*", "[...](...)") behind a backslash, and at a line's start the
-// marks of lists, quotes and headings too.
-QString EscapeMarkdown(const QString& text)
+namespace {
+
+bool isAsciiPunctuation(QChar c)
 {
-    static const QString inline_ = QStringLiteral("\\`*_[]<>&!|~#");
-    QString out;
-    out.reserve(text.size() + text.size() / 8);
-    bool lineStart = true;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (inline_.contains(c) || (lineStart && QStringLiteral("-+=>").contains(c)))
-            out += QLatin1Char('\\');
-        else if (lineStart && c.isDigit()) {
-            // "1." or "1)" at a line's start would begin a numbered list.
-            qsizetype end = i;
-            while (end < text.size() && text[end].isDigit())
-                ++end;
-            if (end < text.size() &&
-                (text[end] == QLatin1Char('.') || text[end] == QLatin1Char(')'))) {
-                out += text.mid(i, end - i) + QLatin1Char('\\') + text[end];
-                i = end;
-                lineStart = false;
-                continue;
-            }
-        }
-        out += c;
-        if (c == QLatin1Char('\n'))
-            lineStart = true;
-        else if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
-            lineStart = false;
+    return c.unicode() < 128 && QStringLiteral("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~").contains(c);
+}
+
+bool isSpaceOrEdge(const QString& line, qsizetype i)
+{
+    return i < 0 || i >= line.size() || line[i].isSpace();
+}
+
+// The backslash a line of text needs at its start, so that it is no block mark: a heading,
+// quote, list item, numbered item, rule, fence or setext underline. -1: none; else the index of
+// the character to escape.
+qsizetype lineStartMark(const QString& line, bool afterText)
+{
+    qsizetype lead = 0;
+    while (lead < line.size() && lead < 3 && line[lead] == QLatin1Char(' '))
+        ++lead;
+    const QString rest = line.mid(lead);
+    if (rest.isEmpty())
+        return -1;
+    static const QRegularExpression atx(QStringLiteral("^#{1,6}([ \t]|$)"));
+    static const QRegularExpression bullet(QStringLiteral("^[-+*]([ \t]|$)"));
+    static const QRegularExpression rule(QStringLiteral("^([-*_])([ \t]*\\1){2,}[ \t]*$"));
+    static const QRegularExpression setext(QStringLiteral("^(=+|-+)[ \t]*$"));
+    static const QRegularExpression fence(QStringLiteral("^(```|~~~)"));
+    static const QRegularExpression numbered(QStringLiteral("^\\d{1,9}([.)])([ \t]|$)"));
+    // An underline of "=" or "-" makes the line above a heading; there is none above the first.
+    if (rest.front() == QLatin1Char('>') || atx.match(rest).hasMatch() ||
+        bullet.match(rest).hasMatch() || rule.match(rest).hasMatch() ||
+        (afterText && setext.match(rest).hasMatch()) || fence.match(rest).hasMatch())
+        return lead;
+    if (const QRegularExpressionMatch m = numbered.match(rest); m.hasMatch())
+        return lead + m.capturedStart(1);
+    return -1;
+}
+
+} // namespace
+
+enum class EscapeMode { Paragraph, Heading, Inline };
+
+// Where a line of text needs a backslash so that a CommonMark reader shows it as it stands:
+// emphasis, code, links and images, HTML and entities, a backslash escape or hard break, and
+// at a line's start (Paragraph) the block marks, or a heading's closing run of "#" (Heading).
+// Inline: the characters within a paragraph whose blocks another writer lays out.
+std::vector<qsizetype> escapePositions(const QString& line, EscapeMode mode, bool backticks,
+                                       bool afterText = false, bool lastLine = true)
+{
+    static const QRegularExpression entity(
+        QStringLiteral("\\G&(#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});"));
+    static const QRegularExpression linkTail(QStringLiteral("\\G[^\\]]*\\][\\(\\[:]"));
+    const qsizetype mark = mode == EscapeMode::Paragraph ? lineStartMark(line, afterText) : -1;
+    qsizetype closing = -1;
+    if (mode == EscapeMode::Heading) {
+        qsizetype end = line.size();
+        while (end > 0 && line[end - 1].isSpace())
+            --end;
+        qsizetype run = end;
+        while (run > 0 && line[run - 1] == QLatin1Char('#'))
+            --run;
+        if (run < end && (run == 0 || line[run - 1].isSpace()))
+            closing = run;
     }
-    return out;
+    std::vector<qsizetype> at;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        bool escape = i == mark || i == closing;
+        switch (line[i].unicode()) {
+        case '\\':
+            escape = escape || (i + 1 < line.size() && isAsciiPunctuation(line[i + 1])) ||
+                     (mode == EscapeMode::Paragraph && i + 1 == line.size() && !lastLine);
+            break;
+        case '`':
+            escape = escape || backticks;
+            break;
+        case '*':
+        case '_': {
+            // A run that can open emphasis is escaped whole; one that can only close has no
+            // opener left to close.
+            const QChar c = line[i];
+            qsizetype run = i;
+            while (run < line.size() && line[run] == c)
+                ++run;
+            const QChar before = i > 0 ? line[i - 1] : QChar(QLatin1Char(' '));
+            const QChar after = run < line.size() ? line[run] : QChar(QLatin1Char(' '));
+            const auto punct = [](QChar x) { return x.isPunct() || x.isSymbol(); };
+            const bool left =
+                !after.isSpace() && (!punct(after) || before.isSpace() || punct(before));
+            const bool right =
+                !before.isSpace() && (!punct(before) || after.isSpace() || punct(after));
+            const bool opens = c == QLatin1Char('*') ? left : left && (!right || punct(before));
+            for (qsizetype k = i; k < run; ++k)
+                if (opens || k == mark || k == closing)
+                    at.push_back(k);
+            i = run - 1;
+            continue;
+        }
+        case '[':
+            escape = escape || linkTail.match(line, i + 1).hasMatch();
+            break;
+        case '<':
+            escape =
+                escape || (i + 1 < line.size() &&
+                           (line[i + 1].isLetter() || QStringLiteral("/!?").contains(line[i + 1])));
+            break;
+        case '&':
+            escape = escape || entity.match(line, i).hasMatch();
+            break;
+        default:
+            break;
+        }
+        if (escape)
+            at.push_back(i);
+    }
+    return at;
+}
+
+// Text that a CommonMark reader shows as it stands (see escapePositions): "Packing & gear" and
+// "50% off!" stay as they are.
+QString EscapeMarkdown(const QString& text, bool heading)
+{
+    const bool backticks = text.count(QLatin1Char('`')) > 1;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QStringList out;
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const QString& line = lines[n];
+        QString escaped = line;
+        const std::vector<qsizetype> at =
+            escapePositions(line, heading ? EscapeMode::Heading : EscapeMode::Paragraph, backticks,
+                            n > 0 && !lines[n - 1].trimmed().isEmpty(), n + 1 == lines.size());
+        for (auto i = at.crbegin(); i != at.crend(); ++i)
+            escaped.insert(*i, QLatin1Char('\\'));
+        out << escaped;
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+// Before Qt's Markdown writer (which writes text as it stands): the characters of each
+// paragraph's text that would read as Markdown get their backslash, code left alone; so do
+// the block marks at the start of a plain paragraph's lines (list items and headings start
+// with marks of Qt's own).
+void EscapeDocumentText(QTextDocument& document)
+{
+    const auto isCode = [](const QTextCharFormat& f) {
+        const QStringList families = f.fontFamilies().toStringList();
+        return f.fontFixedPitch() ||
+               families.contains(QStringLiteral("monospace"), Qt::CaseInsensitive) ||
+               (!families.isEmpty() && CodeFontFamilies().contains(families.front()));
+    };
+    std::vector<int> positions;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().nonBreakableLines())
+            continue; // a code block
+        const bool plain = !block.textList() && block.blockFormat().headingLevel() == 0;
+        const QString text = block.text();
+        const bool backticks = text.count(QLatin1Char('`')) > 1;
+        // A paragraph's lines: Qt writes a line break inside it as a new line.
+        const QStringList lines = text.split(QChar::LineSeparator);
+        int offset = 0;
+        for (qsizetype n = 0; n < lines.size(); ++n) {
+            const std::vector<qsizetype> at =
+                escapePositions(lines[n], plain ? EscapeMode::Paragraph : EscapeMode::Inline,
+                                backticks, n > 0 && !lines[n - 1].trimmed().isEmpty(), true);
+            for (const qsizetype i : at) {
+                const int position = block.position() + offset + int(i);
+                QTextCursor after(&document);
+                after.setPosition(position + 1);
+                if (!isCode(after.charFormat()))
+                    positions.push_back(position);
+            }
+            offset += int(lines[n].size()) + 1;
+        }
+    }
+    for (auto p = positions.crbegin(); p != positions.crend(); ++p) {
+        QTextCursor cursor(&document);
+        cursor.setPosition(*p);
+        cursor.insertText(QStringLiteral("\\"));
+    }
 }
 
 // A note in Markdown: its rich text (what the HTML export keeps of it) through Qt's Markdown
@@ -165,6 +315,7 @@ QString NoteMarkdown(const TransferRow& row)
         document.setHtml(SafeNoteHtml(row));
         if (document.toPlainText().trimmed().isEmpty())
             return {};
+        EscapeDocumentText(document);
         // Qt's writer leaves a paragraph starting with "#" as it is: escaped, it stays text;
         // so do list marks at a line's start, in a note that has no lists.
         bool lists = false;
@@ -194,7 +345,7 @@ QString NoteMarkdown(const TransferRow& row)
     plain.remove(QLatin1Char('\r'));
     // Markdown joins the lines of a paragraph: a line followed by another ends with a hard
     // break instead.
-    QStringList lines = EscapeMarkdown(plain).split(QLatin1Char('\n'));
+    QStringList lines = EscapeMarkdown(plain, false).split(QLatin1Char('\n'));
     for (qsizetype i = 0; i + 1 < lines.size(); ++i)
         if (!lines[i].trimmed().isEmpty() && !lines[i + 1].trimmed().isEmpty())
             lines[i] += QLatin1Char('\\');
@@ -205,7 +356,7 @@ QString Heading(int depth, const QString& title)
 {
     const QString marks(std::min(depth + 1, 6), QLatin1Char('#'));
     const QString flat =
-        EscapeMarkdown(QString(title).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        EscapeMarkdown(QString(title).replace(QLatin1Char('\n'), QLatin1Char(' ')), true);
     return flat.isEmpty() ? marks : marks + QLatin1Char(' ') + flat;
 }
 

@@ -384,11 +384,13 @@ TEST_F(ImportNotesFixture, AFolderOfMarkdownFilesComesInWithItsFoldersLinksAndPi
     ASSERT_TRUE(import(folder, transfer::OtherFormat::MarkdownFolder).done())
         << imported.toStdString();
     const QString top = QStringLiteral("Home ~ Plans ~ notes");
-    EXPECT_EQ(treeLines(at(top)),
-              QStringLiteral("notes\n  a-first\n  Alpha one\n  sub\n    c\n    empty\n"));
+    // "empty" holds no Markdown file: it makes no branch, and the report says so.
+    EXPECT_EQ(treeLines(at(top)), QStringLiteral("notes\n  a-first\n  Alpha one\n  sub\n    c\n"));
     EXPECT_TRUE(imported.startsWith(QStringLiteral(
-        "6 branches were imported from notes: 5 notes, 1 picture, 2 links to other notes, 0 "
+        "5 branches were imported from notes: 5 notes, 1 picture, 2 links to other notes, 0 "
         "favorites.")))
+        << imported.toStdString();
+    EXPECT_TRUE(imported.contains(QStringLiteral("1 folder without Markdown files")))
         << imported.toStdString();
     EXPECT_TRUE(imported.contains(QStringLiteral("1 picture could not be carried over")));
     EXPECT_EQ(note(top, store::Field::NodeDocumentAttributes).trimmed(),

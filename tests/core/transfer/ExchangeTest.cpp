@@ -206,7 +206,7 @@ TEST_F(ExchangeFixture, MarkdownFileAndFolderExportsAndImportByHeadings)
     ASSERT_TRUE(transfer::ExportBranchAs(s, OutlineFormat::Markdown, file).done());
     EXPECT_EQ(QString::fromUtf8(readAll(file)),
               QStringLiteral("# Home\n\n## Ideas\n\n### Sub 1\n\nhello\n\n### Sub 2\n\n## "
-                             "Plans\n\n\\# not a title\n\n## a/b: c?\n\n## a\\_b\\_ c\\_\n\n"));
+                             "Plans\n\n\\# not a title\n\n## a/b: c?\n\n## a_b_ c_\n\n"));
 
     const QString folder = dir.file(QStringLiteral("folder"));
     ASSERT_TRUE(transfer::ExportBranchAs(s, OutlineFormat::MarkdownFolder, folder).done());
