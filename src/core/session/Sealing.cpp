@@ -160,15 +160,25 @@ std::optional<QSet<QString>> SealedKeys(shell::Session& session)
     return keys;
 }
 
+namespace {
+
+// The read of one record's NodeUserFields by its key (?1).
+store::Statement userFieldsRead(shell::Session& session)
+{
+    return store::Statement(session.store.NotesDB,
+                            QStringLiteral("SELECT NodeUserFields FROM ") +
+                                store::quoteIdentifier(store::NotesTable()) +
+                                QStringLiteral(" WHERE NodeKeyValue = ?1"),
+                            store::Statement::Caching::Cached);
+}
+
+} // namespace
+
 QString UserFieldsOf(shell::Session& session, const QString& key)
 {
     if (!session.store.DBIsOpen)
         return QString();
-    store::Statement read(session.store.NotesDB,
-                          QStringLiteral("SELECT NodeUserFields FROM ") +
-                              store::quoteIdentifier(store::NotesTable()) +
-                              QStringLiteral(" WHERE NodeKeyValue = ?1"),
-                          store::Statement::Caching::Cached);
+    store::Statement read = userFieldsRead(session);
     read.bind(1, key);
     return read.isValid() && read.step() == store::Statement::Step::Row ? read.text(0) : QString();
 }
@@ -177,11 +187,7 @@ std::optional<bool> RecordIsSealed(shell::Session& session, const QString& key)
 {
     if (!session.store.DBIsOpen)
         return std::nullopt;
-    store::Statement read(session.store.NotesDB,
-                          QStringLiteral("SELECT NodeUserFields FROM ") +
-                              store::quoteIdentifier(store::NotesTable()) +
-                              QStringLiteral(" WHERE NodeKeyValue = ?1"),
-                          store::Statement::Caching::Cached);
+    store::Statement read = userFieldsRead(session);
     read.bind(1, key);
     if (!read.isValid())
         return std::nullopt;

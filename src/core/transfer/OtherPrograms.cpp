@@ -986,6 +986,13 @@ void ResolveMarkdownReferences(QTextDocument& document, const QString& fromFolde
     };
     std::vector<Change> changes;
     const QDir base(fromFolder);
+    // A link to nothing: as the report says, the text stays and the link goes.
+    const auto unlink = [](QTextCharFormat& format) {
+        format.setAnchor(false);
+        format.setAnchorHref(QString());
+        format.setFontUnderline(false);
+        format.clearForeground();
+    };
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -1022,10 +1029,7 @@ void ResolveMarkdownReferences(QTextDocument& document, const QString& fromFolde
                     format.setAnchorHref(BranchLinkScheme() + keyFor(*branch));
                 } else {
                     ++read.brokenLinks;
-                    format.setAnchor(false);
-                    format.setAnchorHref(QString());
-                    format.setFontUnderline(false);
-                    format.clearForeground();
+                    unlink(format);
                 }
                 changes.push_back({fragment.position(), fragment.length(), format, false});
                 continue;
@@ -1043,12 +1047,8 @@ void ResolveMarkdownReferences(QTextDocument& document, const QString& fromFolde
             } else if (!target.isEmpty()) {
                 format.setAnchorHref(QUrl::fromLocalFile(target).toString());
             } else {
-                // As the report says: the text stays, the link goes.
                 ++read.brokenLinks;
-                format.setAnchor(false);
-                format.setAnchorHref(QString());
-                format.setFontUnderline(false);
-                format.clearForeground();
+                unlink(format);
             }
             changes.push_back({fragment.position(), fragment.length(), format, false});
         }
