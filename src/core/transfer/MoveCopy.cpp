@@ -135,7 +135,8 @@ shell::Result MoveOrCopyBranch(shell::Session& session, const MoveRequest& reque
     if (protect && !request.copy)
         session.PendingJoins << request.branchKey;
     shell::Result pasted = PasteBranchFromTransferFile(session, request.addOption, true);
-    session.PendingJoins.clear(); // stored with the paste, or not at all
+    if (!pasted.done())
+        session.PendingJoins.clear(); // nothing moved; a move done is sealed by its store
     if (!request.copy && !pasted.done() && !tree.item(request.branchKey)) {
         // The outline matches the stored one again once the branch is back in its place.
         const Loaded back = LoadBranchData(session, file, false, home, false);
