@@ -8,7 +8,9 @@ namespace quillmar::search {
 
 void LoadContentsListSelectedBranch(shell::Session& session, outline::Node* branch)
 {
-    session.status.setContentsNotice(QStringLiteral("LoadContentsList"), shell::NoticeColour::Navy);
+    // While a large outline's list is built (its summary follows).
+    session.status.setContentsNotice(QStringLiteral("Loading The Contents List ..."),
+                                     shell::NoticeColour::Navy);
     session.Contents.clear();
     session.ContentsHoldHits = false;
     if (branch) {

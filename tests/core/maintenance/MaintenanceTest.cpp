@@ -156,6 +156,8 @@ TEST_F(MaintenanceFixture, CopyTitlesOnlyTheRootAndNeverCopiesOntoItself)
     EXPECT_EQ(s.outline.item(1)->text(), QStringLiteral("Home"));
     EXPECT_FALSE(parts.status.notices.last().startsWith(QStringLiteral("Copy Completed")))
         << parts.status.notices.last().toStdString();
+    // No notice shows an internal name (the list's loading said "LoadContentsList").
+    EXPECT_FALSE(parts.status.notices.contains(QStringLiteral("LoadContentsList")));
 
     parts.dialogs.clear();
     EXPECT_EQ(maintenance::CopyDatabase(s, path).outcome, shell::Outcome::Refused);
