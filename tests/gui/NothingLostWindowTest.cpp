@@ -28,6 +28,7 @@ using namespace quillmar;
 
 using test::MessageAnswers;
 using test::recordField;
+using test::typeTitle;
 
 namespace {
 
@@ -43,15 +44,6 @@ QString makeDatabase(const test::TempDir& dir)
 QString storedTree(const QString& path)
 {
     return recordField(path, store::SpecialKey::DocsTree, store::Field::NodeDocumentDescription);
-}
-
-// Answers the branch title dialog with title as soon as it shows.
-void typeTitle(QWidget* owner, const QString& title)
-{
-    test::whenModal<gui::BranchTitleDialog>(owner, [title](gui::BranchTitleDialog* dialog) {
-        dialog->findChild<QLineEdit*>(QStringLiteral("txtSiteTitle"))->setText(title);
-        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
-    });
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 using namespace quillmar;
@@ -82,6 +84,35 @@ TEST(ProtectionWindow, ABranchIsProtectedLockedAndUnlockedFromTheTreeMenuAndKeys
     EXPECT_TRUE(editor->isReadOnly());
     EXPECT_FALSE(editor->toPlainText().contains(QStringLiteral("walrus")));
     EXPECT_TRUE(editor->toPlainText().contains(QStringLiteral("This branch is protected")));
+    // The notice's padlock is the program's own picture (an emoji shows blank without an emoji
+    // font), and none of its words is underlined as misspelt ("Ctrl").
+    QString picture;
+    for (QTextBlock b = editor->document()->begin(); b.isValid(); b = b.next()) {
+        EXPECT_TRUE(b.layout()->formats().isEmpty()) << b.text().toStdString();
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                picture = it.fragment().charFormat().toImageFormat().name();
+    }
+    const QVariant padlock =
+        editor->document()->resource(QTextDocument::ImageResource, QUrl(picture));
+    EXPECT_FALSE(padlock.value<QImage>().isNull() &&
+                 QImage::fromData(padlock.toByteArray()).isNull())
+        << picture.toStdString();
+
+    // Search results that hold the locked note: their export asks first, as a branch's does;
+    // No writes nothing.
+    test::searchFor(w, QStringLiteral("Apples"));
+    ASSERT_GT(s.HitCount, 0);
+    answers.captions = {QStringLiteral("Yes"), QStringLiteral("No")};
+    w.menuAction(QStringLiteral("mFileSRSave"))->trigger();
+    EXPECT_TRUE(answers.seen.value(1).startsWith(
+        QStringLiteral("1 protected note(s) of the search results are locked")))
+        << answers.seen.join('|').toStdString();
+    EXPECT_EQ(answers.seen.size(), 2); // no file was asked for
+    w.menuAction(QStringLiteral("mFileSearchClear"))->trigger();
+    answers.seen.clear();
+    test::selectBranch(w, QStringLiteral("K21000000"));
+    QApplication::setActiveWindow(&w);
 
     // Ctrl+Shift+U: a wrong passphrase is told and unlocks nothing; the right one unlocks.
     typePassphrase(w, QStringLiteral("wrong horse 42!"));

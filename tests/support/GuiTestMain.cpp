@@ -1,4 +1,7 @@
 #include "TempDir.h"
+#ifdef QUILLMAR_WINDOW_FAULTS
+#include "store/FaultFiles.h"
+#endif
 
 #include <QApplication>
 #include <QDialog>
@@ -45,6 +48,12 @@ void watchForUnansweredDialogs(QApplication& app)
 
 int main(int argc, char** argv)
 {
+#ifdef QUILLMAR_WINDOW_FAULTS
+    // The fault layer goes under every file before the first is opened; it watches nothing
+    // until a test arms it for its own folder.
+    if (!quillmar::store::engine::ArmFaults("count:1:once:/nonexistent/"))
+        return 2;
+#endif
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Another copy's long write is played by holding the file: a short busy timeout keeps
     // those tests quick.

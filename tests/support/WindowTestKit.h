@@ -2,6 +2,7 @@
 // Shared steps of the window tests: answering modal dialogs, choosing a branch in the
 // outline, reading a record's field from the file as another copy would.
 
+#include "BranchTitleDialog.h"
 #include "MainWindow.h"
 #include "MessageBox.h"
 #include "OutlineModel.h"
@@ -135,6 +136,15 @@ inline void chooseFile(QFileDialog* dialog, const QString& path)
     else
         dialog->selectFile(path);
     QMetaObject::invokeMethod(dialog, "accept");
+}
+
+// Answers the branch title dialog with title as soon as it shows.
+inline void typeTitle(QWidget* owner, const QString& title)
+{
+    whenModal<gui::BranchTitleDialog>(owner, [title](gui::BranchTitleDialog* dialog) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("txtSiteTitle"))->setText(title);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    });
 }
 
 // Answers every message box with the next caption of captions ("OK" once they run out),

@@ -153,6 +153,8 @@ shell::Result step(shell::Session& session, bool undo)
     Change change = from.back();
     // Judged on the outline as stored: a stale view is refreshed first (told).
     (void)content::Rejected(session);
+    if (session.store.LastFindFailed)
+        return scope.failed(); // the lock could not be read (told): nothing was changed
     shell::Result result;
     {
         const Replaying replaying(session);

@@ -2,6 +2,7 @@
 
 #include "session/Access.h"
 #include "session/NoteText.h"
+#include "session/Sealing.h"
 #include "session/Selection.h"
 #include "session/Session.h"
 #include "session/TextBlocks.h"
@@ -201,6 +202,12 @@ void ExportSearchResultsCommand(shell::Session& session)
             QStringLiteral("Export Search Results To A Text File ... Are You Sure?")))
         return;
     if (!content::CheckEdits(session))
+        return;
+    QStringList keys;
+    for (const auto& entry : std::as_const(session.Contents))
+        if (const outline::Node* node = session.outline.item(entry.index))
+            keys << node->key();
+    if (!content::LockedNotesMayGoOut(session, keys, QStringLiteral("of the search results")))
         return;
     const QString path = content::ChooseTextFile(session, QStringLiteral("Export Search Results"),
                                                  QStringLiteral("Exporting Search Results"));

@@ -59,8 +59,10 @@ QString newLockValue(shell::Session& session)
 }
 
 // The one conditional update that tests and takes, refreshes or frees the lock.
-// expected: the exact text the field must hold, or null to require a free lock.
-LockWrite writeLock(shell::Session& session, const QString& value, const QString* expected)
+// expected: the exact text the field must hold, or null to require a free lock. tell: a
+// failure is told as the command's (else only the caller learns of it).
+LockWrite writeLock(shell::Session& session, const QString& value, const QString* expected,
+                    bool tell = true)
 {
     Database& db = session.store.NotesDB;
     QString sql = QStringLiteral(
@@ -75,7 +77,8 @@ LockWrite writeLock(shell::Session& session, const QString& value, const QString
     if (expected)
         stmt.bind(3, *expected);
     if (!stmt.run()) {
-        session.store.ShowAccessFailure(db.errorText());
+        if (tell)
+            session.store.ShowAccessFailure(db.errorText());
         return LockWrite::Failed;
     }
     return db.changes() > 0 ? LockWrite::Done : LockWrite::Lost;
@@ -173,8 +176,15 @@ LockWrite LockDBNow(shell::Session& session)
 void UnlockDBNow(shell::Session& session)
 {
     if (session.store.DBIsOpen && !session.OwnLockText.isEmpty()) {
+        // The command is over, and whatever it stored stays stored: a lock that cannot be freed
+        // (a transient error, a full disk) is not a failure of the command. It stops being
+        // refreshed, so other copies take it over once it is stale.
         const QString own = session.OwnLockText;
-        writeLock(session, RecordDate::zeroText(), &own);
+        if (writeLock(session, RecordDate::zeroText(), &own, false) == LockWrite::Failed)
+            session.status.setStatus(
+                QStringLiteral("The database's lock could not be released (") +
+                session.store.NotesDB.errorText() +
+                QStringLiteral("); other copies take it over within a few seconds."));
     }
     released(session);
 }
@@ -190,7 +200,9 @@ bool KeepDBLock(shell::Session& session)
         return true;
     const QString own = session.OwnLockText;
     const QString value = newLockValue(session);
-    switch (writeLock(session, value, &own)) {
+    // A failed refresh is tried again at the next beat, told by nobody: a message per beat
+    // would pile up behind the one a command shows, and the store tells its own failure.
+    switch (writeLock(session, value, &own, false)) {
     case LockWrite::Done:
         heldBy(session, value);
         return true;

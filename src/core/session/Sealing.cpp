@@ -402,11 +402,13 @@ QString SealedNoteNotice(bool tampered)
 {
     if (tampered)
         return QStringLiteral(
-            "<p style=\"font-size:xx-large\">&#9888;</p><p><b>This protected note cannot be "
+            "<p><img src=\"qrc:/images/AlertQuestion.png\" width=\"32\" height=\"32\"></p><p><b>"
+            "This protected note cannot be "
             "opened.</b> It was changed in the file, or moved onto another record, since it was "
             "sealed. It is not shown, and it is never saved over.</p>");
     return QStringLiteral(
-        "<p style=\"font-size:xx-large\">&#128274;</p><p><b>This branch is protected.</b> Its "
+        "<p><img src=\"qrc:/images/Key.png\" width=\"32\" height=\"32\"></p><p><b>This branch "
+        "is protected.</b> Its "
         "note is sealed in the file. Unlock it with Tree &#8250; Unlock Protected Branch "
         "(Ctrl+Shift+U) and the passphrase.</p>");
 }
@@ -517,9 +519,15 @@ bool LockedNotesMayGoOut(shell::Session& session)
     if (!session.currentNode || !session.store.DBIsOpen)
         return true;
     // The branch's own records only: a small branch of a large outline is read by key.
-    const RecordFields records =
-        ReadRecordFields(session, outline::BuildBranchList(session, session.currentNode).keys,
-                         {store::Field::NodeUserFields});
+    return LockedNotesMayGoOut(session, outline::BuildBranchList(session, session.currentNode).keys,
+                               QStringLiteral("of this branch"));
+}
+
+bool LockedNotesMayGoOut(shell::Session& session, const QStringList& keys, const QString& what)
+{
+    if (!session.store.DBIsOpen || keys.isEmpty())
+        return true;
+    const RecordFields records = ReadRecordFields(session, keys, {store::Field::NodeUserFields});
     int locked = 0;
     for (const QStringList& values : records.byKey) {
         if (!IsSealed(values[0]))
@@ -530,11 +538,12 @@ bool LockedNotesMayGoOut(shell::Session& session)
     return locked == 0 ||
            session.messages.ask(
                QStringLiteral("Password"), QStringLiteral("Exporting Protected Notes"),
-               QStringLiteral("%1 protected note(s) of this branch are locked: the export "
+               QStringLiteral("%1 protected note(s) %2 are locked: the export "
                               "writes \"[protected]\" in their place. To export their text, "
                               "answer No and unlock them first (Tree › Unlock Protected Branch, "
                               "Ctrl+Shift+U).\n\nExport with \"[protected]\" in their place?")
-                   .arg(locked));
+                   .arg(locked)
+                   .arg(what));
 }
 
 } // namespace quillmar::content

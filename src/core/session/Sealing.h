@@ -172,6 +172,8 @@ bool AskToJoinProtection(shell::Session& session, const QString& title, bool sea
 // locked, the user is told they go out as "[protected]" and asked whether to export anyway
 // (No: unlock them first). True when the export may go on.
 bool LockedNotesMayGoOut(shell::Session& session);
+// The same for the branches with keys, named by what (for example "of the search results").
+bool LockedNotesMayGoOut(shell::Session& session, const QStringList& keys, const QString& what);
 
 // What the editor shows in place of a note that cannot be read (rich text).
 QString SealedNoteNotice(bool tampered);

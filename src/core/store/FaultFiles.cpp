@@ -316,26 +316,35 @@ int vfsDelete(sqlite3_vfs*, const char* name, int syncDir)
 
 } // namespace
 
+namespace {
+
+void install()
+{
+    below = sqlite3_vfs_find(nullptr);
+    // The platform layer's other calls ignore which layer they were called through.
+    faults = *below;
+    faults.pNext = nullptr;
+    faults.zName = "quillmar-faults";
+    faults.szOsFile = int(sizeof(FaultFile)) + below->szOsFile;
+    faults.xOpen = vfsOpen;
+    faults.xDelete = vfsDelete;
+    sqlite3_vfs_register(&faults, 1);
+}
+
+} // namespace
+
 void InstallFaultsIfAsked()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         const char* asked = std::getenv("QUILLMAR_TEST_FAULTS");
-        if (!asked || !*asked)
+        if (!asked || !*asked || below)
             return;
-        below = sqlite3_vfs_find(nullptr);
-        if (!below || !parse(asked)) {
+        if (!sqlite3_vfs_find(nullptr) || !parse(asked)) {
             std::fprintf(stderr, "QUILLMAR_TEST_FAULTS: not understood: %s\n", asked);
             std::exit(2);
         }
-        // The platform layer's other calls ignore which layer they were called through.
-        faults = *below;
-        faults.pNext = nullptr;
-        faults.zName = "quillmar-faults";
-        faults.szOsFile = int(sizeof(FaultFile)) + below->szOsFile;
-        faults.xOpen = vfsOpen;
-        faults.xDelete = vfsDelete;
-        sqlite3_vfs_register(&faults, 1);
+        install();
         // How many calls of each kind there were, for a test to know the range of N.
         std::atexit([] {
             if (FILE* out = plan.log.empty() ? nullptr : std::fopen(plan.log.c_str(), "a")) {
@@ -348,6 +357,33 @@ void InstallFaultsIfAsked()
             }
         });
     });
+}
+
+bool ArmFaults(const char* setting)
+{
+    std::lock_guard<std::mutex> hold(mutex);
+    const Plan before = plan;
+    if (!parse(setting)) {
+        plan = before;
+        return false;
+    }
+    if (!below)
+        install();
+    calls = 0;
+    for (long long& c : counts)
+        c = 0;
+    unsynced.clear();
+    return true;
+}
+
+long long FaultCalls(const char* kind)
+{
+    const char* names[kCalls] = {"write", "sync", "read", "truncate", "size", "lock"};
+    std::lock_guard<std::mutex> hold(mutex);
+    for (int k = 0; k < kCalls; ++k)
+        if (std::strcmp(kind, names[k]) == 0)
+            return counts[k];
+    return 0;
 }
 
 } // namespace quillmar::store::engine

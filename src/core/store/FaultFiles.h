@@ -28,4 +28,13 @@ constexpr int kPowerCutExitCode = 86;
 // other layer looks up the default).
 void InstallFaultsIfAsked();
 
+// For a test that drives the window in its own process: makes the layer the default (when
+// called before any file is opened) or gives it a new plan, as QUILLMAR_TEST_FAULTS takes it,
+// and starts counting calls afresh. Which files are watched is decided when they are opened.
+// False when setting is not understood.
+bool ArmFaults(const char* setting);
+// How many calls of kind ("write", "sync", "read", "truncate", "size", "lock") watched files
+// had since the last ArmFaults.
+long long FaultCalls(const char* kind);
+
 } // namespace quillmar::store::engine

@@ -252,7 +252,7 @@ void NotesStore::ShowReadOnly()
                        "but nothing in it can be changed."));
 }
 
-void NotesStore::ShowAccessFailure(const QString& engineError)
+void NotesStore::ShowAccessFailure(const QString& engineError, bool reading)
 {
     if (NotesDB.lastErrorWasBusy() && engineError == NotesDB.errorText()) {
         ShowBusy();
@@ -269,7 +269,11 @@ void NotesStore::ShowAccessFailure(const QString& engineError)
         return;
     }
     if (NotesDB.lastErrorWasFull() && engineError == NotesDB.errorText()) {
-        msgs.plain(DiskFullText(engineError));
+        msgs.plain(reading
+                       ? QStringLiteral("The disk holding the database is full (") + engineError +
+                             QStringLiteral("); the database could not be read just now. "
+                                            "Free some space and try again.")
+                       : DiskFullText(engineError));
         return;
     }
     msgs.inform(QStringLiteral("Search"), QStringLiteral("Accessing The Database"),
@@ -315,12 +319,9 @@ bool NotesStore::find(RecordSet& cursor, const QList<Condition>& where, const QS
         LastFindFailed = true;
         return false;
     }
-    bool opened = cursor.open(NotesDB, NotesTable(), where, orderBy, only);
-    for (int retry = 0; !opened && retry < BusyRetries && NotesDB.lastErrorWasBusy(); ++retry)
-        opened = cursor.open(NotesDB, NotesTable(), where, orderBy, only);
-    if (!opened) {
+    if (!cursor.open(NotesDB, NotesTable(), where, orderBy, only)) {
         if (!QuietFinds)
-            ShowAccessFailure(cursor.errorText());
+            ShowAccessFailure(cursor.errorText(), true);
         LastFindFailed = true;
         return false;
     }

@@ -64,8 +64,9 @@ public:
     // "The disk holding the database is full ... Nothing was changed ...".
     static QString DiskFullText(const QString& engineError);
     // The message dialog for a failing engine operation; a busy file is told as busy, a full
-    // disk as full.
-    void ShowAccessFailure(const QString& engineError);
+    // disk as full. reading: it failed to read, which may follow a change that was stored (a
+    // branch shown after a move), so it does not say that nothing was changed.
+    void ShowAccessFailure(const QString& engineError, bool reading = false);
     // "The database is busy ..." (another copy's long write outlasted the busy timeout).
     void ShowBusy();
     // The refusal of every change while the open file is read-only.
@@ -87,9 +88,6 @@ public:
     // The last finder failed with an engine error (already told): a caller's "not found"
     // message would be a second, wrong one.
     bool LastFindFailed = false;
-    // Extra attempts of a finder that met a busy file before the user is told (the window
-    // retries a few times; a script gets the answer at once).
-    int BusyRetries = 0;
     // While set, a failing finder tells nobody: the caller tells the user in its own words.
     bool QuietFinds = false;
     // The damage of the open file was told (once per opening).

@@ -67,6 +67,9 @@ QVariant NoteTextEdit::loadResource(int type, const QUrl& name)
             return QVariant();
         return QImage::fromData(QByteArray::fromBase64(path.mid(comma + 1).toLatin1()));
     }
+    // The program's own pictures, which its notices show (a locked note's padlock).
+    if (name.scheme() == QLatin1String("qrc") && type == QTextDocument::ImageResource)
+        return QImage(QLatin1Char(':') + name.path());
     return QTextEdit::loadResource(type, name);
 }
 
@@ -440,6 +443,11 @@ void NoteEditorWidget::setAccessReadOnly(bool on)
 void NoteEditorWidget::setSealed(bool on)
 {
     sealed = on;
+    // Underlines come and go with it; that is no edit of the note.
+    const bool wasLoading = loading;
+    loading = true;
+    highlighter->setSuspended(on);
+    loading = wasLoading;
     applyReadOnly();
 }
 

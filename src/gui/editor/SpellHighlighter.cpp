@@ -22,9 +22,17 @@ void SpellHighlighter::setActive(bool on)
     rehighlight();
 }
 
+void SpellHighlighter::setSuspended(bool on)
+{
+    if (suspended == on)
+        return;
+    suspended = on;
+    rehighlight();
+}
+
 void SpellHighlighter::highlightBlock(const QString& text)
 {
-    if (!active || !spell.isAvailable())
+    if (!active || suspended || !spell.isAvailable())
         return;
     QTextCharFormat wrong;
     wrong.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
