@@ -434,3 +434,71 @@ TEST(DamagedInput, AMarkdownFolderReadsOnlyPicturesInsideIt)
     EXPECT_TRUE(page.contains("gone"));
     EXPECT_EQ(cli({"check", db}).code, 0);
 }
+
+// A few bytes that make a huge note (a generated column in a CherryTree file, a long document)
+// come in cut to the note limit, told in the report; a value past what any real document holds
+// is refused and changes nothing.
+TEST(DamagedInput, ImportedNotesAreCutToTheLimitAndHugeValuesRefused)
+{
+    TempDir dir;
+    const QString db = dir.file(QStringLiteral("notes.xrd"));
+    ASSERT_EQ(cli({"create", db, "--title", "Desk"}).code, 0);
+    const auto cherryTree = [&dir](const QString& name, int zeroBytes) {
+        const QString file = dir.file(name);
+        quillmar::store::Database doc;
+        EXPECT_TRUE(doc.open(file, quillmar::store::Database::Mode::Create));
+        EXPECT_TRUE(doc.exec(
+            QStringLiteral("CREATE TABLE node (node_id INTEGER UNIQUE, name TEXT, txt TEXT "
+                           "GENERATED ALWAYS AS (replace(hex(zeroblob(%1)), '00', 'ab')) "
+                           "VIRTUAL, syntax TEXT, tags TEXT, is_ro INTEGER, is_richtxt "
+                           "INTEGER, ts_creation INTEGER, ts_lastsave INTEGER);"
+                           "CREATE TABLE children (node_id INTEGER UNIQUE, father_id INTEGER, "
+                           "sequence INTEGER);"
+                           "INSERT INTO node (node_id, name, syntax, tags, is_ro, is_richtxt, "
+                           "ts_creation, ts_lastsave) VALUES (1, 'Bomb', 'plain-text', '', 0, "
+                           "0, 0, 0);"
+                           "INSERT INTO children VALUES (1, 0, 1);")
+                .arg(zeroBytes)));
+        return file;
+    };
+    const QString xml = dir.file(QStringLiteral("long.ctd"));
+    const QByteArray half(600000, 'x');
+    ASSERT_TRUE(writeFileBytes(xml, "<?xml version=\"1.0\"?><cherrytree><node name=\"Long\" "
+                                    "unique_id=\"1\" prog_lang=\"custom-colors\"><rich_text>" +
+                                        half + "</rich_text><rich_text weight=\"heavy\">" + half +
+                                        "</rich_text></node></cherrytree>"));
+    QDir().mkpath(dir.file(QStringLiteral("vault")));
+    ASSERT_TRUE(
+        writeFileBytes(dir.file(QStringLiteral("vault/Long.md")), QByteArray(1500000, 'y') + "\n"));
+    const struct
+    {
+        const char* verb;
+        QString from;
+        QString path; // of the branch holding the cut note
+    } cases[] = {
+        {"import-cherrytree", cherryTree(QStringLiteral("bomb.ctb"), 2000000),
+         QStringLiteral("Desk ~ bomb ~ Bomb")},
+        {"import-cherrytree", xml, QStringLiteral("Desk ~ long ~ Long")},
+        {"import-markdown-folder", dir.file(QStringLiteral("vault")),
+         QStringLiteral("Desk ~ vault ~ Long")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from.toStdString());
+        const CliRun in = cli({c.verb, db, "--at", "Desk", "--from", c.from});
+        ASSERT_EQ(in.code, 0) << in.err.toStdString();
+        EXPECT_TRUE(in.err.contains(
+            QStringLiteral("1 note was longer than 1,000,000 characters; each was cut")))
+            << in.err.toStdString();
+        const CliRun note = cli({"note", db, "--at", c.path});
+        ASSERT_EQ(note.code, 0) << note.err.toStdString();
+        EXPECT_EQ(note.out.trimmed().size(), 1000000);
+    }
+    // 80 million characters from 40 MB of zeros: refused whole.
+    const QString before = cli({"tree", db}).out;
+    const CliRun huge = cli({"import-cherrytree", db, "--at", "Desk", "--from",
+                             cherryTree(QStringLiteral("huge.ctb"), 40000000)});
+    EXPECT_EQ(huge.code, 1);
+    EXPECT_TRUE(huge.err.contains(QStringLiteral("too big"))) << huge.err.toStdString();
+    EXPECT_EQ(cli({"tree", db}).out, before);
+    EXPECT_EQ(cli({"check", db}).code, 0);
+}

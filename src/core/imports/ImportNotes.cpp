@@ -84,6 +84,10 @@ QString Report(const transfer::OtherRead& read, const QString& name, int favorit
     if (read.tablesCut > 0)
         told << Count(read.tablesCut, QStringLiteral("table was"), QStringLiteral("tables were")) +
                     QStringLiteral(" cut to 5,000 rows and 64 columns.");
+    if (read.notesCut > 0)
+        told << Count(read.notesCut, QStringLiteral("note was"), QStringLiteral("notes were")) +
+                    QStringLiteral(" longer than 1,000,000 characters; each was cut to that "
+                                   "length.");
     if (read.strays > 0)
         told << Count(read.strays, QStringLiteral("node"), QStringLiteral("nodes")) +
                     QStringLiteral(" with a missing or looping parent (or nested deeper than "

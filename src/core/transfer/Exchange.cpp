@@ -132,11 +132,6 @@ bool isAsciiPunctuation(QChar c)
     return c.unicode() < 128 && QStringLiteral("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~").contains(c);
 }
 
-bool isSpaceOrEdge(const QString& line, qsizetype i)
-{
-    return i < 0 || i >= line.size() || line[i].isSpace();
-}
-
 // The backslash a line of text needs at its start, so that it is no block mark: a heading,
 // quote, list item, numbered item, rule, fence or setext underline. -1: none; else the index of
 // the character to escape.
@@ -720,7 +715,7 @@ OutlineRead ReadMarkdown(const QString& path)
         if (read.rows.empty() || markdown.isEmpty())
             return;
         QTextDocument document;
-        document.setMarkdown(markdown);
+        SetMarkdown(document, markdown);
         MarkCodeFonts(document);
         read.rows.back().attributes = document.toPlainText();
         read.rows.back().keywords = document.toHtml();

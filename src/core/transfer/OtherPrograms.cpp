@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <dirent.h>
 #include <map>
+#include <sqlite3.h>
 
 namespace quillmar::transfer {
 
@@ -43,6 +44,8 @@ constexpr int kMaxDepth = 5000;
 constexpr int kMaxTableRows = 5000;
 constexpr int kMaxTableColumns = 64;
 constexpr qint64 kMaxMarkdownFile = 16 * 1024 * 1024;
+// The longest value read from a CherryTree document of the SQLite form (a picture included).
+constexpr int kMaxCherryTreeValue = 64 * 1024 * 1024;
 
 const QString kDocumentId = QStringLiteral("\x01document");
 
@@ -79,6 +82,28 @@ struct CtNode
     std::vector<CtRun> runs;
     std::vector<CtWidget> widgets;
     bool damaged = false; // its text could not be read whole
+    qint64 chars = 0;     // of text taken into its note so far
+    bool cut = false;     // some was left out: the note reached kMaxImportedNote
+
+    // What of text still fits into the note (all of it, or its start).
+    QString fit(QString text)
+    {
+        const qint64 room = std::max<qint64>(0, kMaxImportedNote - chars);
+        if (text.size() > room) {
+            text.truncate(qsizetype(room));
+            cut = true;
+        }
+        chars += text.size();
+        return text;
+    }
+    // A code box's or a table's text, fitted the same way.
+    void fit(CtWidget& widget)
+    {
+        widget.text = fit(std::move(widget.text));
+        for (QStringList& row : widget.rows)
+            for (QString& cell : row)
+                cell = fit(std::move(cell));
+    }
 };
 
 struct CtDocument
@@ -146,18 +171,22 @@ CtRun ReadRun(QXmlStreamReader& xml)
     return run;
 }
 
-// The rich_text runs of a node text stored as its own XML document (the SQLite form).
-bool ReadRuns(const QString& text, std::vector<CtRun>* runs)
+// The rich_text runs of a node text stored as its own XML document (the SQLite form), as far
+// as they fit into its note.
+bool ReadRuns(const QString& text, CtNode& node)
 {
     QXmlStreamReader xml(text);
-    while (!xml.atEnd()) {
+    while (!xml.atEnd() && !node.cut) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::DTD)
             return false;
-        if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("rich_text"))
-            runs->push_back(ReadRun(xml));
+        if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("rich_text")) {
+            CtRun run = ReadRun(xml);
+            run.text = node.fit(std::move(run.text));
+            node.runs.push_back(std::move(run));
+        }
     }
-    return !xml.hasError();
+    return node.cut || !xml.hasError();
 }
 
 QString ReadCherryTreeXml(const QString& path, CtDocument* doc, shell::Progress* progress)
@@ -226,7 +255,9 @@ QString ReadCherryTreeXml(const QString& path, CtDocument* doc, shell::Progress*
         }
         CtNode& node = doc->nodes[open.back()];
         if (name == QLatin1String("rich_text")) {
-            node.runs.push_back(ReadRun(xml));
+            CtRun run = ReadRun(xml);
+            run.text = node.fit(std::move(run.text));
+            node.runs.push_back(std::move(run));
             continue;
         }
         CtWidget widget;
@@ -249,6 +280,7 @@ QString ReadCherryTreeXml(const QString& path, CtDocument* doc, shell::Progress*
             xml.skipCurrentElement();
             continue;
         }
+        node.fit(widget);
         node.widgets.push_back(std::move(widget));
     }
     if (xml.hasError())
@@ -274,8 +306,11 @@ QString ReadCherryTreeSqlite(const QString& path, CtDocument* doc, shell::Progre
     Database db;
     if (!db.open(path, Database::Mode::ReadOnly))
         return db.errorText();
-    // The file comes from outside: its schema may not run functions of its own choosing.
+    // The file comes from outside: its schema may not run functions of its own choosing, nor
+    // make values of any length (a generated column can make gigabytes from a few bytes).
     db.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
+    if (sqlite3* handle = db.handle())
+        sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, kMaxCherryTreeValue);
     {
         Statement check(db, QStringLiteral("PRAGMA quick_check"));
         if (!check.isValid() || check.step() != Statement::Step::Row)
@@ -316,9 +351,9 @@ QString ReadCherryTreeSqlite(const QString& path, CtDocument* doc, shell::Progre
             const QString text = nodes.text(2);
             if ((nodes.integer(6) & 1) != 0 || node.syntax == QLatin1String("custom-colors")) {
                 node.syntax = QStringLiteral("custom-colors");
-                node.damaged = !ReadRuns(text, &node.runs);
+                node.damaged = !ReadRuns(text, node);
             } else {
-                node.runs.push_back({text, {}});
+                node.runs.push_back({node.fit(text), {}});
             }
             index.insert(node.id, qsizetype(doc->nodes.size()));
             doc->nodes.push_back(std::move(node));
@@ -352,6 +387,7 @@ QString ReadCherryTreeSqlite(const QString& path, CtDocument* doc, shell::Progre
             widget.offset = rows.integer(1);
             widget.justification = rows.text(2);
             fill(rows, widget);
+            doc->nodes[size_t(*at)].fit(widget);
             doc->nodes[size_t(*at)].widgets.push_back(std::move(widget));
         }
     };
@@ -432,11 +468,25 @@ QString ReadCherryTreeSqlite(const QString& path, CtDocument* doc, shell::Progre
 
 // ---- Notes in the editor's rich text --------------------------------------------------------
 
-// Builds one note with a cursor that always stands at the end of the document.
+// Builds one note with a cursor that always stands at the end of the document. The whole note
+// is one edit: inside it Qt does not lay out the block after each insertion (which made a
+// paragraph of many runs cost the square of its length), and it keeps no undo steps.
 class NoteBuilder
 {
 public:
-    NoteBuilder() : cursor(&document) {}
+    NoteBuilder() : cursor(&document)
+    {
+        document.setUndoRedoEnabled(false);
+        cursor.beginEditBlock();
+    }
+    // The note, once built.
+    QTextDocument& finished()
+    {
+        if (editing)
+            cursor.endEditBlock();
+        editing = false;
+        return document;
+    }
 
     void text(const QString& text, const QTextCharFormat& format, Qt::Alignment alignment)
     {
@@ -508,6 +558,7 @@ private:
     }
 
     QTextCursor cursor;
+    bool editing = true;
     bool blockHasText = false;
     bool skipNextBreak = false;
 };
@@ -759,6 +810,8 @@ void FinishNote(TransferRow& row, QTextDocument& document, OtherRead& read)
 
 void BuildCherryTreeNote(const CtNode& node, TransferRow& row, NoteContext& context)
 {
+    if (node.cut)
+        ++context.read.notesCut;
     NoteBuilder note;
     if (!node.tags.trimmed().isEmpty()) {
         QTextCharFormat format;
@@ -775,7 +828,7 @@ void BuildCherryTreeNote(const CtNode& node, TransferRow& row, NoteContext& cont
             InsertCode(note, text);
         else
             note.text(text, QTextCharFormat(), {});
-        FinishNote(row, note.document, context.read);
+        FinishNote(row, note.finished(), context.read);
         return;
     }
     std::vector<CtWidget> widgets = node.widgets;
@@ -811,7 +864,7 @@ void BuildCherryTreeNote(const CtNode& node, TransferRow& row, NoteContext& cont
         InsertWidget(note, widgets[next++], context.read);
     if (node.damaged)
         InsertPlaceholder(note, QStringLiteral("[the rest of this note could not be read]"));
-    FinishNote(row, note.document, context.read);
+    FinishNote(row, note.finished(), context.read);
 }
 
 // ---- Markdown folders -------------------------------------------------------------------
@@ -1053,9 +1106,11 @@ void ResolveMarkdownReferences(QTextDocument& document, const QString& fromFolde
             changes.push_back({fragment.position(), fragment.length(), format, false});
         }
     }
-    // From the end, so that positions before each change stay right.
+    // From the end, so that positions before each change stay right; one edit, so that the
+    // block is not laid out after each change.
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
     for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
-        QTextCursor cursor(&document);
         cursor.setPosition(change->position);
         cursor.setPosition(change->position + change->length, QTextCursor::KeepAnchor);
         if (change->placeholder) {
@@ -1069,6 +1124,7 @@ void ResolveMarkdownReferences(QTextDocument& document, const QString& fromFolde
             cursor.setCharFormat(change->format);
         }
     }
+    cursor.endEditBlock();
 }
 
 } // namespace
@@ -1252,7 +1308,10 @@ OtherRead ReadMarkdownFolder(const QString& folder, const KeyFor& keyFor, shell:
             std::vector<MdEntry> below;
             for (const QString& name : names) {
                 const QFileInfo child(dir.filePath(name));
-                const QString id = child.canonicalFilePath();
+                // The folder's path is canonical and links are not listed, so the child's is
+                // this: resolving it again walks every level above (a deep folder took the
+                // cube of its depth).
+                const QString id = entry.id + QLatin1Char('/') + name;
                 if (name.startsWith(QLatin1Char('.')))
                     continue;
                 if (id == entry.notePath)
@@ -1320,8 +1379,12 @@ OtherRead ReadMarkdownFolder(const QString& folder, const KeyFor& keyFor, shell:
                     text = QStringLiteral("Tags: ") + front.tags.join(QStringLiteral(", ")) +
                            QStringLiteral("\n\n") + text;
                 createdOn = front.date;
+                if (text.size() > kMaxImportedNote) {
+                    text.truncate(kMaxImportedNote);
+                    ++read.notesCut;
+                }
                 QTextDocument document;
-                document.setMarkdown(WikiLinksAsLinks(text));
+                SetMarkdown(document, WikiLinksAsLinks(text));
                 MarkCodeFonts(document);
                 ResolveMarkdownReferences(document, QFileInfo(entry.notePath).absolutePath(),
                                           folder, branchOfFile, branchOfTitle, keyFor, read);
@@ -1368,12 +1431,25 @@ void MarkCodeFonts(QTextDocument& document)
     QTextCharFormat code;
     code.setFontFamilies(CodeFontFamilies());
     code.setFontFixedPitch(true);
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock(); // one edit: no layout after each change
     for (const auto& [position, length] : runs) {
-        QTextCursor cursor(&document);
         cursor.setPosition(position);
         cursor.setPosition(position + length, QTextCursor::KeepAnchor);
         cursor.mergeCharFormat(code);
     }
+    cursor.endEditBlock();
+}
+
+void SetMarkdown(QTextDocument& document, const QString& markdown)
+{
+    // Qt's reader inserts each run and soft break with a cursor that lays out the growing
+    // block each time; inside one edit it does not.
+    document.setUndoRedoEnabled(false);
+    QTextCursor edit(&document);
+    edit.beginEditBlock();
+    document.setMarkdown(markdown);
+    edit.endEditBlock();
 }
 
 } // namespace quillmar::transfer

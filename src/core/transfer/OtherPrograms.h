@@ -44,6 +44,7 @@ struct OtherRead
     int filesDropped = 0;    // files embedded in a note
     int readOnly = 0;        // read-only nodes, editable here
     int tablesCut = 0;       // tables beyond 5,000 rows or 64 columns, cut to that size
+    int notesCut = 0;        // notes beyond kMaxImportedNote characters, cut to that length
     int strays = 0;          // nodes with a missing parent or in a cycle, placed at the top
     QStringList mendedTitles;
     // Files and folders whose names are not text in the system's encoding (UTF-8): they cannot
@@ -57,6 +58,10 @@ struct OtherRead
 // always gets the same key. Links between notes name these keys.
 using KeyFor = std::function<QString(const QString& sourceId)>;
 
+// The longest note brought in, in characters (five times what the editor lets one grow to);
+// the rest of a longer one is left out and counted.
+constexpr qint64 kMaxImportedNote = 1000000;
+
 // The largest picture carried into a note; a bigger one is left out and counted.
 constexpr qint64 kMaxImportedPicture = 8 * 1024 * 1024;
 
@@ -65,6 +70,9 @@ constexpr qint64 kMaxImportedPicture = 8 * 1024 * 1024;
 const QStringList& CodeFontFamilies();
 // Gives every run of text Markdown marked as code (inline or a block) the code fonts.
 void MarkCodeFonts(QTextDocument& document);
+// Reads Markdown into document in time in step with its length (QTextDocument::setMarkdown
+// alone takes the square of a paragraph's length), keeping no undo steps.
+void SetMarkdown(QTextDocument& document, const QString& markdown);
 
 OtherRead ReadCherryTree(const QString& path, OtherFormat format, const KeyFor& keyFor,
                          shell::Progress* progress);
