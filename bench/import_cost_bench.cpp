@@ -82,9 +82,10 @@ void MarkdownFolderOneParagraph(benchmark::State& state)
     }
     Read(state, folder, transfer::OtherFormat::MarkdownFolder);
 }
+// Up to 16,000 lines (about 800,000 characters): longer notes are cut at 1,000,000.
 BENCHMARK(MarkdownFolderOneParagraph)
     ->RangeMultiplier(2)
-    ->Range(8000, 64000)
+    ->Range(2000, 16000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 

@@ -30,8 +30,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace quillmar;
@@ -373,4 +375,36 @@ TEST(MainWindow, OpeningShowsItsBarUnderTheMessageAndTheWindowWaitsForIt)
     EXPECT_FALSE(w.findChild<QWidget*>(QStringLiteral("barProgress"))->isVisible());
     // Without Cancel: an opening is not stopped half-way.
     EXPECT_FALSE(w.findChild<QWidget*>(QStringLiteral("cmdCancelWork"))->isVisible());
+}
+
+// Help › Introduction and the tutorial name the window's commands as its menus show them: a
+// command renamed or gone shows up here, not in front of a new user.
+TEST(MainWindow, TheHelpAndTheTutorialNameCommandsTheMenusHold)
+{
+    test::OpenWindow window;
+    QStringList captions;
+    for (const QAction* action : window.w.findChildren<QAction*>())
+        captions << action->text().remove(QLatin1Char('&'));
+    const QString resources = QStringLiteral(QUILLMAR_TEST_DATA "/../../resources/");
+    const QRegularExpression named(QStringLiteral(
+        "\\b(?:File|Tree|Editor|Help) (?:›|~) ([A-Z][\\w']*(?: (?:~ )?[A-Z][\\w']*)*)"));
+    for (const char* document : {"help/Help Intro.html", "tutorial/Quillmar Tutorial.md"}) {
+        const QString text =
+            QString::fromUtf8(test::fileBytes(resources + QLatin1String(document)));
+        ASSERT_FALSE(text.isEmpty()) << document;
+        int commands = 0;
+        for (auto m = named.globalMatch(text); m.hasNext();) {
+            const QString command = m.next().captured(1).section(QStringLiteral("~ "), -1);
+            ++commands;
+            EXPECT_TRUE(std::any_of(captions.cbegin(), captions.cend(),
+                                    [&](const QString& c) { return c.startsWith(command); }))
+                << document << " names \"" << command.toStdString() << "\"";
+        }
+        EXPECT_GE(commands, 5) << document;
+        const QString shown = QString(text).remove(QRegularExpression(QStringLiteral("<[^>]+>")));
+        for (const char* topic : {"Protect", "Ctrl+Shift+U", "Restore A Deleted Branch",
+                                  "Import Notes From Another Program", "OPML"})
+            EXPECT_TRUE(shown.contains(QLatin1String(topic))) << document << ": " << topic;
+        EXPECT_FALSE(shown.contains(QLatin1String("simply do your command again"))) << document;
+    }
 }
