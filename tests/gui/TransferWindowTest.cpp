@@ -320,8 +320,13 @@ TEST(TransferWindow, NotesOfAnotherProgramComeInFromTheFileMenuAndTheirLinksFoll
         return link;
     };
     caretInLink();
+    auto* underline = w.findChild<QAction*>(QStringLiteral("actUnderline"));
+    EXPECT_TRUE(underline->isChecked()); // in the link
     QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(s.currentNode, code);
+    // The toolbar shows the note it went to, not the link it left.
+    EXPECT_EQ(underline->isChecked(), editor->currentCharFormat().fontUnderline());
+    EXPECT_FALSE(underline->isChecked()); // and typing there is not underlined
     const QTextCursor link = caretInLink();
     QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::ControlModifier,
                       editor->cursorRect(link).center());

@@ -335,6 +335,10 @@ void NoteEditorWidget::load(const std::function<void()>& setText)
     setText();
     Editor->document()->clearUndoRedoStacks();
     acceptedLength = Editor->document()->characterCount() - 1;
+    // The caret at the note's start, typing in the format found there: not in the one the
+    // caret had in the note before (a followed link's underline), nor shown on the toolbar.
+    Editor->setTextCursor(QTextCursor(Editor->document()));
+    syncToolbar();
     loading = false;
 }
 
