@@ -390,7 +390,7 @@ void ReduceContentsViaCriteria(shell::Session& session, FieldScan* scan)
         LoadContentsList(session);
         editing::UpdateImagesOnTree(session);
         session.status.hideBigPanel();
-        session.status.setStatus(QStringLiteral("The search was cancelled."));
+        session.status.setStatus(QString()); // told in the message, not left for later
         session.messages.inform(QStringLiteral("Search"), QStringLiteral("Searching"),
                                 QStringLiteral("The search was cancelled; nothing was changed."));
         editing::NodeClick(session, tree.item(1));

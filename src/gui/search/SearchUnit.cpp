@@ -49,6 +49,8 @@ SearchUnit::SearchUnit(const WindowParts& parts) : FeatureUnit(parts)
     lblTaskPaneHeader->setObjectName(QStringLiteral("lblTaskPaneHeader"));
     lblTaskPaneHeader->setStyleSheet(QStringLiteral("background: #ffffe0; padding: 2px;"));
     lblTaskPaneHeader->installEventFilter(this);
+    // Long criteria wrap onto further lines instead of being cut off at the pane's edge.
+    lblTaskPaneHeader->setWordWrap(true);
     layout->addWidget(lblTaskPaneHeader);
     TaskPane = new QListWidget(fmeTaskPane);
     TaskPane->setObjectName(QStringLiteral("TaskPane"));
