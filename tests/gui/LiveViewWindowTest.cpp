@@ -328,3 +328,36 @@ TEST(LiveViewWindow, AnotherProgramsLongWriteKeepsTheWindowPaintingAndIsTold)
     EXPECT_EQ(answers.seen.size(), 1) << answers.seen.join('|').toStdString();
     EXPECT_FALSE(w.session().NoteSealed);
 }
+
+// Another copy adds and deletes branches above what the user looks at: the view keeps the
+// same branch at its top instead of moving by the rows that came and went.
+TEST(LiveViewWindow, BranchesAddedAboveTheViewDoNotMoveIt)
+{
+    test::TempDir dir;
+    const QString db = dir.file(QStringLiteral("long.xrd"));
+    ASSERT_EQ(test::cli({"create", db, "--title", "Long", "--unsorted"}).code, 0);
+    for (int i = 1; i <= 80; ++i)
+        ASSERT_EQ(test::cli({"add", db, "--at", "Long", "--title",
+                             QStringLiteral("Row %1").arg(i, 2, 10, QLatin1Char('0'))})
+                      .code,
+                  0);
+    test::OpenWindow window(db);
+    gui::MainWindow& w = window.w;
+    shell::Session& s = window.s;
+    w.resize(800, 400);
+    QTest::qWait(50);
+    auto* model = qobject_cast<gui::OutlineModel*>(w.tree()->model());
+    const auto topTitle = [&] {
+        const outline::Node* top = model->nodeAt(w.tree()->indexAt(QPoint(1, 1)));
+        return top ? top->text() : QString();
+    };
+    w.tree()->scrollTo(model->indexOf(at(s, "Long ~ Row 20")), QAbstractItemView::PositionAtTop);
+    ASSERT_EQ(topTitle(), QStringLiteral("Row 20"));
+
+    otherCopy({"add", db, "--at", "Long ~ Row 03", "--title", "Early", "--above"});
+    ASSERT_TRUE(waitsFor("added above", [&] { return at(s, "Long ~ Early") != nullptr; }));
+    EXPECT_EQ(topTitle(), QStringLiteral("Row 20"));
+    otherCopy({"delete", db, "--at", "Long ~ Row 05"});
+    ASSERT_TRUE(waitsFor("deleted above", [&] { return at(s, "Long ~ Row 05") == nullptr; }));
+    EXPECT_EQ(topTitle(), QStringLiteral("Row 20"));
+}

@@ -1,5 +1,6 @@
 #include "LiveUnit.h"
 
+#include "OutlineModel.h"
 #include "OutlineView.h"
 #include "QtStatusDisplay.h"
 #include "editor/NoteEditorWidget.h"
@@ -154,6 +155,12 @@ void LiveUnit::show()
     // The place the user sees: the outline's scroll position, and the caret in the note.
     QScrollBar* bar = parts.tree->verticalScrollBar();
     const int scrolled = bar->value();
+    // The branch at the top of the view stays there: the scroll position alone would move the
+    // view by the rows another copy added or removed above it.
+    auto* model = qobject_cast<OutlineModel*>(parts.tree->model());
+    const outline::Node* topNode =
+        model ? model->nodeAt(parts.tree->indexAt(QPoint(1, 1))) : nullptr;
+    const QString topKey = topNode ? topNode->key() : QString();
     QTextEdit* text = parts.editor->editor();
     const QString noteKey = s.currentNode ? s.currentNode->key() : QString();
     const int anchor = text->textCursor().anchor();
@@ -173,8 +180,13 @@ void LiveUnit::show()
     // another copy committed meanwhile is, and is shown next (the look compares with the
     // outline the reload read).
     pending = watch.look();
-    if (shown.reloaded)
-        bar->setValue(scrolled);
+    if (shown.reloaded) {
+        const outline::Node* top = topKey.isEmpty() ? nullptr : s.outline.item(topKey);
+        if (top)
+            parts.tree->scrollTo(model->indexOf(top), QAbstractItemView::PositionAtTop);
+        else
+            bar->setValue(scrolled);
+    }
     if (s.currentNode && s.currentNode->key() == noteKey && !s.EditsPending) {
         const int end = text->document()->characterCount() - 1;
         QTextCursor cursor = text->textCursor();
