@@ -350,3 +350,47 @@ TEST(FaultTableSpill, ASpillingTransactionFailsWholeOrCommitsWhole)
     }
     std::printf("spilling write: %d committed, %d failed cleanly\n", outcomes[0], outcomes[1]);
 }
+
+// Opening meets a transient error at every read, size and lock call in turn (the sample above
+// can miss the one that matters): it never takes the sound outline for a lost one and stores a
+// rebuilt one over it.
+TEST(FaultTableOpening, ATransientErrorWhileOpeningNeverRebuildsTheOutline)
+{
+    TempDir dir;
+    const QString work = dir.file("work");
+    QDir().mkpath(work);
+    const QString seed = dir.file("seed.xrd");
+    ASSERT_EQ(cli({"create", seed, "--title", "Home", "--unsorted"}).code, 0);
+    for (const char* title : {"Apples", "Pears"})
+        ASSERT_EQ(cli({"add", seed, "--at", "Home", "--title", title}).code, 0);
+    const QString tree = cli({"tree", seed}).out;
+    const QString db = work + QStringLiteral("/notes.xrd");
+    const QString log = dir.file("fault.log");
+    const auto run = [&](const QString& setting) {
+        QFile::remove(db);
+        QFile::remove(log);
+        EXPECT_TRUE(QFile::copy(seed, db));
+        return cli({"note", db, "--at", "Home ~ Apples", "--set-text", "quince", "--quiet"},
+                   {QStringLiteral("QUILLMAR_TEST_FAULTS=") + setting + QLatin1Char(':') + work,
+                    QStringLiteral("QUILLMAR_TEST_FAULTS_LOG=") + log});
+    };
+    ASSERT_EQ(run(QStringLiteral("count:1:once")).code, 0);
+    const QString counted = QString::fromUtf8(fileBytes(log));
+    int runs = 0;
+    for (const char* kind : {"read", "size", "lock"}) {
+        const int calls = countOf(log, kind);
+        for (int n = 1; n <= calls; ++n) {
+            const QString setting = QStringLiteral("%1:%2:once").arg(QLatin1String(kind)).arg(n);
+            SCOPED_TRACE(setting.toStdString());
+            const CliRun done = run(setting);
+            ++runs;
+            EXPECT_TRUE(done.code == 0 || done.code == 1) << done.err.toStdString();
+            EXPECT_EQ(cli({"tree", db}).out.toStdString(), tree.toStdString())
+                << done.err.toStdString();
+        }
+        // The counts of the clean run stand for every kind: the log is rewritten by each run.
+        QFile::remove(log);
+        ASSERT_TRUE(writeFileBytes(log, counted.toUtf8()));
+    }
+    EXPECT_GT(runs, 10);
+}

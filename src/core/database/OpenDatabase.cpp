@@ -131,9 +131,12 @@ OpenResult loadRoad(shell::Session& session, const QString& path, const QString&
 
     if (!outline::LoadStoredOutline(session)) {
         // Nothing of the structure could be read: rebuilt from the records, which go under
-        // "Recovered Branches" of a new root, rather than leaving the notes out of reach.
-        if (session.outline.count() == 0 && session.store.DBIsOpen && !session.store.ReadOnly &&
-            session.store.FindNodeRecord(SpecialKey::DocsTree))
+        // "Recovered Branches" of a new root, rather than leaving the notes out of reach. Not
+        // when reading failed (a transient error, told): the structure is sound, and a rebuild
+        // stored now would replace it.
+        const bool readFailed = session.store.LastFindFailed;
+        if (!readFailed && session.outline.count() == 0 && session.store.DBIsOpen &&
+            !session.store.ReadOnly && session.store.FindNodeRecord(SpecialKey::DocsTree))
             return seedRoad(session, path, std::nullopt);
         if (session.outline.count() == 0) {
             const QString unread =
