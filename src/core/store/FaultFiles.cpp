@@ -314,10 +314,6 @@ int vfsDelete(sqlite3_vfs*, const char* name, int syncDir)
     return below->xDelete(below, name, syncDir);
 }
 
-} // namespace
-
-namespace {
-
 void install()
 {
     below = sqlite3_vfs_find(nullptr);
