@@ -414,8 +414,9 @@ TEST(SearchWindow, CancelOnTheProgressBarStopsASearchAndChangesNothing)
         ASSERT_NE(s.outline.item(i)->image(), editing::kSearchHitPicture);
     EXPECT_FALSE(w.findChild<QWidget*>(QStringLiteral("cmdCancelWork"))->isVisible());
     // The message told it; the status line does not carry it into the next command.
-    EXPECT_FALSE(w.findChild<QLabel*>(QStringLiteral("lblTellum"))->text().contains(
-        QStringLiteral("cancelled")));
+    EXPECT_FALSE(w.findChild<QLabel*>(QStringLiteral("lblTellum"))
+                     ->text()
+                     .contains(QStringLiteral("cancelled")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
 
