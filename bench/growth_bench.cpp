@@ -12,6 +12,7 @@
 #include "session/AddBranch.h"
 #include "session/Selection.h"
 #include "session/Session.h"
+#include "transfer/OutlineExchange.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -307,6 +308,50 @@ void BM_WindowShowsAnotherCopysBranch(benchmark::State& state)
     state.counters["peak_MB"] = peakMB();
 }
 
+// The resident size now, in MB.
+double residentMB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
+}
+
+// Memory given back: the window opens a small database (a fresh start's figure), then the
+// large one and exports it whole as Markdown, then opens the small one again;
+// resident_after_MB against resident_fresh_MB is what the large outline and the export left.
+void BM_WindowMemoryAfterClosing(benchmark::State& state)
+{
+    const QString small = generated(100);
+    const QString large = generated(state.range(0));
+    QTemporaryDir config;
+    for (auto _ : state) {
+        gui::MainWindow window(config.path());
+        window.show();
+        window.openDatabase(small);
+        QApplication::processEvents();
+        const double fresh = residentMB();
+        QElapsedTimer timer;
+        timer.start();
+        window.openDatabase(large);
+        QApplication::processEvents();
+        // A Markdown export of the whole outline: the longest work a window does on it.
+        editing::NodeClick(window.session(), window.session().outline.item(1));
+        if (!transfer::ExportBranchAs(window.session(), transfer::OutlineFormat::Markdown,
+                                      QStringLiteral("growth-whole.md"))
+                 .done())
+            state.SkipWithError("the export failed");
+        const double opened = residentMB();
+        window.openDatabase(small);
+        QApplication::processEvents();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        state.counters["resident_fresh_MB"] = fresh;
+        state.counters["resident_large_MB"] = opened;
+        state.counters["resident_after_MB"] = residentMB();
+    }
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     b->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -321,6 +366,7 @@ BENCHMARK(BM_WindowOpen)->Apply(sizes)->Iterations(3);
 BENCHMARK(BM_WindowLeafCommands)->Apply(sizes)->Iterations(3);
 BENCHMARK(BM_WindowIdle)->Apply(sizes)->Iterations(1);
 BENCHMARK(BM_WindowShowsAnotherCopysBranch)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_WindowMemoryAfterClosing)->Apply(sizes)->Iterations(1);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "KnownDatabases.h"
 #include "Seeding.h"
+#include "ports/HugePages.h"
 #include "ports/Product.h"
 #include "session/Access.h"
 #include "session/ContentsList.h"
@@ -147,6 +148,8 @@ OpenResult loadRoad(shell::Session& session, const QString& path, const QString&
         session.status.hideBigPanel();
         return session.outline.count() > 0 ? OpenResult::Opened : OpenResult::NotOpened;
     }
+    // What the outline shown before took (a large one, a long export) goes back to the system.
+    shell::GiveBackFreedMemory();
     // A rebuilt damaged outline replaces the stored one at once, so that every copy and
     // every command reads the same outline again (a Reader's copy leaves the file alone).
     if (session.OutlineRebuilt && level != access::Reader)

@@ -7,6 +7,7 @@
 #include <string>
 
 #if defined(__linux__) && defined(__GLIBC__)
+#include <malloc.h>
 #include <unistd.h>
 #endif
 
@@ -56,6 +57,13 @@ void RestartWithHugePageHeap(char** argv)
         unsetenv("GLIBC_TUNABLES");
 #else
     (void)argv;
+#endif
+}
+
+void GiveBackFreedMemory()
+{
+#if defined(__linux__) && defined(__GLIBC__)
+    malloc_trim(0);
 #endif
 }
 

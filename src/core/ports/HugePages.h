@@ -11,4 +11,9 @@ namespace quillmar::shell {
 // restarted program sees the user's own environment again.
 void RestartWithHugePageHeap(char** argv);
 
+// Gives the heap's free memory back to the system: the C library keeps what a large outline or
+// a long export freed for reuse, and a window that went on to a small database would go on
+// holding it. For after such work, not in a loop (it walks the heap).
+void GiveBackFreedMemory();
+
 } // namespace quillmar::shell

@@ -4,6 +4,7 @@
 #include "Transfer.h"
 #include "model/TreeText.h"
 #include "ports/Dialogs.h"
+#include "ports/HugePages.h"
 #include "session/Guards.h"
 #include "session/NoteText.h"
 #include "session/Session.h"
@@ -35,7 +36,9 @@ std::optional<OutlineFormat> FormatOfFile(const QString& path)
     return std::nullopt;
 }
 
-shell::Result ExportBranchAs(shell::Session& session, OutlineFormat format, const QString& path)
+namespace {
+
+shell::Result exportRows(shell::Session& session, OutlineFormat format, const QString& path)
 {
     const shell::CommandScope scope(session);
     if (!content::CheckEdits(session) || !TransferAllowed(session, /*reading=*/true))
@@ -95,6 +98,16 @@ shell::Result ExportBranchAs(shell::Session& session, OutlineFormat format, cons
         return scope.failed();
     }
     return scope.done();
+}
+
+} // namespace
+
+shell::Result ExportBranchAs(shell::Session& session, OutlineFormat format, const QString& path)
+{
+    const shell::Result result = exportRows(session, format, path);
+    // The whole branch was read into memory; a window goes on without holding it.
+    shell::GiveBackFreedMemory();
+    return result;
 }
 
 shell::Result ImportOutline(shell::Session& session, OutlineFormat format, const QString& path,
