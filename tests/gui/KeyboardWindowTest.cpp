@@ -499,3 +499,38 @@ TEST(KeyboardWindow, AStartupDatabasePickedWithTheQuestionButtonIsStoredByApply)
     EXPECT_EQ(shell::SettingsStore(window.config.path()).main(QStringLiteral("Startup Database")),
               QDir::toNativeSeparators(path));
 }
+
+// The editor's format keys work while the note has the focus, through real key events in the
+// window, and the toolbar shows what they did.
+TEST(KeyboardWindow, FormatKeysWorkInTheNote)
+{
+    test::TempDir dir;
+    test::OpenWindow win(test::HomeDatabase(dir));
+    gui::MainWindow& w = win.w;
+    w.tree()->setCurrentIndex(indexOf(w, QStringLiteral("K30000000")));
+    QApplication::setActiveWindow(&w);
+    QTextEdit* editor = w.noteEditor()->editor();
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("plain "));
+    const struct
+    {
+        Qt::Key key;
+        const char* action;
+        bool (*set)(const QTextCharFormat&);
+    } keys[] = {
+        {Qt::Key_B, "actBold",
+         [](const QTextCharFormat& f) { return f.fontWeight() >= QFont::Bold; }},
+        {Qt::Key_I, "actItalic", [](const QTextCharFormat& f) { return f.fontItalic(); }},
+        {Qt::Key_U, "actUnderline", [](const QTextCharFormat& f) { return f.fontUnderline(); }},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.action);
+        QTest::keyClick(editor, k.key, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("w"));
+        EXPECT_TRUE(k.set(editor->textCursor().charFormat())); // of the "w" just typed
+        EXPECT_TRUE(w.findChild<QAction*>(QString::fromLatin1(k.action))->isChecked());
+        QTest::keyClick(editor, k.key, Qt::ControlModifier); // off again
+        EXPECT_FALSE(w.findChild<QAction*>(QString::fromLatin1(k.action))->isChecked());
+    }
+    EXPECT_TRUE(editor->hasFocus());
+}

@@ -200,6 +200,9 @@ void NoteEditorWidget::buildToolbar()
         if (!keys.isEmpty()) {
             a->setShortcut(keys);
             a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            // The context is the widgets the action is on: on this one too, so that the key
+            // works while the note (not only the toolbar) has the focus.
+            addAction(a);
         }
         connect(a, &QAction::triggered, this, std::move(act));
         return a;
