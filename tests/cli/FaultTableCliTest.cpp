@@ -7,6 +7,7 @@
 // the file in plain. QUILLMAR_FAULT_SWEEP=all steps through every call (bench/fault_sweep.sh).
 
 #include "support/CliRunner.h"
+#include "support/FaultSamples.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -36,20 +37,6 @@ void PrintTo(const Command& command, std::ostream* out)
 {
     *out << command.name << ' ' << command.args.join(' ').toStdString();
 }
-
-// A fault: its kind and mode as the layer takes them, and at how many calls it is tried.
-struct Fault
-{
-    const char* kind;
-    const char* mode;
-    const char* counted; // the kind of call whose count gives the range of N
-    int samples;
-    // The fault at the nth call, as QUILLMAR_TEST_FAULTS takes it (less the folder).
-    QString at(int n) const
-    {
-        return QStringLiteral("%1:%2:%3").arg(QLatin1String(kind)).arg(n).arg(QLatin1String(mode));
-    }
-};
 
 const Fault kFaults[] = {
     {"write", "once", "write", 5},   {"write", "always", "write", 2},
@@ -165,19 +152,6 @@ int countOf(const QString& log, const char* kind)
     return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
-QList<int> callsToTry(int total, int samples)
-{
-    QList<int> ns;
-    if (qEnvironmentVariable("QUILLMAR_FAULT_SWEEP") == QLatin1String("all"))
-        samples = total;
-    for (int i = 0; i < samples && total > 0; ++i) {
-        const int n = samples == 1 ? 1 : 1 + int((qint64(total - 1) * i) / (samples - 1));
-        if (ns.isEmpty() || ns.last() != n)
-            ns << n;
-    }
-    return ns;
-}
-
 } // namespace
 
 TEST_P(FaultTable, EndsWithTheOldOrTheNewContentAndSaysWhich)
@@ -199,7 +173,7 @@ TEST_P(FaultTable, EndsWithTheOldOrTheNewContentAndSaysWhich)
 
     int runs = 0, injected = 0, failures = 0, successes = 0, cuts = 0;
     for (const Fault& fault : kFaults) {
-        for (int n : callsToTry(countOf(countLog, fault.counted), fault.samples)) {
+        for (int n : CallsToTry(countOf(countLog, fault.counted), fault.samples)) {
             const QString setting = fault.at(n);
             SCOPED_TRACE(setting.toStdString());
             db = freshCopy();
@@ -337,7 +311,7 @@ TEST(FaultTableSpill, ASpillingTransactionFailsWholeOrCommitsWhole)
     for (const Fault& fault :
          {Fault{"write", "once", "write", 12}, Fault{"short", "always", "write", 6},
           Fault{"sync", "once", "sync", 3}, Fault{"write", "always", "write", 4}}) {
-        for (int n : callsToTry(countOf(log, fault.counted), fault.samples)) {
+        for (int n : CallsToTry(countOf(log, fault.counted), fault.samples)) {
             const QString setting = fault.at(n);
             SCOPED_TRACE(setting.toStdString());
             const CliRun run = spill(setting);

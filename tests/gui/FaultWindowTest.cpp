@@ -13,6 +13,7 @@
 #include "session/Session.h"
 #include "store/FaultFiles.h"
 #include "support/CliRunner.h"
+#include "support/FaultSamples.h"
 #include "support/TempDir.h"
 #include "support/WindowTestKit.h"
 
@@ -91,31 +92,12 @@ const Row kRows[] = {
      [](gui::MainWindow& w) { test::selectBranch(w, QStringLiteral("K30000000")); }},
 };
 
-struct Fault
-{
-    const char* kind;
-    const char* mode;
-    const char* counted;
-    int samples;
-};
-
-const Fault kFaults[] = {
+const test::Fault kFaults[] = {
     {"write", "once", "write", 4},   {"write", "always", "write", 1},
     {"short", "always", "write", 2}, {"sync", "once", "sync", 2},
     {"read", "once", "read", 2},     {"truncate", "once", "truncate", 1},
     {"size", "once", "size", 1},     {"lock", "once", "lock", 2},
 };
-
-QList<long long> callsToTry(long long total, int samples)
-{
-    QList<long long> ns;
-    for (int i = 0; i < samples && total > 0; ++i) {
-        const long long n = samples == 1 ? 1 : 1 + (total - 1) * i / (samples - 1);
-        if (ns.isEmpty() || ns.last() != n)
-            ns << n;
-    }
-    return ns;
-}
 
 // A message that says the command failed. A finder's "Critical Failure while accessing the
 // database" says only that a read failed.
@@ -265,13 +247,10 @@ TEST_P(FaultWindow, EndsWithTheOldOrTheNewContentAndSaysWhich)
     ASSERT_NE(oldState, newState);
 
     int runs = 0, failures = 0;
-    for (const Fault& f : kFaults) {
-        for (const long long n :
-             callsToTry(clean.calls.value(QLatin1String(f.counted)), f.samples)) {
-            const QString setting = QStringLiteral("%1:%2:%3")
-                                        .arg(QLatin1String(f.kind))
-                                        .arg(n)
-                                        .arg(QLatin1String(f.mode));
+    for (const test::Fault& f : kFaults) {
+        for (const int n :
+             test::CallsToTry(clean.calls.value(QLatin1String(f.counted)), f.samples)) {
+            const QString setting = f.at(n);
             // QUILLMAR_FAULT_ONLY=KIND:N:MODE runs that one fault alone, to look into it.
             const QString only = qEnvironmentVariable("QUILLMAR_FAULT_ONLY");
             if (!only.isEmpty() && only != setting)
