@@ -148,8 +148,6 @@ OpenResult loadRoad(shell::Session& session, const QString& path, const QString&
         session.status.hideBigPanel();
         return session.outline.count() > 0 ? OpenResult::Opened : OpenResult::NotOpened;
     }
-    // What the outline shown before took (a large one, a long export) goes back to the system.
-    shell::GiveBackFreedMemory();
     // A rebuilt damaged outline replaces the stored one at once, so that every copy and
     // every command reads the same outline again (a Reader's copy leaves the file alone).
     if (session.OutlineRebuilt && level != access::Reader)
@@ -350,6 +348,10 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const OpenRequest& reque
         }
     }
 
+    // A window going on to another database: what the outline shown before took (a large one,
+    // a long export) goes back to the system once the new one is loaded. A program that opens
+    // one database has nothing to give back.
+    const bool replacing = session.outline.count() > 0;
     DBCLOSECLEANUP(session);
     session.setSetting(shell::Setting::TreeImagesDirectory, QString());
     closeFile(session);
@@ -405,7 +407,10 @@ OpenResult OpenDesiredDatabase(shell::Session& session, const OpenRequest& reque
         }
         return seedRoad(session, path, std::nullopt);
     }
-    return loadRoad(session, path, request.startupNodePath);
+    const OpenResult opened = loadRoad(session, path, request.startupNodePath);
+    if (replacing)
+        shell::GiveBackFreedMemory();
+    return opened;
 }
 
 OpenResult CreateNewDatabase(shell::Session& session)
