@@ -84,7 +84,8 @@ QString TenThousandOutlines()
                              .arg(i);
         rows.push_back(row);
     }
-    transfer::WriteOpml(rows, QStringLiteral("Bench"), QDateTime::currentDateTimeUtc(), file);
+    transfer::WriteOpml(transfer::RowList(rows), QStringLiteral("Bench"),
+                        QDateTime::currentDateTimeUtc(), file);
     return file;
 }
 

@@ -7,11 +7,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QFontInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <gtest/gtest.h>
@@ -389,4 +392,131 @@ TEST(TransferCli, MarkdownExportEscapesOnlyWhatAReaderWouldMisread)
                 << "needless backslashes before '" << c << "' in: " << lines[n].constData();
         }
     }
+}
+
+namespace {
+
+// What a document shows, for comparing two renderings: each character with "*" after it when
+// bold and "/" when italic, white space as one plain space, "|" between paragraphs and "^"
+// for a line break.
+QString shownShape(const QString& html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    QString shape;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QString line;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const bool bold = fragment.charFormat().fontWeight() >= QFont::Bold;
+            const bool italic = fragment.charFormat().fontItalic();
+            for (const QChar c : fragment.text()) {
+                if (c == QChar::LineSeparator)
+                    line += QLatin1Char('^');
+                else if (c.isSpace())
+                    line += line.endsWith(QLatin1Char(' ')) ? QString() : QStringLiteral(" ");
+                else
+                    line += QString(c) + (bold ? "*" : "") + (italic ? "/" : "");
+            }
+        }
+        line = line.trimmed();
+        if (!line.isEmpty())
+            shape += (shape.isEmpty() ? QString() : QStringLiteral("|")) + line;
+    }
+    // Two line breaks in a row show as a gap, as a new paragraph does.
+    static const QRegularExpression gap(QStringLiteral("\\^{2,}"));
+    return shape.replace(QStringLiteral(" ^"), QStringLiteral("^"))
+        .replace(QStringLiteral("^ "), QStringLiteral("^"))
+        .replace(gap, QStringLiteral("|"));
+}
+
+} // namespace
+
+// Rich notes go out as their document shows them: the Markdown (read by cmark) and the web page
+// give the same text, line breaks and emphasis, whichever way the note was written; and a page
+// keeps nothing of a note that runs or loads.
+TEST(TransferCli, RichNotesGoOutAsTheirDocumentShowsThem)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("cmark")).isEmpty())
+        GTEST_SKIP() << "cmark is not installed (scripts/install-deps.sh installs it)";
+    // As the editor saves a note: Qt's whole document, bold typed after a space.
+    QTextDocument typed;
+    QTextCursor cursor(&typed);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    QTextCharFormat italic;
+    italic.setFontItalic(true);
+    cursor.insertText(QStringLiteral("Hello"));
+    cursor.insertText(QStringLiteral(" bold"), bold);
+    cursor.insertText(QStringLiteral(" and "), QTextCharFormat());
+    cursor.insertText(QStringLiteral("slanted"), italic);
+    cursor.insertText(QStringLiteral(" 1. text & <tags>"), QTextCharFormat());
+    cursor.insertBlock();
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("# not a heading") + QChar::LineSeparator +
+                      QStringLiteral("- nor a list"));
+    const QStringList notes = {
+        typed.toHtml(),
+        QStringLiteral("<p>Plain words &amp; more. 50% off!</p><p>Second one</p>"),
+        QStringLiteral("<p>one<br />two<br /><br />three \\</p>"),
+        QStringLiteral("<p>a<span style=\" font-weight:700; font-style:italic;\">both</span>b "
+                       "<span style=\" font-weight:700;\"> spaced </span>c</p>"),
+        QStringLiteral("<p>Say <span style=\" font-weight:700;\">\"hi\"</span> now, a*b</p>"),
+        QStringLiteral("<ul><li>a list<b> item</b></li></ul><p>after <i>it </i>now</p>"),
+    };
+    const QStringList hostile = {
+        QStringLiteral("<p onclick=\"alert(1)\">click</p>"),
+        QStringLiteral("<p style=\"background:url(http://evil/a.png)\">styled</p>"),
+        QStringLiteral(
+            "<p>x<span style=\" font-weight:700;\" onmouseover=\"alert(3)\">y</span></p>"),
+        QStringLiteral("<p>x</p><script>alert(4)</script>"),
+        QStringLiteral("<p>x</p><img src=\"http://evil/b.png\">"),
+    };
+    TempDir dir;
+    const QString db = dir.file("rich.xrd");
+    ASSERT_EQ(cli({"create", db, "--title", "Desk", "--unsorted"}).code, 0);
+    const QStringList all = notes + hostile;
+    for (qsizetype i = 0; i < all.size(); ++i)
+        ASSERT_EQ(cli({"add", db, "--at", "Desk", "--title", QStringLiteral("N%1").arg(i)}).code,
+                  0);
+    {
+        quillmar::store::Database raw;
+        ASSERT_TRUE(raw.open(db, quillmar::store::Database::Mode::ReadWrite));
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            quillmar::store::Statement set(
+                raw, QStringLiteral("UPDATE DocumentsTreeNodes SET NodeDocumentKeywords = ? WHERE "
+                                    "NodeTitle = ?"));
+            set.bind(1, all[i]);
+            set.bind(2, QStringLiteral("N%1").arg(i));
+            ASSERT_EQ(set.step(), quillmar::store::Statement::Step::Done);
+        }
+    }
+    const QString md = dir.file("desk.md");
+    const QString html = dir.file("desk.html");
+    ASSERT_EQ(cli({"export-markdown", db, "--at", "Desk", "--to", md}).code, 0);
+    ASSERT_EQ(cli({"export-html", db, "--at", "Desk", "--to", html}).code, 0);
+    // Each note's part of the Markdown: from below its heading to the next heading.
+    const QString markdown = QString::fromUtf8(fileBytes(md));
+    const QString page = QString::fromUtf8(fileBytes(html));
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        const QString heading = QStringLiteral("## N%1\n").arg(i);
+        const qsizetype from = markdown.indexOf(heading) + heading.size();
+        const qsizetype to = markdown.indexOf(QStringLiteral("\n## N"), from);
+        const QString part = markdown.mid(from, to < 0 ? -1 : to - from);
+        EXPECT_EQ(shownShape(cmarkHtml(part.toUtf8())).toStdString(),
+                  shownShape(notes[i]).toStdString())
+            << "note " << i << " as Markdown:\n"
+            << part.toStdString();
+        const QString section = QStringLiteral("<section id=\"b%1\">").arg(i + 2);
+        const qsizetype start =
+            page.indexOf(QStringLiteral("<div class=\"note\">"), page.indexOf(section));
+        const qsizetype end = page.indexOf(QStringLiteral("</div>"), start);
+        EXPECT_EQ(shownShape(page.mid(start, end - start)).toStdString(),
+                  shownShape(notes[i]).toStdString())
+            << "note " << i << " in the page";
+    }
+    for (const char* left : {"onclick", "onmouseover", "http://evil", "<script", "alert("})
+        EXPECT_FALSE(page.contains(QLatin1String(left))) << left;
+    for (const char* kept : {"click", "styled", "x"})
+        EXPECT_TRUE(page.contains(QLatin1String(kept))) << kept;
 }

@@ -52,7 +52,7 @@ void checkRead(const std::vector<TransferRow>& rows, const QString& error, bool 
             std::abort();
     // What was read goes out again as text without trouble.
     if (!rows.empty())
-        (void)MarkdownText(rows);
+        (void)MarkdownText(RowList(rows));
 }
 
 } // namespace
@@ -111,8 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     row.title = QStringLiteral("Note");
     row.keywords = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     row.attributes = row.keywords;
-    (void)MarkdownText({row});
-    (void)WriteHtml({row}, row.title, folder->filePath(QStringLiteral("out.html")));
+    const std::vector<TransferRow> rows{row};
+    (void)MarkdownText(RowList(rows));
+    (void)WriteHtml(RowList(rows), row.title, folder->filePath(QStringLiteral("out.html")));
 #endif
     return 0;
 }

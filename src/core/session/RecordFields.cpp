@@ -95,72 +95,82 @@ RecordFields ReadRecordFields(shell::Session& session, const QStringList& keys,
 FieldColumn ReadFieldColumn(shell::Session& session, const std::vector<outline::Node*>& nodes,
                             const QString& field, shell::Progress* progress)
 {
-    FieldColumn column;
-    column.start.assign(nodes.size(), 0);
-    column.length.assign(nodes.size(), -1);
-    Database& db = session.store.NotesDB;
-    if (!session.store.DBIsOpen || nodes.empty())
-        return column;
-    const auto keep = [&column](size_t i, const Statement& row, int col) {
-        const QByteArrayView value = row.utf8(col);
-        column.start[i] = column.bytes.size();
-        column.length[i] = value.size();
-        column.bytes.append(value);
+    return std::move(ReadFieldColumns(session, nodes, {field}, progress).front());
+}
+
+std::vector<FieldColumn> ReadFieldColumns(shell::Session& session,
+                                          const std::vector<outline::Node*>& nodes,
+                                          const QStringList& fields, shell::Progress* progress)
+{
+    std::vector<FieldColumn> columns(size_t(fields.size()));
+    for (FieldColumn& column : columns) {
+        column.start.assign(nodes.size(), 0);
+        column.length.assign(nodes.size(), -1);
+    }
+    const auto fail = [&columns](const QString& error, bool cancelled) {
+        for (FieldColumn& column : columns) {
+            column.ok = cancelled; // a stopped read is no failure
+            column.cancelled = cancelled;
+            column.error = error;
+        }
+        return std::move(columns);
     };
+    Database& db = session.store.NotesDB;
+    if (!session.store.DBIsOpen || nodes.empty() || fields.isEmpty())
+        return columns;
+    // The row's fields from column first on.
+    const auto keep = [&columns](size_t i, const Statement& row, int first) {
+        for (size_t c = 0; c < columns.size(); ++c) {
+            FieldColumn& column = columns[c];
+            const QByteArrayView value = row.utf8(first + int(c));
+            column.start[i] = column.bytes.size();
+            column.length[i] = value.size();
+            column.bytes.append(value);
+        }
+    };
+    const QString columnNames = columnList(fields);
     const outline::Outline& tree = session.outline;
     const bool wholeTable = qsizetype(nodes.size()) * 16 > qsizetype(tree.count());
     if (!wholeTable) {
-        Statement one(db, QStringLiteral("SELECT ") + quoteIdentifier(field) +
-                              QStringLiteral(" FROM ") + NotesTable() +
-                              QStringLiteral(" WHERE NodeKeyValue = ? LIMIT 1"));
+        Statement one(db, QStringLiteral("SELECT ") + columnNames + QStringLiteral(" FROM ") +
+                              NotesTable() + QStringLiteral(" WHERE NodeKeyValue = ? LIMIT 1"));
         for (size_t i = 0; i < nodes.size() && one.isValid(); ++i) {
-            if (progress && !progress->step(qint64(i), qint64(nodes.size()))) {
-                column.cancelled = true;
-                return column;
-            }
+            if (progress && !progress->step(qint64(i), qint64(nodes.size())))
+                return fail(QString(), true);
             one.bind(1, nodes[i]->key());
             const Statement::Step step = one.step();
             if (step == Statement::Step::Row)
                 keep(i, one, 0);
-            if (step == Statement::Step::Error) {
-                column.ok = false;
-                column.error = db.errorText();
-                return column;
-            }
+            if (step == Statement::Step::Error)
+                return fail(db.errorText(), false);
             one.reset();
         }
-        if (!one.isValid()) {
-            column.ok = false;
-            column.error = db.errorText();
-        }
-        return column;
+        if (!one.isValid())
+            return fail(db.errorText(), false);
+        return columns;
     }
     // A row's node through the outline's key index, then its place among nodes.
     std::vector<int> place(size_t(tree.count()) + 1, -1);
     for (size_t i = 0; i < nodes.size(); ++i)
         place[size_t(nodes[i]->index())] = int(i);
-    Statement all(db, QStringLiteral("SELECT NodeKeyValue, ") + quoteIdentifier(field) +
+    Statement all(db, QStringLiteral("SELECT NodeKeyValue, ") + columnNames +
                           QStringLiteral(" FROM ") + NotesTable());
     QString key;
     qint64 rows = 0;
     Statement::Step step = Statement::Step::Error;
     while (all.isValid() && (step = all.step()) == Statement::Step::Row) {
-        if (progress && !progress->step(++rows, tree.count())) {
-            column.cancelled = true;
-            return column;
-        }
+        if (progress && !progress->step(++rows, tree.count()))
+            return fail(QString(), true);
         DecodeKey(all.utf8(0), key);
         const outline::Node* node = tree.item(key);
         const int i = node ? place[size_t(node->index())] : -1;
         // The first record of a key is the one the finders use.
-        if (i >= 0 && column.length[size_t(i)] < 0)
+        if (i >= 0 && columns.front().length[size_t(i)] < 0)
             keep(size_t(i), all, 1);
     }
-    if (step != Statement::Step::Done) {
-        column.ok = false;
-        column.error = db.errorText();
-    }
-    return column;
+    if (step != Statement::Step::Done)
+        return fail(db.errorText(), false);
+    return columns;
 }
 
 } // namespace quillmar::content

@@ -43,11 +43,11 @@ struct FieldColumn
     bool cancelled = false;                             // the user stopped the read
     QString error;                                      // the engine's text when !ok
     bool has(size_t i) const { return length[i] >= 0; } // false: the node has no record
-    QString text(size_t i) const
+    QByteArrayView utf8(size_t i) const
     {
-        return has(i) ? QString::fromUtf8(QByteArrayView(bytes).sliced(start[i], length[i]))
-                      : QString();
+        return has(i) ? QByteArrayView(bytes).sliced(start[i], length[i]) : QByteArrayView();
     }
+    QString text(size_t i) const { return has(i) ? QString::fromUtf8(utf8(i)) : QString(); }
 
     QByteArray bytes;
     std::vector<qsizetype> start;
@@ -59,5 +59,11 @@ struct FieldColumn
 // stop the read.
 FieldColumn ReadFieldColumn(shell::Session& session, const std::vector<outline::Node*>& nodes,
                             const QString& field, shell::Progress* progress = nullptr);
+// Several fields in the same pass, a column each in the order of fields; ok, cancelled and
+// error are the same in every column.
+std::vector<FieldColumn> ReadFieldColumns(shell::Session& session,
+                                          const std::vector<outline::Node*>& nodes,
+                                          const QStringList& fields,
+                                          shell::Progress* progress = nullptr);
 
 } // namespace quillmar::content

@@ -1,5 +1,6 @@
 #include "Exchange.h"
 #include "OtherPrograms.h"
+#include "SimpleNotes.h"
 #include "model/RichText.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
 #include <QTextList>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -50,22 +52,50 @@ QString XmlSafe(const QString& text)
     return out;
 }
 
-// Writes text to path in one piece: a failure (a full disk, a size limit) leaves nothing
-// there, and every step's result is checked, a short write as much as a failed one.
+// A file written as it is made: every write is checked, a short one as much as a failed one,
+// and a failure (a full disk, a size limit) or a stop leaves nothing at its path.
+class StreamedFile
+{
+public:
+    explicit StreamedFile(const QString& path) : file_(path)
+    {
+        written_ = file_.open(QIODevice::WriteOnly);
+    }
+    void put(QByteArrayView bytes)
+    {
+        written_ = written_ && file_.write(bytes.data(), bytes.size()) == bytes.size();
+    }
+    void put(const QString& text) { put(QByteArrayView(text.toUtf8())); }
+    // Empty when the file is whole at its path; else why not.
+    QString finish()
+    {
+        if (!file_.isOpen())
+            return file_.errorString();
+        if (!written_ || !file_.flush()) {
+            const QString why = file_.errorString();
+            discard();
+            return why.isEmpty() ? QStringLiteral("the file could not be written whole") : why;
+        }
+        return file_.commit() ? QString() : file_.errorString();
+    }
+    void discard()
+    {
+        file_.cancelWriting();
+        file_.commit(); // discards the temporary file
+    }
+    QSaveFile& device() { return file_; }
+
+private:
+    QSaveFile file_;
+    bool written_ = false;
+};
+
+// Writes bytes to path in one piece (see StreamedFile).
 QString WriteWhole(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        file.commit(); // discards the temporary file
-        return why.isEmpty() ? QStringLiteral("the file could not be written whole") : why;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
+    StreamedFile file(path);
+    file.put(QByteArrayView(bytes));
+    return file.finish();
 }
 
 const QRegularExpression& HeadingLine()
@@ -258,6 +288,96 @@ QString EscapeMarkdown(const QString& text, bool heading)
     return out.join(QLatin1Char('\n'));
 }
 
+// A note of plain paragraphs in Markdown (see ReadSimpleNote): each line escaped as
+// EscapeMarkdown does, a line break a hard break, bold and italic runs between "**" and "*".
+// nullopt when a run's emphasis could read otherwise (it starts or ends with other than a
+// letter or digit, touches another run, or shares its line with a "*" or "_").
+std::optional<QString> SimpleNoteMarkdown(const SimpleNote& note)
+{
+    QStringList blocks; // paragraphs of Markdown
+    for (const std::vector<SimpleRun>& runs : note.paragraphs) {
+        std::vector<std::vector<SimpleRun>> lines(1);
+        qsizetype ticks = 0;
+        for (const SimpleRun& run : runs) {
+            ticks += run.text.count(QLatin1Char('`'));
+            const QStringList parts = run.text.split(QLatin1Char('\n'));
+            for (qsizetype k = 0; k < parts.size(); ++k) {
+                if (k > 0)
+                    lines.emplace_back();
+                if (!parts[k].isEmpty())
+                    lines.back().push_back({parts[k], run.bold, run.italic});
+            }
+        }
+        QStringList out;
+        for (size_t n = 0; n < lines.size(); ++n) {
+            QString text;
+            for (const SimpleRun& run : lines[n])
+                text += run.text;
+            const bool breakFollows =
+                n + 1 < lines.size() && !text.trimmed().isEmpty() && !lines[n + 1].empty();
+            const std::vector<qsizetype> escapes = escapePositions(
+                text, EscapeMode::Paragraph, ticks > 1,
+                n > 0 && !out.isEmpty() && !out.back().trimmed().isEmpty(), !breakFollows);
+            // The marks before each position of text (closing ones first).
+            std::vector<QString> marks(size_t(text.size()) + 1);
+            qsizetype start = 0;
+            qsizetype lastEnd = -1; // where the last emphasis closed
+            for (const SimpleRun& run : lines[n]) {
+                qsizetype from = start;
+                qsizetype to = start + run.text.size();
+                start = to;
+                while (from < to && text[from].isSpace())
+                    ++from;
+                while (to > from && text[to - 1].isSpace())
+                    --to;
+                if ((!run.bold && !run.italic) || from == to)
+                    continue;
+                if (!text[from].isLetterOrNumber() || !text[to - 1].isLetterOrNumber() ||
+                    from == lastEnd || text.contains(QLatin1Char('*')) ||
+                    text.contains(QLatin1Char('_')))
+                    return std::nullopt;
+                const QString mark = run.bold && run.italic ? QStringLiteral("***")
+                                     : run.bold             ? QStringLiteral("**")
+                                                            : QStringLiteral("*");
+                marks[size_t(from)] += mark;
+                marks[size_t(to)] += mark;
+                lastEnd = to;
+            }
+            QString line;
+            size_t e = 0;
+            for (qsizetype i = 0; i <= text.size(); ++i) {
+                line += marks[size_t(i)];
+                if (i == text.size())
+                    break;
+                if (e < escapes.size() && escapes[e] == i) {
+                    line += QLatin1Char('\\');
+                    ++e;
+                }
+                line += text[i];
+            }
+            while (line.endsWith(QLatin1Char(' ')))
+                line.chop(1);
+            if (breakFollows)
+                line += QLatin1Char('\\');
+            out << line;
+        }
+        // Empty lines part the paragraph's blocks.
+        QString block;
+        for (const QString& line : std::as_const(out)) {
+            if (line.isEmpty()) {
+                if (!block.isEmpty())
+                    blocks << block;
+                block.clear();
+            } else {
+                block += block.isEmpty() ? line : QLatin1Char('\n') + line;
+            }
+        }
+        if (!block.isEmpty())
+            blocks << block;
+    }
+    return blocks.join(QStringLiteral("\n\n"));
+}
+
 // Before Qt's Markdown writer (which writes text as it stands): the characters of each
 // paragraph's text that would read as Markdown get their backslash, code left alone; so do
 // the block marks at the start of a plain paragraph's lines (list items and headings start
@@ -301,15 +421,56 @@ void EscapeDocumentText(QTextDocument& document)
     }
 }
 
+// Qt's writer puts a run's emphasis marks around the spaces at its ends too ("Hello** bold**"),
+// which a reader then shows as text: those spaces are made plain first.
+void PlainSpacesAtEmphasisEnds(QTextDocument& document)
+{
+    std::vector<std::pair<int, int>> spaces; // from, to
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.fontWeight() < QFont::Bold && !format.fontItalic() &&
+                !format.fontStrikeOut())
+                continue;
+            const QString text = fragment.text();
+            int lead = 0;
+            while (lead < text.size() && text[lead].isSpace())
+                ++lead;
+            int trail = 0;
+            while (trail < text.size() - lead && text[text.size() - 1 - trail].isSpace())
+                ++trail;
+            const int at = fragment.position();
+            if (lead > 0)
+                spaces.emplace_back(at, at + lead);
+            if (trail > 0)
+                spaces.emplace_back(at + int(text.size()) - trail, at + int(text.size()));
+        }
+    QTextCharFormat plain;
+    plain.setFontWeight(QFont::Normal);
+    plain.setFontItalic(false);
+    plain.setFontStrikeOut(false);
+    for (const auto& [from, to] : spaces) {
+        QTextCursor cursor(&document);
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(plain);
+    }
+}
+
 // A note in Markdown: its rich text (what the HTML export keeps of it) through Qt's Markdown
 // writer, else its plain text escaped so that it shows as written.
 QString NoteMarkdown(const TransferRow& row)
 {
     if (!row.keywords.trimmed().isEmpty()) {
+        if (const std::optional<SimpleNote> simple = ReadSimpleNote(row.keywords))
+            if (std::optional<QString> markdown = SimpleNoteMarkdown(*simple))
+                return *markdown;
         QTextDocument document;
         document.setHtml(SafeNoteHtml(row));
         if (document.toPlainText().trimmed().isEmpty())
             return {};
+        PlainSpacesAtEmphasisEnds(document);
         EscapeDocumentText(document);
         // Qt's writer leaves a paragraph starting with "#" as it is: escaped, it stays text;
         // so do list marks at a line's start, in a note that has no lists.
@@ -368,13 +529,15 @@ QString ImportedTopParent()
     return QStringLiteral("Imported");
 }
 
+RowList::RowList(const std::vector<TransferRow>& rows) : rows_(rows), depths_(Depths(rows)) {}
+
 QString WritingStopped()
 {
     return QStringLiteral("stopped");
 }
 
-QString WriteOpml(const std::vector<TransferRow>& rows, const QString& title,
-                  const QDateTime& created, const QString& path, const WriteStep& step)
+QString WriteOpml(const RowSource& rows, const QString& title, const QDateTime& created,
+                  const QString& path, const WriteStep& step)
 {
     // Written straight to the file: a whole outline is never held twice.
     QSaveFile file(path);
@@ -406,29 +569,27 @@ QString WriteOpml(const std::vector<TransferRow>& rows, const QString& title,
     xml.writeEndElement();
     newLine(1);
     xml.writeStartElement(QStringLiteral("body"));
-    // The keys of the outline elements still open, innermost last.
-    QStringList open;
+    // The outline elements still open.
+    int open = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (step && !step(qint64(i), qint64(rows.size()))) {
             file.cancelWriting();
             file.commit(); // discards the temporary file
             return WritingStopped();
         }
-        const TransferRow& row = rows[i];
-        while (!open.isEmpty() && (i == 0 || open.last() != row.parentKey)) {
-            open.removeLast();
+        const TransferRow row = rows.row(i);
+        for (; open > rows.depth(i); --open)
             xml.writeEndElement();
-        }
-        newLine(open.size() + 2);
+        newLine(open + 2);
         xml.writeStartElement(QStringLiteral("outline"));
         xml.writeAttribute(QStringLiteral("text"), XmlSafe(row.title));
         if (!row.attributes.isEmpty())
             xml.writeAttribute(QStringLiteral("_note"), XmlSafe(row.attributes));
         if (row.sorted)
             xml.writeAttribute(QStringLiteral("quillmarSorted"), QStringLiteral("1"));
-        open << row.key;
+        ++open;
     }
-    for (qsizetype i = 0; i < open.size(); ++i)
+    for (; open > 0; --open)
         xml.writeEndElement();
     newLine(1);
     xml.writeEndElement(); // body
@@ -518,31 +679,45 @@ OutlineRead ReadOpml(const QString& path)
     return read;
 }
 
-QString MarkdownText(const std::vector<TransferRow>& rows, const WriteStep& step)
+namespace {
+
+// The rows as Markdown, given to put a row at a time; false when step stopped it.
+bool PutMarkdown(const RowSource& rows, const std::function<void(const QString&)>& put,
+                 const WriteStep& step)
 {
-    const std::vector<int> depths = Depths(rows);
-    QString text;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (step && !step(qint64(i), qint64(rows.size())))
-            return QString();
-        text += Heading(depths[i], rows[i].title);
-        text += QStringLiteral("\n\n");
-        const QString note = NoteMarkdown(rows[i]);
+            return false;
+        const TransferRow row = rows.row(i);
+        QString text = Heading(rows.depth(i), row.title) + QStringLiteral("\n\n");
+        const QString note = NoteMarkdown(row);
         if (!note.isEmpty())
             text += note + QStringLiteral("\n\n");
+        put(text);
     }
+    return true;
+}
+
+} // namespace
+
+QString MarkdownText(const RowSource& rows, const WriteStep& step)
+{
+    QString text;
+    if (!PutMarkdown(
+            rows, [&text](const QString& part) { text += part; }, step))
+        return QString();
     return text;
 }
 
-QString WriteMarkdownFile(const std::vector<TransferRow>& rows, const QString& path,
-                          const WriteStep& step)
+QString WriteMarkdownFile(const RowSource& rows, const QString& path, const WriteStep& step)
 {
-    bool stopped = false;
-    const QString text = MarkdownText(rows, [&](qint64 done, qint64 total) {
-        stopped = step && !step(done, total);
-        return !stopped;
-    });
-    return stopped ? WritingStopped() : WriteWhole(path, text.toUtf8());
+    StreamedFile file(path);
+    if (!PutMarkdown(
+            rows, [&file](const QString& part) { file.put(part); }, step)) {
+        file.discard();
+        return WritingStopped();
+    }
+    return file.finish();
 }
 
 QString SafeFileName(const QString& title)
@@ -606,23 +781,22 @@ struct MadeEntries
 
 } // namespace
 
-QString WriteMarkdownFolder(const std::vector<TransferRow>& rows, const QString& folder,
-                            const WriteStep& step)
+QString WriteMarkdownFolder(const RowSource& rows, const QString& folder, const WriteStep& step)
 {
     MadeEntries made;
     if (!made.mkpath(folder))
         return QStringLiteral("the folder %1 cannot be made").arg(folder);
-    QHash<QString, bool> hasChildren;
-    for (const TransferRow& row : rows)
-        hasChildren.insert(row.parentKey, true);
-    QHash<QString, QString> folderOf;    // a row's key → the folder its rows go into
+    // The folder the rows below the last branch of each depth go into.
+    std::vector<QString> folderAt;
     QHash<QString, QSet<QString>> taken; // a folder → names used there, in lower case
     for (size_t i = 0; i < rows.size(); ++i) {
         if (step && !step(qint64(i), qint64(rows.size())))
             return WritingStopped(); // what was made goes again
-        const TransferRow& row = rows[i];
-        const QString where = i == 0 ? folder : folderOf.value(row.parentKey, folder);
-        const bool branch = hasChildren.contains(row.key);
+        const TransferRow row = rows.row(i);
+        const int depth = rows.depth(i);
+        const QString where =
+            depth == 0 || size_t(depth) > folderAt.size() ? folder : folderAt[size_t(depth) - 1];
+        const bool branch = i + 1 < rows.size() && rows.depth(i + 1) > depth;
         const QString base = SafeFileName(row.title);
         QSet<QString>& used = taken[where];
         QString name = branch ? base : base + QStringLiteral(".md");
@@ -635,7 +809,8 @@ QString WriteMarkdownFolder(const std::vector<TransferRow>& rows, const QString&
         if (branch) {
             if (!made.mkpath(target))
                 return QStringLiteral("the folder %1 cannot be made").arg(target);
-            folderOf.insert(row.key, target);
+            folderAt.resize(size_t(depth) + 1);
+            folderAt[size_t(depth)] = target;
             taken[target].insert(QStringLiteral("index.md"));
             file = QDir(target).filePath(QStringLiteral("index.md"));
         }
@@ -766,6 +941,9 @@ QString SafeNoteHtml(const TransferRow& row)
 {
     if (row.keywords.trimmed().isEmpty())
         return RichFromPlain(row.attributes);
+    // Paragraphs of plain text go as they stand: they hold nothing to take out.
+    if (const std::optional<SimpleNote> simple = ReadSimpleNote(row.keywords))
+        return simple->body;
     QTextDocument document;
     document.setHtml(content::FlattenDeepNesting(row.keywords));
     QString html = document.toHtml();
@@ -790,53 +968,60 @@ QString SafeNoteHtml(const TransferRow& row)
 
 } // namespace
 
-QString WriteHtml(const std::vector<TransferRow>& rows, const QString& title, const QString& path,
+QString WriteHtml(const RowSource& rows, const QString& title, const QString& path,
                   const WriteStep& step)
 {
-    const std::vector<int> depths = Depths(rows);
-    QString page;
-    page += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>") +
-            title.toHtmlEscaped() +
-            QStringLiteral(
-                "</title>\n<style>\nbody { font-family: sans-serif; max-width: 50em; margin: 2em "
-                "auto; padding: 0 1em; }\nnav ul { list-style: none; padding-left: 1.2em; }\n"
-                "section { margin-top: 1.5em; }\n@media print { nav { page-break-after: always; "
-                "} }\n</style>\n</head>\n<body>\n<h1>") +
-            title.toHtmlEscaped() + QStringLiteral("</h1>\n<nav>\n");
+    StreamedFile page(path);
+    page.put(QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>") +
+             title.toHtmlEscaped() +
+             QStringLiteral(
+                 "</title>\n<style>\nbody { font-family: sans-serif; max-width: 50em; margin: 2em "
+                 "auto; padding: 0 1em; }\nnav ul { list-style: none; padding-left: 1.2em; }\n"
+                 "section { margin-top: 1.5em; }\n@media print { nav { page-break-after: always; "
+                 "} }\n</style>\n</head>\n<body>\n<h1>") +
+             title.toHtmlEscaped() + QStringLiteral("</h1>\n<nav>\n"));
     // The table of contents: nested lists by depth.
     int level = -1;
     for (size_t i = 0; i < rows.size(); ++i) {
-        const int depth = depths[i];
+        const int depth = rows.depth(i);
+        QString entry;
         if (depth > level) {
             for (; level < depth; ++level)
-                page += QStringLiteral("<ul>\n");
+                entry += QStringLiteral("<ul>\n");
         } else {
-            page += QStringLiteral("</li>\n");
+            entry += QStringLiteral("</li>\n");
             for (; level > depth; --level)
-                page += QStringLiteral("</ul>\n</li>\n");
+                entry += QStringLiteral("</ul>\n</li>\n");
         }
-        page += QStringLiteral("<li><a href=\"#b%1\">%2</a>")
-                    .arg(i + 1)
-                    .arg(rows[i].title.toHtmlEscaped());
+        entry += QStringLiteral("<li><a href=\"#b%1\">%2</a>")
+                     .arg(i + 1)
+                     .arg(rows.title(i).toHtmlEscaped());
+        page.put(entry);
     }
+    QString end;
     for (; level >= 0; --level)
-        page += QStringLiteral("</li>\n</ul>\n");
-    page += QStringLiteral("</nav>\n");
+        end += QStringLiteral("</li>\n</ul>\n");
+    page.put(end + QStringLiteral("</nav>\n"));
     for (size_t i = 0; i < rows.size(); ++i) {
-        if (step && !step(qint64(i), qint64(rows.size())))
+        if (step && !step(qint64(i), qint64(rows.size()))) {
+            page.discard();
             return WritingStopped();
-        const int h = std::min(depths[i] + 2, 6);
-        page += QStringLiteral("<section id=\"b%1\">\n<h%2>%3</h%2>\n")
-                    .arg(i + 1)
-                    .arg(h)
-                    .arg(rows[i].title.toHtmlEscaped());
-        const QString note = SafeNoteHtml(rows[i]);
+        }
+        const TransferRow row = rows.row(i);
+        const int h = std::min(rows.depth(i) + 2, 6);
+        QString section = QStringLiteral("<section id=\"b%1\">\n<h%2>%3</h%2>\n")
+                              .arg(i + 1)
+                              .arg(h)
+                              .arg(row.title.toHtmlEscaped());
+        const QString note = SafeNoteHtml(row);
         if (!note.isEmpty())
-            page += QStringLiteral("<div class=\"note\">\n") + note + QStringLiteral("\n</div>\n");
-        page += QStringLiteral("</section>\n");
+            section +=
+                QStringLiteral("<div class=\"note\">\n") + note + QStringLiteral("\n</div>\n");
+        section += QStringLiteral("</section>\n");
+        page.put(section);
     }
-    page += QStringLiteral("</body>\n</html>\n");
-    return WriteWhole(path, page.toUtf8());
+    page.put(QStringLiteral("</body>\n</html>\n"));
+    return page.finish();
 }
 
 } // namespace quillmar::transfer

@@ -7,12 +7,16 @@
 #include "ports/HugePages.h"
 #include "session/Guards.h"
 #include "session/NoteText.h"
+#include "session/RecordFields.h"
+#include "session/Sealing.h"
 #include "session/Session.h"
 #include "session/TreeStore.h"
+#include "store/Schema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <numeric>
 
 namespace quillmar::transfer {
 
@@ -38,14 +42,123 @@ std::optional<OutlineFormat> FormatOfFile(const QString& path)
 
 namespace {
 
+namespace Field = store::Field;
+
+// A branch's rows read from its records as each is written: the notes are held as the UTF-8
+// the file keeps them in, not as rows of strings. Protected notes give their text when this
+// session can read them and "[protected]" otherwise.
+class BranchSource final : public RowSource
+{
+public:
+    BranchSource(shell::Session& session, const outline::BranchList& branch, bool richText)
+        : session_(session), nodes_(branch.nodes), richText_(richText)
+    {
+        depths_.reserve(nodes_.size());
+        std::vector<const outline::Node*> open; // the ancestors of the node, innermost last
+        for (const outline::Node* node : nodes_) {
+            while (!open.empty() && open.back() != node->parent())
+                open.pop_back();
+            depths_.push_back(int(open.size()));
+            open.push_back(node);
+        }
+    }
+
+    // Reads the records; false when they could not be read (told) or the read was stopped
+    // (progress->cancelled()).
+    bool read(shell::Progress& progress)
+    {
+        // The rich text and the markers in one pass; the plain text only where a note has no
+        // rich text or is sealed (a writer's fallback and what unsealing needs).
+        const QStringList fields =
+            richText_ ? QStringList{Field::NodeUserFields, Field::NodeDocumentKeywords}
+                      : QStringList{Field::NodeUserFields, Field::NodeDocumentAttributes};
+        progress.setPart(0, richText_ ? 40 : 50);
+        std::vector<content::FieldColumn> columns =
+            content::ReadFieldColumns(session_, nodes_, fields, &progress);
+        if (!finishRead(columns.front()))
+            return false;
+        markers_ = std::move(columns[0]);
+        if (!richText_) {
+            plain_ = std::move(columns[1]);
+            plainAt_.resize(nodes_.size());
+            std::iota(plainAt_.begin(), plainAt_.end(), 0);
+        } else {
+            rich_ = std::move(columns[1]);
+            std::vector<outline::Node*> wanted;
+            plainAt_.assign(nodes_.size(), -1);
+            for (size_t i = 0; i < nodes_.size(); ++i)
+                if (rich_.has(i) &&
+                    (rich_.utf8(i).trimmed().isEmpty() || content::IsSealed(markers_.utf8(i)))) {
+                    plainAt_[i] = qsizetype(wanted.size());
+                    wanted.push_back(nodes_[i]);
+                }
+            progress.setPart(40, 50);
+            plain_ = content::ReadFieldColumn(session_, wanted, Field::NodeDocumentAttributes,
+                                              &progress);
+            if (!finishRead(plain_))
+                return false;
+        }
+        for (size_t i = 0; i < nodes_.size(); ++i)
+            if (!markers_.has(i))
+                session_.store.ShowMissingNodeRecord(nodes_[i]->text(), nodes_[i]->key());
+        return true;
+    }
+
+    size_t size() const override { return nodes_.size(); }
+    int depth(size_t i) const override { return depths_[i]; }
+    QString title(size_t i) const override { return nodes_[i]->text(); }
+    TransferRow row(size_t i) const override
+    {
+        const outline::Node* node = nodes_[i];
+        TransferRow row;
+        row.key = node->key();
+        row.title = node->text();
+        row.sorted = node->sorted();
+        if (!markers_.has(i))
+            return row; // told; no record's values rather than another's
+        row.attributes = plainAt_[i] < 0 ? QString() : plain_.text(size_t(plainAt_[i]));
+        if (richText_)
+            row.keywords = rich_.text(i);
+        const QByteArrayView marker = markers_.utf8(i);
+        if (content::IsSealed(marker)) {
+            const content::NoteView view = content::ViewNote(session_, QString::fromUtf8(marker),
+                                                             row.attributes, row.keywords, row.key);
+            const bool readable = view.readable();
+            row.attributes = readable ? view.plain : content::ProtectedPlaceholder();
+            if (richText_)
+                row.keywords = readable ? view.rich : content::ProtectedPlaceholder();
+        }
+        return row;
+    }
+
+private:
+    bool finishRead(const content::FieldColumn& column)
+    {
+        if (column.cancelled)
+            return false;
+        if (!column.ok)
+            session_.store.ShowAccessFailure(column.error);
+        return column.ok;
+    }
+
+    shell::Session& session_;
+    const std::vector<outline::Node*>& nodes_;
+    const bool richText_;
+    std::vector<int> depths_;
+    content::FieldColumn markers_;
+    content::FieldColumn rich_;
+    content::FieldColumn plain_;
+    std::vector<qsizetype> plainAt_; // a row's place in plain_; -1: not read
+};
+
 shell::Result exportRows(shell::Session& session, OutlineFormat format, const QString& path)
 {
     const shell::CommandScope scope(session);
     if (!content::CheckEdits(session) || !TransferAllowed(session, /*reading=*/true))
         return scope.refused();
     const shell::BusyPointer busy(session.status);
-    const outline::BranchList branch = outline::BuildBranchList(session, session.currentNode);
-    bool ok = false;
+    const outline::BranchList branch =
+        outline::BuildBranchList(session, session.currentNode, /*withKeys=*/false);
     // Reading the records is the first half of the way, writing the file the second; stopping
     // either writes nothing.
     std::optional<shell::Progress> bar;
@@ -58,14 +171,12 @@ shell::Result exportRows(shell::Session& session, OutlineFormat format, const QS
                                                "written."));
         return scope.refused();
     };
-    progress.setPart(0, 50);
     // OPML carries the plain notes only: the rich text is not read for it.
-    const std::vector<TransferRow> rows =
-        BranchRows(session, branch, &ok, outline::SealedNotes::Readable,
-                   format != OutlineFormat::Opml, &progress);
+    BranchSource rows(session, branch, format != OutlineFormat::Opml);
+    const bool read = rows.read(progress);
     if (progress.cancelled())
         return tellCancelled();
-    if (!ok)
+    if (!read)
         return scope.failed();
     progress.setPart(50, 100);
     const WriteStep step = [&progress](qint64 done, qint64 total) {
