@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -162,6 +163,31 @@ void BM_CliExportText(benchmark::State& state)
         report(state, runChild(cli(), {QStringLiteral("export-text"), path, QStringLiteral("--at"),
                                        kRoot, QStringLiteral("--to"),
                                        out.filePath(QStringLiteral("whole.txt"))}));
+}
+
+// The other exports of the whole outline, each against the text export's time and peak.
+void cliExport(benchmark::State& state, const char* command, const char* file)
+{
+    const QString path = generated(state.range(0));
+    QTemporaryDir out;
+    for (auto _ : state)
+        report(state, runChild(cli(), {QLatin1String(command), path, QStringLiteral("--at"), kRoot,
+                                       QStringLiteral("--to"), out.filePath(QLatin1String(file))}));
+}
+
+void BM_CliExportOpml(benchmark::State& state)
+{
+    cliExport(state, "export-opml", "whole.opml");
+}
+
+void BM_CliExportMarkdown(benchmark::State& state)
+{
+    cliExport(state, "export-markdown", "whole.md");
+}
+
+void BM_CliExportHtml(benchmark::State& state)
+{
+    cliExport(state, "export-html", "whole.html");
 }
 
 double peakMB()
@@ -318,6 +344,13 @@ double residentMB()
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
 }
 
+// What the heap holds in use (not what it keeps from the system), in MB.
+double heapInUseMB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / 1048576.0;
+}
+
 // Memory given back: the window opens a small database (a fresh start's figure), then the
 // large one and exports it whole as Markdown, then opens the small one again;
 // resident_after_MB against resident_fresh_MB is what the large outline and the export left.
@@ -332,6 +365,7 @@ void BM_WindowMemoryAfterClosing(benchmark::State& state)
         window.openDatabase(small);
         QApplication::processEvents();
         const double fresh = residentMB();
+        const double freshHeap = heapInUseMB();
         QElapsedTimer timer;
         timer.start();
         window.openDatabase(large);
@@ -349,6 +383,8 @@ void BM_WindowMemoryAfterClosing(benchmark::State& state)
         state.counters["resident_fresh_MB"] = fresh;
         state.counters["resident_large_MB"] = opened;
         state.counters["resident_after_MB"] = residentMB();
+        state.counters["heap_fresh_MB"] = freshHeap;
+        state.counters["heap_after_MB"] = heapInUseMB();
     }
 }
 
@@ -362,6 +398,9 @@ BENCHMARK(BM_CliSearch)->Apply(sizes)->Iterations(3);
 BENCHMARK(BM_PlainPythonScan)->Apply(sizes)->Iterations(3);
 BENCHMARK(BM_CliAdd)->Apply(sizes)->Iterations(3);
 BENCHMARK(BM_CliExportText)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_CliExportOpml)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_CliExportMarkdown)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_CliExportHtml)->Apply(sizes)->Iterations(3);
 BENCHMARK(BM_WindowOpen)->Apply(sizes)->Iterations(3);
 BENCHMARK(BM_WindowLeafCommands)->Apply(sizes)->Iterations(3);
 BENCHMARK(BM_WindowIdle)->Apply(sizes)->Iterations(1);

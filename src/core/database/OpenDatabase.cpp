@@ -222,8 +222,9 @@ void DBCLOSECLEANUP(shell::Session& session)
     session.PassphraseTried.clear();
     session.NoteSealed = false;
     session.currentNode = nullptr;
-    session.BranchNodes.clear();
-    session.Contents.clear();
+    // Given back rather than kept: the next database may be a small one.
+    std::vector<outline::Node*>().swap(session.BranchNodes);
+    session.Contents = {};
     session.status.contentsListChanged();
     session.SearchActive = false;
     session.HitCount = 0;

@@ -204,7 +204,7 @@ void Outline::NodePool::clear()
 {
     for (Node* node : spare)
         QUILLMAR_UNPOISON(node, sizeof(Node));
-    spare.clear();
+    std::vector<Node*>().swap(spare);
     for (size_t c = 0; c < chunks.size(); ++c) {
         const size_t made = c + 1 == chunks.size() ? used : kChunk;
         for (size_t i = 0; i < made; ++i)
@@ -372,11 +372,12 @@ void Outline::clear()
         for (auto* o : observers)
             o->aboutToReset();
     }
-    roots.clear();
+    // Given back, not kept for the next outline: a small one must not hold a large one's room.
+    std::vector<Node*>().swap(roots);
     byKey.clear();
-    byIndex.clear();
+    std::vector<Node*>().swap(byIndex);
     pool.clear();
-    otherTags.clear();
+    std::unordered_map<const Node*, QString>().swap(otherTags);
     ++version;
     if (bulkDepth == 0) {
         for (auto* o : observers)
