@@ -19,6 +19,10 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace quillmar::transfer {
 
@@ -781,6 +785,46 @@ struct MadeEntries
 
 } // namespace
 
+namespace {
+
+// A file that is not there yet is written in place (a failed export removes it again); one
+// that is there already goes through WriteWhole, so that a failure leaves its old text. Not
+// synced one by one: a folder export syncs its files together at the end (SyncFolder), where
+// a sync per file cost more than the rest of the export.
+QString WriteNewFile(const QString& path, const QByteArray& bytes, bool* existed)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        *existed = QFileInfo::exists(path);
+        return *existed ? WriteWhole(path, bytes) : file.errorString();
+    }
+    *existed = false;
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString why = file.errorString();
+        return why.isEmpty() ? QStringLiteral("the file could not be written whole") : why;
+    }
+    file.close();
+    return file.error() == QFileDevice::NoError ? QString() : file.errorString();
+}
+
+// What was written under folder is on the disk, or false.
+bool SyncFolder(const QString& folder)
+{
+#ifdef Q_OS_LINUX
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    const bool synced = ::syncfs(fd) == 0;
+    ::close(fd);
+    return synced;
+#else
+    Q_UNUSED(folder);
+    return true;
+#endif
+}
+
+} // namespace
+
 QString WriteMarkdownFolder(const RowSource& rows, const QString& folder, const WriteStep& step)
 {
     MadeEntries made;
@@ -818,13 +862,15 @@ QString WriteMarkdownFolder(const RowSource& rows, const QString& folder, const 
         const QString note = NoteMarkdown(row);
         if (!note.isEmpty())
             text += QLatin1Char('\n') + note + QLatin1Char('\n');
-        const bool existed = QFileInfo::exists(file);
-        const QString error = WriteWhole(file, text.toUtf8());
-        if (!error.isEmpty())
-            return file + QStringLiteral(": ") + error;
+        bool existed = false;
+        const QString error = WriteNewFile(file, text.toUtf8(), &existed);
         if (!existed)
             made.files << file;
+        if (!error.isEmpty())
+            return file + QStringLiteral(": ") + error;
     }
+    if (!SyncFolder(folder))
+        return QStringLiteral("the files could not be written to the disk");
     made.kept = true;
     return {};
 }
