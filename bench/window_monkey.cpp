@@ -8,10 +8,10 @@
 // sanitizer; otherwise it prints what it did.
 
 #include "MainWindow.h"
-#include "MessageBox.h"
-#include "OutlineModel.h"
-#include "OutlineView.h"
-#include "editor/NoteEditorWidget.h"
+#include "noteeditor/NoteEditorWidget.h"
+#include "outline/OutlineModel.h"
+#include "outline/OutlineView.h"
+#include "platform/MessageBox.h"
 #include "session/Session.h"
 #include "window/CommandTable.h"
 

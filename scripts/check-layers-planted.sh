@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Shows that the layer check fails on a planted upward include: copies the core, makes the
-# session include a feature, and expects check-layers.sh to refuse it.
+# Shows that the layer checks fail on a planted upward include: copies the core and the window
+# code, makes the core's session include a feature and the window's outline view include a
+# unit, and expects check-layers.sh and check-gui-layers.sh to refuse each.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 copy="$(mktemp -d)"
@@ -11,4 +12,10 @@ if "$here/check-layers.sh" "$copy/core"; then
   echo "The planted upward include was not caught."
   exit 1
 fi
-echo "The planted upward include was caught."
+cp -r "$here/../src/gui" "$copy/gui"
+echo '#include "search/SearchUnit.h"' >>"$copy/gui/outline/OutlineView.cpp"
+if "$here/check-gui-layers.sh" "$copy/gui"; then
+  echo "The planted upward include in the window code was not caught."
+  exit 1
+fi
+echo "The planted upward includes were caught."

@@ -2,9 +2,9 @@
 // Usage: quillmar ["][PATH[|BRANCH PATH]]["]   (quillmar --help, quillmar --version)
 
 #include "MainWindow.h"
-#include "MessageBox.h"
 #include "OpenRequests.h"
-#include "SplashWindow.h"
+#include "help/SplashWindow.h"
+#include "platform/MessageBox.h"
 #include "ports/Clock.h"
 #include "ports/HugePages.h"
 #include "ports/Paths.h"

@@ -1,19 +1,18 @@
 #include "MainWindow.h"
 
-#include "BigPanel.h"
-#include "ContentsModel.h"
-#include "OutlineModel.h"
-#include "OutlineView.h"
-#include "PictureList.h"
+#include "FeatureUnits.h"
 #include "QtDialogs.h"
-#include "QtStatusDisplay.h"
-#include "WindowHelpers.h"
 #include "database/DatabaseUnit.h"
 #include "database/KnownDatabases.h"
 #include "database/OpenDatabase.h"
 #include "editor/EditorUnit.h"
-#include "editor/NoteEditorWidget.h"
 #include "help/HelpUnit.h"
+#include "noteeditor/NoteEditorWidget.h"
+#include "outline/ContentsModel.h"
+#include "outline/OutlineModel.h"
+#include "outline/OutlineView.h"
+#include "platform/BigPanel.h"
+#include "platform/QtStatusDisplay.h"
 #include "ports/Paths.h"
 #include "ports/Product.h"
 #include "session/NoteText.h"
@@ -24,7 +23,8 @@
 #include "startup/Startup.h"
 #include "store/Database.h"
 #include "store/SettingsStore.h"
-#include "window/FeatureUnits.h"
+#include "widgets/PictureList.h"
+#include "widgets/WindowHelpers.h"
 #include "window/Menus.h"
 
 #include <QApplication>
@@ -158,7 +158,7 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent, startup::
     Contents->setModel(contentsModel);
     model = new OutlineModel(sessionPtr->outline, this);
     model->setPictures(PictureList::standardPictures());
-    dialogs->setPictures(PictureList::standardPictures());
+    dialogs->setPictureSource([this] { return model->branchPictures(); });
     Tree->setOutlineModel(model);
     logged({9});
 
@@ -177,8 +177,8 @@ MainWindow::MainWindow(const QString& settingsFolder, QWidget* parent, startup::
     });
     table->hasOutline = [this] { return sessionPtr->outline.count() > 0; };
     table->workGuard = [this] { return statusDisplay->working(); };
-    const WindowParts parts{this,  *sessionPtr, *settings,    *dialogs, *statusDisplay, *table,
-                            model, Tree,        editorWidget, Contents, DBTabs};
+    const WindowParts parts{this,  *sessionPtr, *settings,    *statusDisplay, *table,
+                            model, Tree,        editorWidget, Contents,       DBTabs};
     units = MakeFeatureUnits(parts);
     database = unitOf<DatabaseUnit>(units);
     editor = unitOf<EditorUnit>(units);

@@ -1,11 +1,11 @@
 #include "QtDialogs.h"
 
-#include "BranchTitleDialog.h"
-#include "MessageBox.h"
-#include "NewDatabaseDialog.h"
-#include "PasswordPrompt.h"
-#include "PasswordsDialog.h"
+#include "branches/BranchTitleDialog.h"
+#include "database/NewDatabaseDialog.h"
 #include "database/OpenDatabaseDialog.h"
+#include "database/PasswordPrompt.h"
+#include "database/PasswordsDialog.h"
+#include "platform/MessageBox.h"
 #include "ports/Product.h"
 #include "protection/PassphraseDialog.h"
 #include "search/ReplaceDialog.h"
@@ -130,7 +130,7 @@ shell::PasswordsDialogData QtDialogs::runPasswordsDialog(const shell::PasswordsD
 
 shell::BranchTitleAnswer QtDialogs::runBranchTitleDialog(const shell::BranchTitleRequest& request)
 {
-    BranchTitleDialog dialog(request, pictures, owner);
+    BranchTitleDialog dialog(request, pictures ? pictures() : std::vector<QIcon>(), owner);
     dialog.exec();
     return dialog.answer();
 }

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 namespace quillmar::gui {
@@ -32,15 +33,18 @@ public:
     runBranchTitleDialog(const shell::BranchTitleRequest& request) override;
     shell::SearchDialogData runSearchDialog(const shell::SearchDialogData& data) override;
     shell::ReplaceAnswer runReplaceDialog() override;
-    // The pictures the Branch Properties dialog offers.
-    void setPictures(const std::vector<QIcon>& icons) { pictures = icons; }
+    // The pictures the Branch Properties dialog offers: the outline's, asked for each time.
+    void setPictureSource(std::function<std::vector<QIcon>()> source)
+    {
+        pictures = std::move(source);
+    }
 
 private:
     // A file chooser opened from a modal dialog (Preferences' "?") belongs to that dialog, so
     // that closing it gives the dialog back its focus, not the window behind.
     QWidget* chooserParent() const;
     QPointer<QWidget> owner;
-    std::vector<QIcon> pictures;
+    std::function<std::vector<QIcon>()> pictures;
 };
 
 } // namespace quillmar::gui

@@ -8,8 +8,8 @@
 // This program runs with the fault layer armed from its first line (see GuiTestMain).
 
 #include "MainWindow.h"
-#include "MessageBox.h"
-#include "editor/NoteEditorWidget.h"
+#include "noteeditor/NoteEditorWidget.h"
+#include "platform/MessageBox.h"
 #include "session/Session.h"
 #include "store/FaultFiles.h"
 #include "support/CliRunner.h"

@@ -2,10 +2,10 @@
 // part of the outline; the tray menu lists the favorites.
 
 #include "MainWindow.h"
-#include "OutlineModel.h"
-#include "OutlineView.h"
 #include "branches/Branches.h"
 #include "favorites/Favorites.h"
+#include "outline/OutlineModel.h"
+#include "outline/OutlineView.h"
 #include "session/Session.h"
 #include "support/CliRunner.h"
 #include "support/SessionFixture.h"

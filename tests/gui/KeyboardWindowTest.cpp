@@ -1,15 +1,14 @@
 // The window as a keyboard user finds it: opening and closing, the outline's keys and
 // pictures, the tabs, the layout kept across runs.
 
-#include "BranchTitleDialog.h"
 #include "MainWindow.h"
-#include "MessageBox.h"
-#include "NewDatabaseDialog.h"
-#include "OutlineModel.h"
-#include "OutlineView.h"
-#include "PictureList.h"
+#include "branches/BranchTitleDialog.h"
+#include "database/NewDatabaseDialog.h"
 #include "database/OpenDatabaseDialog.h"
-#include "editor/NoteEditorWidget.h"
+#include "noteeditor/NoteEditorWidget.h"
+#include "outline/OutlineModel.h"
+#include "outline/OutlineView.h"
+#include "platform/MessageBox.h"
 #include "preferences/PreferencesDialog.h"
 #include "session/Session.h"
 #include "session/TreeStore.h"
@@ -20,6 +19,7 @@
 #include "support/SessionFixture.h"
 #include "support/TestServer.h"
 #include "support/WindowTestKit.h"
+#include "widgets/PictureList.h"
 
 #include <QAction>
 #include <QApplication>

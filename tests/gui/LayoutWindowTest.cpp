@@ -2,13 +2,13 @@
 // caption, the toolbar images dispatching their commands, the size it keeps.
 
 #include "MainWindow.h"
-#include "MessageBox.h"
-#include "WindowHelpers.h"
 #include "database/OpenDatabaseDialog.h"
-#include "editor/NoteEditorWidget.h"
+#include "noteeditor/NoteEditorWidget.h"
+#include "platform/MessageBox.h"
 #include "preferences/PreferencesDialog.h"
 #include "store/SettingsStore.h"
 #include "support/WindowTestKit.h"
+#include "widgets/WindowHelpers.h"
 #include "window/CommandTable.h"
 
 #include <QAbstractButton>

@@ -1,10 +1,10 @@
 // A window left open shows what another copy (quillmar-cli, a process of its own) changes in
 // the same database, by itself, keeping the user's place and never losing typing.
 
-#include "BranchTitleDialog.h"
 #include "MainWindow.h"
-#include "OutlineView.h"
-#include "editor/NoteEditorWidget.h"
+#include "branches/BranchTitleDialog.h"
+#include "noteeditor/NoteEditorWidget.h"
+#include "outline/OutlineView.h"
 #include "session/Session.h"
 #include "store/Database.h"
 #include "store/SettingsStore.h"

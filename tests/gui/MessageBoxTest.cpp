@@ -1,4 +1,4 @@
-#include "MessageBox.h"
+#include "platform/MessageBox.h"
 #include "QtDialogs.h"
 #include "ports/Messages.h"
 #include "support/WindowTestKit.h"

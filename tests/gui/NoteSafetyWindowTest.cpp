@@ -1,12 +1,12 @@
 // Typed text is never lost: pastes from an empty clipboard, pastes past the limit, the idle
 // save, two copies editing one branch, keys typed before a dialog shows, a SIGTERM.
 
-#include "BranchTitleDialog.h"
 #include "MainWindow.h"
-#include "MessageBox.h"
-#include "OutlineModel.h"
-#include "OutlineView.h"
-#include "editor/NoteEditorWidget.h"
+#include "branches/BranchTitleDialog.h"
+#include "noteeditor/NoteEditorWidget.h"
+#include "outline/OutlineModel.h"
+#include "outline/OutlineView.h"
+#include "platform/MessageBox.h"
 #include "session/Session.h"
 #include "store/RecordSet.h"
 #include "store/Schema.h"

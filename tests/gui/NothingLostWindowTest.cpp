@@ -1,12 +1,12 @@
 // The window's own commands on a shared file: pending structure survives every way out, and
 // a note that cannot be saved stays in the editor.
 
-#include "BranchTitleDialog.h"
 #include "MainWindow.h"
-#include "MessageBox.h"
-#include "OutlineModel.h"
-#include "OutlineView.h"
-#include "editor/NoteEditorWidget.h"
+#include "branches/BranchTitleDialog.h"
+#include "noteeditor/NoteEditorWidget.h"
+#include "outline/OutlineModel.h"
+#include "outline/OutlineView.h"
+#include "platform/MessageBox.h"
 #include "session/Session.h"
 #include "session/TreeStore.h"
 #include "store/RecordSet.h"

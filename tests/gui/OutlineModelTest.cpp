@@ -1,5 +1,5 @@
-#include "OutlineModel.h"
-#include "OutlineView.h"
+#include "outline/OutlineModel.h"
+#include "outline/OutlineView.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -3,7 +3,7 @@
 // idle minutes in the Preferences.
 
 #include "MainWindow.h"
-#include "editor/NoteEditorWidget.h"
+#include "noteeditor/NoteEditorWidget.h"
 #include "protection/PassphraseDialog.h"
 #include "session/Session.h"
 #include "store/Schema.h"

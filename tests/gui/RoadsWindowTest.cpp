@@ -2,14 +2,14 @@
 // entry, its shortcut, its toolbar image, the outline's right-click menu and the outline's
 // keys; and the access levels hold in the window as they do in quillmar-cli.
 
-#include "BranchTitleDialog.h"
 #include "MainWindow.h"
-#include "MessageBox.h"
-#include "OutlineView.h"
-#include "PasswordPrompt.h"
-#include "PasswordsDialog.h"
-#include "editor/NoteEditorWidget.h"
+#include "branches/BranchTitleDialog.h"
+#include "database/PasswordPrompt.h"
+#include "database/PasswordsDialog.h"
+#include "noteeditor/NoteEditorWidget.h"
+#include "outline/OutlineView.h"
 #include "passwords/Passwords.h"
+#include "platform/MessageBox.h"
 #include "search/SearchCriteriaDialog.h"
 #include "session/Access.h"
 #include "session/Session.h"

@@ -2,9 +2,9 @@
 // box, stepping through them, clearing them.
 
 #include "MainWindow.h"
-#include "OutlineView.h"
 #include "branches/Branches.h"
-#include "editor/NoteEditorWidget.h"
+#include "noteeditor/NoteEditorWidget.h"
+#include "outline/OutlineView.h"
 #include "search/ReplaceDialog.h"
 #include "search/SearchCriteriaDialog.h"
 #include "session/Session.h"

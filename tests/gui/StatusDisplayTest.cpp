@@ -1,7 +1,7 @@
-#include "BigPanel.h"
-#include "PictureList.h"
-#include "QtStatusDisplay.h"
-#include "WindowHelpers.h"
+#include "platform/BigPanel.h"
+#include "platform/QtStatusDisplay.h"
+#include "widgets/PictureList.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,9 +2,9 @@
 // the move/copy switch, and the keyboard moves.
 
 #include "MainWindow.h"
-#include "OutlineModel.h"
-#include "OutlineView.h"
-#include "editor/NoteEditorWidget.h"
+#include "noteeditor/NoteEditorWidget.h"
+#include "outline/OutlineModel.h"
+#include "outline/OutlineView.h"
 #include "session/Session.h"
 #include "support/SessionFixture.h"
 #include "support/WindowTestKit.h"

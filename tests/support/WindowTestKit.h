@@ -2,11 +2,11 @@
 // Shared steps of the window tests: answering modal dialogs, choosing a branch in the
 // outline, reading a record's field from the file as another copy would.
 
-#include "BranchTitleDialog.h"
 #include "MainWindow.h"
-#include "MessageBox.h"
-#include "OutlineModel.h"
-#include "OutlineView.h"
+#include "branches/BranchTitleDialog.h"
+#include "outline/OutlineModel.h"
+#include "outline/OutlineView.h"
+#include "platform/MessageBox.h"
 #include "search/SearchCriteriaDialog.h"
 #include "session/Session.h"
 #include "store/RecordSet.h"

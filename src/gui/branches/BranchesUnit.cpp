@@ -1,8 +1,8 @@
 #include "BranchesUnit.h"
 
-#include "OutlineView.h"
 #include "branches/Branches.h"
 #include "history/Undo.h"
+#include "outline/OutlineView.h"
 #include "session/Session.h"
 #include "window/CommandTable.h"
 

@@ -1,10 +1,10 @@
 #include "DatabaseUnit.h"
 
-#include "OutlineView.h"
 #include "database/KnownDatabases.h"
 #include "database/OpenDatabase.h"
 #include "database/SelectableImages.h"
-#include "editor/NoteEditorWidget.h"
+#include "noteeditor/NoteEditorWidget.h"
+#include "outline/OutlineView.h"
 #include "passwords/Passwords.h"
 #include "ports/Product.h"
 #include "session/DatabaseLock.h"

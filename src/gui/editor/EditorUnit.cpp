@@ -1,7 +1,7 @@
 #include "EditorUnit.h"
 
-#include "QtStatusDisplay.h"
-#include "editor/NoteEditorWidget.h"
+#include "noteeditor/NoteEditorWidget.h"
+#include "platform/QtStatusDisplay.h"
 #include "preferences/Preferences.h"
 #include "session/Access.h"
 #include "session/Documents.h"

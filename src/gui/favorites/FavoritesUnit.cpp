@@ -1,7 +1,7 @@
 #include "FavoritesUnit.h"
 
-#include "OutlineView.h"
 #include "favorites/Favorites.h"
+#include "outline/OutlineView.h"
 #include "session/NoteText.h"
 #include "window/CommandTable.h"
 

@@ -1,8 +1,8 @@
 #include "HelpUnit.h"
 
 #include "AboutDialog.h"
-#include "QuickGuideDialog.h"
 #include "favorites/Favorites.h"
+#include "help/QuickGuideDialog.h"
 #include "ports/Product.h"
 #include "session/Documents.h"
 #include "session/NoteText.h"

@@ -1,16 +1,15 @@
 #include "NavigationUnit.h"
 
-#include "OutlineModel.h"
-#include "OutlineView.h"
-#include "PictureList.h"
-#include "QtDialogs.h"
-#include "QtStatusDisplay.h"
-#include "editor/NoteEditorWidget.h"
 #include "navigation/Navigation.h"
+#include "noteeditor/NoteEditorWidget.h"
+#include "outline/OutlineModel.h"
+#include "outline/OutlineView.h"
+#include "platform/QtStatusDisplay.h"
 #include "session/Access.h"
 #include "session/ContentsList.h"
 #include "session/NoteText.h"
 #include "session/Selection.h"
+#include "widgets/PictureList.h"
 #include "window/CommandTable.h"
 
 #include <QAbstractItemView>
@@ -155,8 +154,7 @@ void NavigationUnit::picturesChanged()
     std::vector<QIcon> icons = PictureList::picturesFromFiles(session().CustomTreeImageFiles);
     if (icons.empty())
         icons = PictureList::standardPictures();
-    parts.model->setPictures(icons);
-    parts.dialogs.setPictures(icons);
+    parts.model->setPictures(icons); // the Branch Properties dialog offers the model's
 }
 
 } // namespace quillmar::gui

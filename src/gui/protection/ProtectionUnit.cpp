@@ -1,7 +1,7 @@
 #include "ProtectionUnit.h"
 
-#include "QtStatusDisplay.h"
-#include "editor/NoteEditorWidget.h"
+#include "noteeditor/NoteEditorWidget.h"
+#include "platform/QtStatusDisplay.h"
 #include "protection/Protection.h"
 #include "session/Session.h"
 #include "store/SettingsStore.h"

@@ -1,6 +1,6 @@
 #include "SearchCriteriaDialog.h"
 
-#include "MessageBox.h"
+#include "platform/MessageBox.h"
 #include "ports/Product.h"
 
 #include <QAbstractItemView>

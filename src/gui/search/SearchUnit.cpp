@@ -1,14 +1,14 @@
 #include "SearchUnit.h"
 
-#include "OutlineView.h"
-#include "PictureList.h"
-#include "editor/NoteEditorWidget.h"
+#include "noteeditor/NoteEditorWidget.h"
+#include "outline/OutlineView.h"
 #include "search/Search.h"
 #include "search/SearchResults.h"
 #include "session/ContentsList.h"
 #include "session/Guards.h"
 #include "session/NoteText.h"
 #include "session/Selection.h"
+#include "widgets/PictureList.h"
 #include "window/CommandTable.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 #include "TransferUnit.h"
 
-#include "OutlineView.h"
-#include "QtStatusDisplay.h"
 #include "TrashDialog.h"
 #include "imports/ImportNotes.h"
+#include "outline/OutlineView.h"
+#include "platform/QtStatusDisplay.h"
 #include "session/Access.h"
 #include "session/Guards.h"
 #include "session/NoteText.h"

@@ -1,6 +1,6 @@
 #include "CommandTable.h"
 
-#include "PictureList.h"
+#include "widgets/PictureList.h"
 
 #include <QAction>
 #include <QMenu>

@@ -16,7 +16,6 @@ class CommandTable;
 class NoteEditorWidget;
 class OutlineModel;
 class OutlineView;
-class QtDialogs;
 class QtStatusDisplay;
 
 struct WindowParts
@@ -24,7 +23,6 @@ struct WindowParts
     QMainWindow* window;
     shell::Session& session;
     shell::SettingsStore& settings;
-    QtDialogs& dialogs;
     QtStatusDisplay& status;
     CommandTable& commands;
     OutlineModel* model;

@@ -1,7 +1,7 @@
 #include "SplashWindow.h"
 
-#include "PictureList.h"
 #include "ports/Product.h"
+#include "widgets/PictureList.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "NoteEditorWidget.h"
 
-#include "SpellCheckDialog.h"
-#include "SpellChecker.h"
-#include "SpellHighlighter.h"
+#include "noteeditor/SpellCheckDialog.h"
+#include "noteeditor/SpellChecker.h"
+#include "noteeditor/SpellHighlighter.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "SpellHighlighter.h"
 
-#include "SpellChecker.h"
+#include "noteeditor/SpellChecker.h"
 
 namespace quillmar::gui {
 

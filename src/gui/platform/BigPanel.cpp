@@ -1,6 +1,6 @@
 #include "BigPanel.h"
 
-#include "PictureList.h"
+#include "widgets/PictureList.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

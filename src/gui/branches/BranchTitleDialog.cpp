@@ -3,8 +3,8 @@
 #include "session/AddBranch.h"
 #include "session/Documents.h"
 
-#include "NewDatabaseDialog.h"
 #include "model/TreeText.h"
+#include "platform/MessageBox.h"
 #include "ports/Product.h"
 
 #include <QDir>

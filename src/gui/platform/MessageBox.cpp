@@ -1,7 +1,8 @@
 #include "MessageBox.h"
 
-#include "PictureList.h"
 #include "ports/Product.h"
+#include "session/AddBranch.h"
+#include "widgets/PictureList.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -162,6 +163,23 @@ shell::MessageReply MessageBox::ask(const shell::MessageRequest& request, QWidge
     MessageBox box(request, parent);
     box.exec();
     return box.reply();
+}
+
+QString RefuseReservedCharacters(const QString& text, QWidget* parent)
+{
+    QString clean = text;
+    for (const QChar c : editing::ReservedTitleCharacters()) {
+        if (clean.contains(c)) {
+            shell::MessageRequest request;
+            request.ok = true;
+            request.image = QStringLiteral("Properties");
+            request.title = QStringLiteral("Note Titles");
+            request.message = editing::ReservedCharacterNotice(c);
+            MessageBox::ask(request, parent);
+            clean.remove(c);
+        }
+    }
+    return clean;
 }
 
 } // namespace quillmar::gui

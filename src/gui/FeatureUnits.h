@@ -1,7 +1,7 @@
 #pragma once
 // The window's feature units, made in one place: a feature that arrives adds its unit here.
 
-#include "FeatureUnit.h"
+#include "window/FeatureUnit.h"
 
 #include <memory>
 #include <vector>

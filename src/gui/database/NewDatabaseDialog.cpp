@@ -1,11 +1,11 @@
 #include "NewDatabaseDialog.h"
 
-#include "MessageBox.h"
-#include "PictureList.h"
 #include "database/Seeding.h"
 #include "model/TreeText.h"
+#include "platform/MessageBox.h"
 #include "ports/Product.h"
 #include "session/AddBranch.h"
+#include "widgets/PictureList.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -27,19 +27,6 @@ void tell(const QString& image, const QString& title, const QString& message, QW
     MessageBox::ask(r, parent);
 }
 } // namespace
-
-QString RefuseReservedCharacters(const QString& text, QWidget* parent)
-{
-    QString clean = text;
-    for (const QChar c : editing::ReservedTitleCharacters()) {
-        if (clean.contains(c)) {
-            tell(QStringLiteral("Properties"), QStringLiteral("Note Titles"),
-                 editing::ReservedCharacterNotice(c), parent);
-            clean.remove(c);
-        }
-    }
-    return clean;
-}
 
 NewDatabaseDialog::NewDatabaseDialog(bool sortedByDefault, QWidget* parent) : QDialog(parent)
 {

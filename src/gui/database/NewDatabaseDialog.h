@@ -27,8 +27,4 @@ private:
     shell::NewDatabaseAnswer result;
 };
 
-// Shows the refusal of a reserved character in a title ("'" or "|") and returns the text
-// without it. Shared by the dialogs that take titles.
-QString RefuseReservedCharacters(const QString& text, QWidget* parent);
-
 } // namespace quillmar::gui

@@ -48,4 +48,8 @@ private:
     bool answered = false;
 };
 
+// Shows the refusal of a reserved character in a title ("'" or "|") and returns the text
+// without it. Shared by the dialogs that take titles.
+QString RefuseReservedCharacters(const QString& text, QWidget* parent);
+
 } // namespace quillmar::gui

@@ -1,7 +1,7 @@
 #include "SpellCheckDialog.h"
 
-#include "SpellChecker.h"
-#include "SpellHighlighter.h"
+#include "noteeditor/SpellChecker.h"
+#include "noteeditor/SpellHighlighter.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "PasswordsDialog.h"
 
-#include "PictureList.h"
+#include "widgets/PictureList.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

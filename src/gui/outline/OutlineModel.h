@@ -26,6 +26,7 @@ public:
 
     // Pictures by 1-based index, as the outline's picture numbers count.
     void setPictures(const std::vector<QIcon>& icons);
+    const std::vector<QIcon>& branchPictures() const { return pictures; }
 
     // Whether a branch's note is protected, by its key (nullopt: it cannot be told now). A
     // protected branch's picture carries a padlock. Answers are kept until forgetProtection();

@@ -1,6 +1,6 @@
 #include "PasswordPrompt.h"
 
-#include "PictureList.h"
+#include "widgets/PictureList.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

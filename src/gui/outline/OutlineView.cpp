@@ -1,6 +1,6 @@
 #include "OutlineView.h"
 
-#include "OutlineModel.h"
+#include "outline/OutlineModel.h"
 
 #include <QApplication>
 #include <QDrag>

@@ -1,6 +1,6 @@
 #include "QtStatusDisplay.h"
 
-#include "BigPanel.h"
+#include "platform/BigPanel.h"
 
 #include <QApplication>
 #include <QComboBox>
