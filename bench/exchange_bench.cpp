@@ -12,8 +12,8 @@
 #include "session/Session.h"
 #include "session/TreeStore.h"
 #include "store/Database.h"
-#include "transfer/Exchange.h"
 #include "transfer/OutlineExchange.h"
+#include "transfer/formats/Opml.h"
 
 #include <QFile>
 #include <QTextStream>

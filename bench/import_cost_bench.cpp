@@ -6,7 +6,8 @@
 // Usage: import_cost_bench [--benchmark_filter=...]
 
 #include "BenchWorld.h"
-#include "transfer/OtherPrograms.h"
+#include "transfer/formats/CherryTree.h"
+#include "transfer/formats/MarkdownFolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,10 @@
 // source, one target per FUZZ_<NAME> definition.
 
 #include "store/TransferFile.h"
-#include "transfer/Exchange.h"
-#include "transfer/OtherPrograms.h"
+#include "transfer/formats/CherryTree.h"
+#include "transfer/formats/Html.h"
+#include "transfer/formats/Markdown.h"
+#include "transfer/formats/Opml.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -7,6 +7,8 @@
 #include "session/NoteText.h"
 #include "session/Session.h"
 #include "transfer/Transfer.h"
+#include "transfer/formats/CherryTree.h"
+#include "transfer/formats/MarkdownFolder.h"
 
 #include <QDir>
 #include <QFileInfo>

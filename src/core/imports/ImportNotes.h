@@ -5,7 +5,7 @@
 // favorites; a short report tells what came and what could not.
 
 #include "session/Outcome.h"
-#include "transfer/OtherPrograms.h"
+#include "transfer/formats/OtherPrograms.h"
 
 #include <QString>
 #include <optional>

@@ -1,5 +1,6 @@
 #include "TransferFile.h"
 
+#include "TemplateRows.h"
 #include "store/Database.h"
 
 #include <QFile>
@@ -19,56 +20,6 @@ const char* const kTransferColumns =
     "NodeDocumentURL, NodeDocumentAttributes, NodeDocumentKeywords, NodeImageValue, "
     "NodeSortValue, NodeCreateDateTime, NodeLastModDateTime, NodeUserFields";
 
-// A fresh copy of the template at path, writable; empty text when made.
-QString copyTemplate(const QString& templatePath, const QString& path)
-{
-    if (QFileInfo::exists(path) && !QFile::remove(path))
-        return QStringLiteral("The file ") + path + QStringLiteral(" could not be replaced.");
-    QFile source(templatePath);
-    if (!source.copy(path))
-        return QStringLiteral("The template ") + QFileInfo(templatePath).fileName() +
-               QStringLiteral(" could not be copied: ") + source.errorString();
-    // The template may be read-only where the program is installed; its copy must not be.
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner |
-                                    QFileDevice::ReadOwner);
-    return QString();
-}
-
-// Writes rows through insert (prepared on the file) in one transaction; bindRow binds one.
-template <typename Row, typename Bind>
-QString writeRows(const QString& templatePath, const QString& path, const QString& insertSql,
-                  const std::vector<Row>& rows, Bind bindRow, const RowProgress& progress)
-{
-    QString error = copyTemplate(templatePath, path);
-    if (!error.isEmpty())
-        return error;
-    {
-        Database file;
-        bool written = false;
-        if (file.open(path, Database::Mode::ReadWrite)) {
-            Transaction transaction(file);
-            Statement insert(file, insertSql);
-            written = transaction.isActive() && insert.isValid();
-            int count = 0;
-            for (const Row& row : rows) {
-                if (!written)
-                    break;
-                bindRow(insert, row);
-                written = insert.run();
-                insert.reset();
-                if (written && progress)
-                    progress(++count);
-            }
-            written = written && transaction.commit();
-        }
-        if (!written)
-            error = file.errorText();
-    }
-    if (!error.isEmpty())
-        QFile::remove(path); // never a half-written file under the name
-    return error;
-}
-
 } // namespace
 
 QString WriteTransferFile(const QString& templatePath, const QString& path,
@@ -77,7 +28,7 @@ QString WriteTransferFile(const QString& templatePath, const QString& path,
     const QString sql = QStringLiteral("INSERT INTO DocumentsTreeNodes (") +
                         QLatin1String(kTransferColumns) +
                         QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    return writeRows(
+    return WriteTemplateRows(
         templatePath, path, sql, rows,
         [](Statement& insert, const TransferRow& row) {
             insert.bind(1, row.parentKey);
@@ -99,25 +50,6 @@ QString WriteTransferFile(const QString& templatePath, const QString& path,
                                                      : std::optional<QString>(row.userFields));
         },
         progress);
-}
-
-QString WriteCedrillaFile(const QString& templatePath, const QString& path,
-                          const std::vector<CedrillaRow>& rows)
-{
-    const QString sql = QStringLiteral(
-        "INSERT INTO Cedrilla32XTPro (ParentKeyValue, NodeKeyValue, NodeTitle, NodeTagValue, "
-        "NodeTextRTFValue, NodeImageValue, NodeSortValue) VALUES (?, ?, ?, ?, ?, ?, ?)");
-    return writeRows(templatePath, path, sql, rows,
-                     [](Statement& insert, const CedrillaRow& row) {
-                         insert.bind(1, row.parentKey);
-                         insert.bind(2, row.key);
-                         insert.bind(3, row.title);
-                         insert.bind(4, row.tag);
-                         insert.bind(5, row.richText);
-                         insert.bind(6, static_cast<long long>(row.image));
-                         insert.bind(7, row.sorted ? -1LL : 0LL);
-                     },
-                     {});
 }
 
 TransferRead ReadTransferFile(const QString& path)

@@ -1,8 +1,7 @@
 #pragma once
-// The files a branch travels in: the transfer file (table DocumentsTreeNodes of a copy of
-// "DatabaseXferTemplate.xrt", read back by any notes database) and the Cedrilla transfer file
-// (table Cedrilla32XTPro of a copy of "QX2KP Xfer Template.xtt", written only). One row per
-// node, the branch's top node first and every node before the nodes below it.
+// The transfer file a branch travels in: table DocumentsTreeNodes of a copy of
+// "DatabaseXferTemplate.xrt", read back by any notes database. One row per node, the branch's
+// top node first and every node before the nodes below it.
 //
 // Pure file work: no session, no outline, no user messages. Errors come back as text.
 
@@ -34,17 +33,6 @@ struct TransferRow
     QString userFields;
 };
 
-struct CedrillaRow
-{
-    QString parentKey;
-    QString key;
-    QString title;
-    QString tag;
-    QString richText;
-    int image = 0;
-    bool sorted = false;
-};
-
 // Called after each row written with the count so far.
 using RowProgress = std::function<void(int)>;
 
@@ -52,8 +40,6 @@ using RowProgress = std::function<void(int)>;
 // an empty text when written; otherwise why not, and nothing is left at path.
 QString WriteTransferFile(const QString& templatePath, const QString& path,
                           const std::vector<TransferRow>& rows, const RowProgress& progress = {});
-QString WriteCedrillaFile(const QString& templatePath, const QString& path,
-                          const std::vector<CedrillaRow>& rows);
 
 struct TransferRead
 {

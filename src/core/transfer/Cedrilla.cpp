@@ -4,6 +4,7 @@
 #include "ports/Paths.h"
 #include "session/NoteText.h"
 #include "session/Session.h"
+#include "store/CedrillaFile.h"
 
 #include <QDir>
 

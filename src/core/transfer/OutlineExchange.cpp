@@ -1,6 +1,5 @@
 #include "OutlineExchange.h"
 
-#include "Exchange.h"
 #include "Transfer.h"
 #include "model/TreeText.h"
 #include "ports/Dialogs.h"
@@ -12,6 +11,10 @@
 #include "session/Session.h"
 #include "session/TreeStore.h"
 #include "store/Schema.h"
+#include "transfer/formats/Html.h"
+#include "transfer/formats/Markdown.h"
+#include "transfer/formats/MarkdownFolder.h"
+#include "transfer/formats/Opml.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Outlines in and out as OPML, Markdown and HTML.
 
-#include "transfer/Exchange.h"
 #include "TransferFixture.h"
 #include "transfer/OutlineExchange.h"
+#include "transfer/formats/Common.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -4,6 +4,7 @@
 #include "session/NoteText.h"
 #include "session/Selection.h"
 #include "session/TreeStore.h"
+#include "store/CedrillaFile.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "store/SettingsStore.h"

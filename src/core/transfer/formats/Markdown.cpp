@@ -1,106 +1,23 @@
-#include "Exchange.h"
-#include "OtherPrograms.h"
-#include "SimpleNotes.h"
-#include "model/RichText.h"
+#include "Markdown.h"
 
-#include <QDir>
+#include "Html.h"
+#include "RichNotes.h"
+#include "SimpleNotes.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QLocale>
+#include <QFont>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextList>
-#include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 #include <algorithm>
-#ifdef Q_OS_LINUX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace quillmar::transfer {
 
 namespace {
-
-// Each row's depth below the first row (the top rows of an import are all at 0).
-std::vector<int> Depths(const std::vector<TransferRow>& rows)
-{
-    std::vector<int> depths(rows.size(), 0);
-    QHash<QString, int> depthOf;
-    depthOf.reserve(qsizetype(rows.size()));
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const auto parent = depthOf.constFind(rows[i].parentKey);
-        depths[i] = i == 0 || parent == depthOf.cend() ? 0 : *parent + 1;
-        depthOf.insert(rows[i].key, depths[i]);
-    }
-    return depths;
-}
-
-// XML 1.0 cannot carry most control characters, even escaped: they are left out.
-QString XmlSafe(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0x20 || u == u'\t' || u == u'\n' || u == u'\r')
-            if (u != 0xFFFE && u != 0xFFFF)
-                out.append(c);
-    }
-    return out;
-}
-
-// A file written as it is made: every write is checked, a short one as much as a failed one,
-// and a failure (a full disk, a size limit) or a stop leaves nothing at its path.
-class StreamedFile
-{
-public:
-    explicit StreamedFile(const QString& path) : file_(path)
-    {
-        written_ = file_.open(QIODevice::WriteOnly);
-    }
-    void put(QByteArrayView bytes)
-    {
-        written_ = written_ && file_.write(bytes.data(), bytes.size()) == bytes.size();
-    }
-    void put(const QString& text) { put(QByteArrayView(text.toUtf8())); }
-    // Empty when the file is whole at its path; else why not.
-    QString finish()
-    {
-        if (!file_.isOpen())
-            return file_.errorString();
-        if (!written_ || !file_.flush()) {
-            const QString why = file_.errorString();
-            discard();
-            return why.isEmpty() ? QStringLiteral("the file could not be written whole") : why;
-        }
-        return file_.commit() ? QString() : file_.errorString();
-    }
-    void discard()
-    {
-        file_.cancelWriting();
-        file_.commit(); // discards the temporary file
-    }
-    QSaveFile& device() { return file_; }
-
-private:
-    QSaveFile file_;
-    bool written_ = false;
-};
-
-// Writes bytes to path in one piece (see StreamedFile).
-QString WriteWhole(const QString& path, const QByteArray& bytes)
-{
-    StreamedFile file(path);
-    file.put(QByteArrayView(bytes));
-    return file.finish();
-}
 
 const QRegularExpression& HeadingLine()
 {
@@ -141,8 +58,6 @@ QString EscapeHtmlStarts(const QString& line)
     }
     return out;
 }
-
-QString SafeNoteHtml(const TransferRow& row);
 
 // A heading's text as Markdown shows it: a backslash before punctuation is dropped.
 QString UnescapeMarkdown(const QString& text)
@@ -462,6 +377,8 @@ void PlainSpacesAtEmphasisEnds(QTextDocument& document)
     }
 }
 
+} // namespace
+
 // A note in Markdown: its rich text (what the HTML export keeps of it) through Qt's Markdown
 // writer, else its plain text escaped so that it shows as written.
 QString NoteMarkdown(const TransferRow& row)
@@ -520,169 +437,6 @@ QString Heading(int depth, const QString& title)
     return flat.isEmpty() ? marks : marks + QLatin1Char(' ') + flat;
 }
 
-// The rich text of an imported note.
-QString RichFromPlain(const QString& plain)
-{
-    return plain.isEmpty() ? QString() : Qt::convertFromPlainText(plain, Qt::WhiteSpacePre);
-}
-
-} // namespace
-
-QString ImportedTopParent()
-{
-    return QStringLiteral("Imported");
-}
-
-RowList::RowList(const std::vector<TransferRow>& rows) : rows_(rows), depths_(Depths(rows)) {}
-
-QString WritingStopped()
-{
-    return QStringLiteral("stopped");
-}
-
-QString WriteOpml(const RowSource& rows, const QString& title, const QDateTime& created,
-                  const QString& path, const WriteStep& step)
-{
-    // Written straight to the file: a whole outline is never held twice.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    QXmlStreamWriter xml(&file);
-    // Indented by hand, two spaces a level up to a cap: a very deep outline must not make
-    // the file grow with the square of its depth.
-    constexpr int kMaxIndentLevel = 40;
-    auto newLine = [&xml](qsizetype level) {
-        xml.writeCharacters(
-            QLatin1Char('\n') +
-            QString(std::min<qsizetype>(level, kMaxIndentLevel) * 2, QLatin1Char(' ')));
-    };
-    xml.writeStartDocument();
-    xml.writeStartElement(QStringLiteral("opml"));
-    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("2.0"));
-    newLine(1);
-    xml.writeStartElement(QStringLiteral("head"));
-    newLine(2);
-    xml.writeTextElement(QStringLiteral("title"), XmlSafe(title));
-    newLine(2);
-    // RFC 822, as OPML asks.
-    xml.writeTextElement(
-        QStringLiteral("dateCreated"),
-        QLocale::c().toString(created.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")) +
-            QStringLiteral(" GMT"));
-    newLine(1);
-    xml.writeEndElement();
-    newLine(1);
-    xml.writeStartElement(QStringLiteral("body"));
-    // The outline elements still open.
-    int open = 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (step && !step(qint64(i), qint64(rows.size()))) {
-            file.cancelWriting();
-            file.commit(); // discards the temporary file
-            return WritingStopped();
-        }
-        const TransferRow row = rows.row(i);
-        for (; open > rows.depth(i); --open)
-            xml.writeEndElement();
-        newLine(open + 2);
-        xml.writeStartElement(QStringLiteral("outline"));
-        xml.writeAttribute(QStringLiteral("text"), XmlSafe(row.title));
-        if (!row.attributes.isEmpty())
-            xml.writeAttribute(QStringLiteral("_note"), XmlSafe(row.attributes));
-        if (row.sorted)
-            xml.writeAttribute(QStringLiteral("quillmarSorted"), QStringLiteral("1"));
-        ++open;
-    }
-    for (; open > 0; --open)
-        xml.writeEndElement();
-    newLine(1);
-    xml.writeEndElement(); // body
-    newLine(0);
-    xml.writeEndElement(); // opml
-    xml.writeCharacters(QStringLiteral("\n"));
-    xml.writeEndDocument();
-    if (xml.hasError() || !file.flush()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        file.commit(); // discards the temporary file
-        return why.isEmpty() ? QStringLiteral("the file could not be written") : why;
-    }
-    return file.commit() ? QString() : file.errorString();
-}
-
-OutlineRead ReadOpml(const QString& path)
-{
-    OutlineRead read;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        read.error = file.errorString();
-        return read;
-    }
-    QXmlStreamReader xml(&file);
-    bool seenRoot = false;
-    bool inBody = false;
-    QStringList open; // keys of the outline elements open, innermost last
-    int number = 0;
-    while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::DTD) {
-            // OPML needs none; a document type is where entity tricks live.
-            read.error = QStringLiteral("The file declares a document type, which an OPML file "
-                                        "does not; it was not read.");
-            read.rows.clear();
-            return read;
-        }
-        if (token == QXmlStreamReader::StartElement) {
-            const QStringView name = xml.name();
-            if (!seenRoot) {
-                seenRoot = true;
-                if (name != QLatin1String("opml")) {
-                    read.error = QStringLiteral("The file is not an OPML outline (it starts with "
-                                                "<%1>).")
-                                     .arg(name.toString());
-                    return read;
-                }
-                continue;
-            }
-            if (name == QLatin1String("body") && open.isEmpty()) {
-                inBody = true;
-                continue;
-            }
-            if (!inBody || name != QLatin1String("outline"))
-                continue;
-            const QXmlStreamAttributes attributes = xml.attributes();
-            TransferRow row;
-            row.key = QStringLiteral("O%1").arg(++number);
-            row.parentKey = open.isEmpty() ? ImportedTopParent() : open.last();
-            row.title = attributes.hasAttribute(QLatin1String("text"))
-                            ? attributes.value(QLatin1String("text")).toString()
-                            : attributes.value(QLatin1String("title")).toString();
-            row.title.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            row.attributes = attributes.value(QLatin1String("_note")).toString();
-            row.keywords = RichFromPlain(row.attributes);
-            row.sorted = attributes.value(QLatin1String("quillmarSorted")) == QLatin1String("1");
-            read.rows.push_back(std::move(row));
-            open << read.rows.back().key;
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (xml.name() == QLatin1String("outline") && inBody && !open.isEmpty())
-                open.removeLast();
-            else if (xml.name() == QLatin1String("body"))
-                inBody = false;
-        }
-    }
-    if (xml.hasError()) {
-        read.rows.clear();
-        read.error = seenRoot ? QStringLiteral("The OPML file is damaged (line %1: %2).")
-                                    .arg(xml.lineNumber())
-                                    .arg(xml.errorString())
-                              : QStringLiteral("The file is not an OPML outline (it is not XML).");
-        return read;
-    }
-    if (read.rows.empty())
-        read.error = QStringLiteral("The OPML file holds no outline.");
-    return read;
-}
-
 namespace {
 
 // The rows as Markdown, given to put a row at a time; false when step stopped it.
@@ -722,157 +476,6 @@ QString WriteMarkdownFile(const RowSource& rows, const QString& path, const Writ
         return WritingStopped();
     }
     return file.finish();
-}
-
-QString SafeFileName(const QString& title)
-{
-    QString name;
-    name.reserve(title.size());
-    for (const QChar c : title) {
-        if (c.unicode() < 0x20 || QStringLiteral("<>:\"/\\|?*").contains(c))
-            name.append(QLatin1Char('_'));
-        else
-            name.append(c);
-    }
-    name = name.left(120).trimmed();
-    while (name.endsWith(QLatin1Char('.')))
-        name.chop(1);
-    name = name.trimmed();
-    if (name.isEmpty())
-        return QStringLiteral("Untitled");
-    // Names Windows keeps for devices, with or without an extension.
-    static const QRegularExpression reserved(
-        QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (reserved.match(name).hasMatch())
-        name.append(QLatin1Char('_'));
-    return name;
-}
-
-namespace {
-
-// What a folder export made, removed again when it fails: no cut or missing part of a branch
-// is left under the asked name.
-struct MadeEntries
-{
-    QStringList files;
-    QStringList folders; // in the order made
-    bool kept = false;
-    ~MadeEntries()
-    {
-        if (kept)
-            return;
-        for (const QString& file : std::as_const(files))
-            QFile::remove(file);
-        for (auto it = folders.crbegin(); it != folders.crend(); ++it)
-            QDir().rmdir(*it);
-    }
-    bool mkpath(const QString& path)
-    {
-        if (QFileInfo(path).isDir())
-            return true;
-        // The folders made here, outermost first.
-        QStringList made;
-        for (QString at = QDir::cleanPath(QDir(path).absolutePath());
-             !at.isEmpty() && !QFileInfo::exists(at); at = QFileInfo(at).path())
-            made.prepend(at);
-        if (!QDir().mkpath(path))
-            return false;
-        folders += made;
-        return true;
-    }
-};
-
-} // namespace
-
-namespace {
-
-// A file that is not there yet is written in place (a failed export removes it again); one
-// that is there already goes through WriteWhole, so that a failure leaves its old text. Not
-// synced one by one: a folder export syncs its files together at the end (SyncFolder), where
-// a sync per file cost more than the rest of the export.
-QString WriteNewFile(const QString& path, const QByteArray& bytes, bool* existed)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        *existed = QFileInfo::exists(path);
-        return *existed ? WriteWhole(path, bytes) : file.errorString();
-    }
-    *existed = false;
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString why = file.errorString();
-        return why.isEmpty() ? QStringLiteral("the file could not be written whole") : why;
-    }
-    file.close();
-    return file.error() == QFileDevice::NoError ? QString() : file.errorString();
-}
-
-// What was written under folder is on the disk, or false.
-bool SyncFolder(const QString& folder)
-{
-#ifdef Q_OS_LINUX
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return false;
-    const bool synced = ::syncfs(fd) == 0;
-    ::close(fd);
-    return synced;
-#else
-    Q_UNUSED(folder);
-    return true;
-#endif
-}
-
-} // namespace
-
-QString WriteMarkdownFolder(const RowSource& rows, const QString& folder, const WriteStep& step)
-{
-    MadeEntries made;
-    if (!made.mkpath(folder))
-        return QStringLiteral("the folder %1 cannot be made").arg(folder);
-    // The folder the rows below the last branch of each depth go into.
-    std::vector<QString> folderAt;
-    QHash<QString, QSet<QString>> taken; // a folder → names used there, in lower case
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (step && !step(qint64(i), qint64(rows.size())))
-            return WritingStopped(); // what was made goes again
-        const TransferRow row = rows.row(i);
-        const int depth = rows.depth(i);
-        const QString where =
-            depth == 0 || size_t(depth) > folderAt.size() ? folder : folderAt[size_t(depth) - 1];
-        const bool branch = i + 1 < rows.size() && rows.depth(i + 1) > depth;
-        const QString base = SafeFileName(row.title);
-        QSet<QString>& used = taken[where];
-        QString name = branch ? base : base + QStringLiteral(".md");
-        for (int n = 2; used.contains(name.toLower()); ++n)
-            name = branch ? QStringLiteral("%1 (%2)").arg(base).arg(n)
-                          : QStringLiteral("%1 (%2).md").arg(base).arg(n);
-        used.insert(name.toLower());
-        const QString target = QDir(where).filePath(name);
-        QString file = target;
-        if (branch) {
-            if (!made.mkpath(target))
-                return QStringLiteral("the folder %1 cannot be made").arg(target);
-            folderAt.resize(size_t(depth) + 1);
-            folderAt[size_t(depth)] = target;
-            taken[target].insert(QStringLiteral("index.md"));
-            file = QDir(target).filePath(QStringLiteral("index.md"));
-        }
-        QString text = Heading(0, row.title) + QStringLiteral("\n");
-        const QString note = NoteMarkdown(row);
-        if (!note.isEmpty())
-            text += QLatin1Char('\n') + note + QLatin1Char('\n');
-        bool existed = false;
-        const QString error = WriteNewFile(file, text.toUtf8(), &existed);
-        if (!existed)
-            made.files << file;
-        if (!error.isEmpty())
-            return file + QStringLiteral(": ") + error;
-    }
-    if (!SyncFolder(folder))
-        return QStringLiteral("the files could not be written to the disk");
-    made.kept = true;
-    return {};
 }
 
 namespace {
@@ -976,98 +579,6 @@ OutlineRead ReadMarkdown(const QString& path)
     if (read.rows.empty())
         read.error = QStringLiteral("The Markdown file holds no text.");
     return read;
-}
-
-namespace {
-
-// A note's rich text for a page of ours: what Qt's document keeps of it (no scripts, frames,
-// objects or event attributes), without pictures or styles loaded from elsewhere and without
-// script links.
-QString SafeNoteHtml(const TransferRow& row)
-{
-    if (row.keywords.trimmed().isEmpty())
-        return RichFromPlain(row.attributes);
-    // Paragraphs of plain text go as they stand: they hold nothing to take out.
-    if (const std::optional<SimpleNote> simple = ReadSimpleNote(row.keywords))
-        return simple->body;
-    QTextDocument document;
-    document.setHtml(content::FlattenDeepNesting(row.keywords));
-    QString html = document.toHtml();
-    const qsizetype bodyTag = html.indexOf(QLatin1String("<body"));
-    const qsizetype bodyStart = bodyTag < 0 ? -1 : html.indexOf(QLatin1Char('>'), bodyTag);
-    const qsizetype bodyEnd = html.lastIndexOf(QLatin1String("</body>"));
-    if (bodyStart >= 0 && bodyEnd > bodyStart)
-        html = html.mid(bodyStart + 1, bodyEnd - bodyStart - 1);
-    static const QRegularExpression outsidePicture(
-        QStringLiteral("<img\\b(?![^>]*\\bsrc=\"data:)[^>]*>"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression scriptLink(
-        QStringLiteral("href=\"\\s*(javascript|vbscript|data):[^\"]*\""),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression outsideStyle(QStringLiteral("url\\([^)]*\\)"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-    html.remove(outsidePicture);
-    html.replace(scriptLink, QStringLiteral("href=\"#\""));
-    html.replace(outsideStyle, QStringLiteral("none"));
-    return html.trimmed();
-}
-
-} // namespace
-
-QString WriteHtml(const RowSource& rows, const QString& title, const QString& path,
-                  const WriteStep& step)
-{
-    StreamedFile page(path);
-    page.put(QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>") +
-             title.toHtmlEscaped() +
-             QStringLiteral(
-                 "</title>\n<style>\nbody { font-family: sans-serif; max-width: 50em; margin: 2em "
-                 "auto; padding: 0 1em; }\nnav ul { list-style: none; padding-left: 1.2em; }\n"
-                 "section { margin-top: 1.5em; }\n@media print { nav { page-break-after: always; "
-                 "} }\n</style>\n</head>\n<body>\n<h1>") +
-             title.toHtmlEscaped() + QStringLiteral("</h1>\n<nav>\n"));
-    // The table of contents: nested lists by depth.
-    int level = -1;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const int depth = rows.depth(i);
-        QString entry;
-        if (depth > level) {
-            for (; level < depth; ++level)
-                entry += QStringLiteral("<ul>\n");
-        } else {
-            entry += QStringLiteral("</li>\n");
-            for (; level > depth; --level)
-                entry += QStringLiteral("</ul>\n</li>\n");
-        }
-        entry += QStringLiteral("<li><a href=\"#b%1\">%2</a>")
-                     .arg(i + 1)
-                     .arg(rows.title(i).toHtmlEscaped());
-        page.put(entry);
-    }
-    QString end;
-    for (; level >= 0; --level)
-        end += QStringLiteral("</li>\n</ul>\n");
-    page.put(end + QStringLiteral("</nav>\n"));
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (step && !step(qint64(i), qint64(rows.size()))) {
-            page.discard();
-            return WritingStopped();
-        }
-        const TransferRow row = rows.row(i);
-        const int h = std::min(rows.depth(i) + 2, 6);
-        QString section = QStringLiteral("<section id=\"b%1\">\n<h%2>%3</h%2>\n")
-                              .arg(i + 1)
-                              .arg(h)
-                              .arg(row.title.toHtmlEscaped());
-        const QString note = SafeNoteHtml(row);
-        if (!note.isEmpty())
-            section +=
-                QStringLiteral("<div class=\"note\">\n") + note + QStringLiteral("\n</div>\n");
-        section += QStringLiteral("</section>\n");
-        page.put(section);
-    }
-    page.put(QStringLiteral("</body>\n</html>\n"));
-    return page.finish();
 }
 
 } // namespace quillmar::transfer

@@ -1,8 +1,7 @@
 #pragma once
-// Notes kept by other programs, read into rows the transfer file's loader adds under new keys:
-// CherryTree documents (the SQLite form .ctb and the XML form .ctd) and folders of Markdown
-// files (one file per note, folders as branches). Every import comes in as one branch: the
-// document or folder, its nodes below it.
+// What the imports of other programs' notes share (CherryTree documents, folders of Markdown
+// files): the kinds, what a read gives back, the limits, titles made fit. Every import comes
+// in as one branch: the document or folder, its nodes below it.
 //
 // Pure file work: no session, no outline, no user messages. Errors come back as text.
 
@@ -13,12 +12,6 @@
 #include <QStringList>
 #include <functional>
 #include <vector>
-
-namespace quillmar::shell {
-class Progress;
-}
-
-class QTextDocument;
 
 namespace quillmar::transfer {
 
@@ -64,20 +57,6 @@ constexpr qint64 kMaxImportedNote = 1000000;
 
 // The largest picture carried into a note; a bigger one is left out and counted.
 constexpr qint64 kMaxImportedPicture = 8 * 1024 * 1024;
-
-// Code in a note: fonts of fixed width by name, with the generic name last. Stored notes keep
-// only the names (not "fixed width"), and a generic name alone is drawn in the text's font.
-const QStringList& CodeFontFamilies();
-// Gives every run of text Markdown marked as code (inline or a block) the code fonts.
-void MarkCodeFonts(QTextDocument& document);
-// Reads Markdown into document in time in step with its length (QTextDocument::setMarkdown
-// alone takes the square of a paragraph's length), keeping no undo steps.
-void SetMarkdown(QTextDocument& document, const QString& markdown);
-
-OtherRead ReadCherryTree(const QString& path, OtherFormat format, const KeyFor& keyFor,
-                         shell::Progress* progress);
-OtherRead ReadMarkdownFolder(const QString& folder, const KeyFor& keyFor,
-                             shell::Progress* progress);
 
 // A title as the outline takes it: no line breaks, tabs or other control characters, none of
 // the characters titles may not hold, at most 999 characters, never empty. Mended titles are

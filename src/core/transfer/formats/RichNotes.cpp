@@ -1,0 +1,178 @@
+#include "RichNotes.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextTable>
+#include <algorithm>
+
+namespace quillmar::transfer {
+
+namespace {
+
+// Tables beyond these sizes are cut.
+constexpr int kMaxTableRows = 5000;
+constexpr int kMaxTableColumns = 64;
+
+} // namespace
+
+QTextCharFormat CodeFormat()
+{
+    QTextCharFormat format;
+    format.setFontFamilies(CodeFontFamilies());
+    format.setFontFixedPitch(true);
+    return format;
+}
+
+void InsertCode(NoteBuilder& note, const QString& code)
+{
+    QTextCursor& cursor = note.blockStart();
+    QTextBlockFormat block;
+    block.setBackground(QColor(0xf2, 0xf2, 0xf2));
+    block.setNonBreakableLines(true);
+    QString text = QString(code).remove(QLatin1Char('\r'));
+    while (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            cursor.insertBlock(block, CodeFormat());
+        else
+            cursor.setBlockFormat(block);
+        cursor.insertText(lines[i], CodeFormat());
+    }
+    note.blockEnd(true);
+}
+
+void InsertTable(NoteBuilder& note, std::vector<QStringList> rows, OtherRead& read)
+{
+    if (rows.empty())
+        return;
+    if (rows.size() > size_t(kMaxTableRows)) {
+        rows.resize(size_t(kMaxTableRows));
+        ++read.tablesCut;
+    }
+    int columns = 1;
+    for (const QStringList& row : rows)
+        columns = std::max(columns, int(std::min<qsizetype>(row.size(), kMaxTableColumns)));
+    for (const QStringList& row : rows)
+        if (row.size() > kMaxTableColumns) {
+            ++read.tablesCut;
+            break;
+        }
+    QTextCursor& cursor = note.blockStart(true);
+    QTextTableFormat format;
+    format.setBorder(1);
+    format.setCellPadding(3);
+    format.setCellSpacing(0);
+    format.setHeaderRowCount(1);
+    QTextTable* table = cursor.insertTable(int(rows.size()), columns, format);
+    QTextCharFormat header;
+    header.setFontWeight(QFont::Bold);
+    for (int r = 0; r < int(rows.size()); ++r)
+        for (int c = 0; c < columns && c < rows[size_t(r)].size(); ++c)
+            table->cellAt(r, c).firstCursorPosition().insertText(
+                rows[size_t(r)][c], r == 0 ? header : QTextCharFormat());
+    note.blockEnd(false);
+}
+
+// A picture as a data address the note keeps in itself; empty when it is not one or too big.
+QString PictureSource(const QByteArray& data)
+{
+    if (data.isEmpty() || data.size() > kMaxImportedPicture)
+        return QString();
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format();
+    if (format.isEmpty() || !reader.canRead())
+        return QString();
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > 64LL * 1024 * 1024)
+        return QString(); // a picture that would take gigabytes to show
+    return QStringLiteral("data:image/") + QString::fromLatin1(format) +
+           QStringLiteral(";base64,") + QString::fromLatin1(data.toBase64());
+}
+
+void InsertPicture(NoteBuilder& note, const QString& source)
+{
+    QTextImageFormat format;
+    format.setName(source);
+    note.inlineAt().insertImage(format);
+    note.markText();
+}
+
+void InsertPlaceholder(NoteBuilder& note, const QString& text)
+{
+    QTextCharFormat format;
+    format.setFontItalic(true);
+    format.setForeground(QColor(0x80, 0x80, 0x80));
+    note.inlineAt().insertText(text, format);
+    note.markText();
+}
+
+// The note's plain and rich text on the row; a note with nothing in it stays empty.
+void FinishNote(TransferRow& row, QTextDocument& document, OtherRead& read)
+{
+    QString plain = document.toPlainText();
+    const bool objects = plain.contains(QChar(QChar::ObjectReplacementCharacter)) ||
+                         document.rootFrame()->childFrames().size() > 0;
+    plain.remove(QChar(QChar::ObjectReplacementCharacter));
+    if (plain.trimmed().isEmpty() && !objects)
+        return;
+    row.attributes = plain;
+    row.keywords = document.toHtml();
+    ++read.notes;
+}
+
+const QStringList& CodeFontFamilies()
+{
+    static const QStringList families{QStringLiteral("DejaVu Sans Mono"),
+                                      QStringLiteral("Liberation Mono"),
+                                      QStringLiteral("Courier New"), QStringLiteral("monospace")};
+    return families;
+}
+
+void MarkCodeFonts(QTextDocument& document)
+{
+    // The runs first, then the changes: changing formats merges and splits fragments.
+    std::vector<std::pair<int, int>> runs;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const bool codeBlock = block.blockFormat().nonBreakableLines();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (codeBlock || format.fontFixedPitch() ||
+                format.fontFamilies().toStringList().contains(QStringLiteral("monospace"),
+                                                              Qt::CaseInsensitive))
+                runs.emplace_back(fragment.position(), fragment.length());
+        }
+    }
+    QTextCharFormat code;
+    code.setFontFamilies(CodeFontFamilies());
+    code.setFontFixedPitch(true);
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock(); // one edit: no layout after each change
+    for (const auto& [position, length] : runs) {
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(code);
+    }
+    cursor.endEditBlock();
+}
+
+void SetMarkdown(QTextDocument& document, const QString& markdown)
+{
+    // Qt's reader inserts each run and soft break with a cursor that lays out the growing
+    // block each time; inside one edit it does not.
+    document.setUndoRedoEnabled(false);
+    QTextCursor edit(&document);
+    edit.beginEditBlock();
+    document.setMarkdown(markdown);
+    edit.endEditBlock();
+}
+
+} // namespace quillmar::transfer
