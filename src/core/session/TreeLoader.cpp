@@ -7,6 +7,7 @@
 #include "Selection.h"
 #include "Session.h"
 #include "TreeImages.h"
+#include "WrittenAhead.h"
 #include "model/Keys.h"
 #include "store/Database.h"
 #include "store/RecordDate.h"

@@ -61,12 +61,6 @@ inline bool StoreTreeInDB(shell::Session& session)
 bool WriteBranchRecord(shell::Session& session, const QString& key, const QString& title,
                        const store::NotesStore::FieldValues& extra = {});
 
-// A branch record written before the outline that lists it is stored carries the stamp of the
-// stored outline it was written ahead of, in NodeLockedDateTime (0 in every other record).
-QString WrittenAheadMark(const shell::Session& session);
-// The mark names the stored outline of that stamp: no store happened since it was written.
-bool IsWrittenAhead(const QString& mark, double storedStamp);
-
 // Writes the record of a new branch: with the store the change makes, in its transaction,
 // when the change will be stored at once (an interruption never leaves one without the
 // other); at once otherwise. False when an immediate write failed (the user was told).
@@ -97,7 +91,7 @@ bool ReadsCleanly(const QString& text);
 
 // Puts node records that no branch of the outline lists under "Recovered Branches" (made
 // under the root when needed); returns how many. A record written ahead of the stored outline
-// (another copy's branch whose outline is still to come, see WrittenAheadMark) is left alone,
+// (another copy's branch whose outline is still to come, see WrittenAhead.h) is left alone,
 // unless this copy wrote it.
 int RecoverUnlistedRecords(shell::Session& session);
 // "  ** ... Loading Selected Database .... " + percent + "% Completed."

@@ -6,6 +6,7 @@
 #include "Sealing.h"
 #include "Session.h"
 #include "TreeImages.h"
+#include "WrittenAhead.h"
 #include "ports/TestPause.h"
 #include "store/Database.h"
 #include "store/RecordDate.h"
@@ -457,18 +458,6 @@ QString LockedProtectionText()
 {
     return QStringLiteral("The notes would go into a protected branch whose protection is locked "
                           "now; nothing was changed. Unlock it (Ctrl+Shift+U) and try again.");
-}
-
-QString WrittenAheadMark(const shell::Session& session)
-{
-    return RecordDate::format(session.TreeStamp);
-}
-
-bool IsWrittenAhead(const QString& mark, double storedStamp)
-{
-    const double stamp = RecordDate::parse(mark).value_or(0.0);
-    // Stores are at least a second apart; the text format keeps far more than that.
-    return stamp > 0 && std::abs(stamp - storedStamp) < 1e-6;
 }
 
 bool AddBranchRecord(shell::Session& session, const QString& key, const QString& title)
