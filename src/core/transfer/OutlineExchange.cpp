@@ -16,9 +16,11 @@
 #include "transfer/formats/MarkdownFolder.h"
 #include "transfer/formats/Opml.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <numeric>
 
 namespace quillmar::transfer {
@@ -31,15 +33,110 @@ const QString kImporting = QStringLiteral("Importing Information");
 
 } // namespace
 
+namespace {
+
+// What a writer may put at the head of the file.
+struct ExportOf
+{
+    QString title; // the branch's
+    QDateTime created;
+};
+
+// An outline format: its kind ("OPML"), the endings of its files (the first is the one a new
+// file gets; none: it is not a file), its name in the file choosers, whether its writer reads
+// the notes' rich text, its writer, and its reader (none: it is not imported).
+struct FormatLine
+{
+    OutlineFormat format;
+    QString kind;
+    QStringList suffixes;
+    QString name;
+    bool richText;
+    QString (*write)(const RowSource& rows, const ExportOf& of, const QString& path,
+                     const WriteStep& step);
+    OutlineRead (*read)(const QString& path);
+};
+
+// The formats, one line each.
+const std::vector<FormatLine>& Formats()
+{
+    static const std::vector<FormatLine> formats = {
+        {OutlineFormat::Opml,
+         QStringLiteral("OPML"),
+         {QStringLiteral("opml")},
+         QStringLiteral("OPML Outline"),
+         false,
+         [](const RowSource& rows, const ExportOf& of, const QString& path, const WriteStep& step) {
+             return WriteOpml(rows, of.title, of.created, path, step);
+         },
+         &ReadOpml},
+        {OutlineFormat::Markdown,
+         QStringLiteral("Markdown"),
+         {QStringLiteral("md"), QStringLiteral("markdown")},
+         QStringLiteral("Markdown File"),
+         true,
+         [](const RowSource& rows, const ExportOf&, const QString& path, const WriteStep& step) {
+             return WriteMarkdownFile(rows, path, step);
+         },
+         &ReadMarkdown},
+        {OutlineFormat::MarkdownFolder,
+         QStringLiteral("Markdown"),
+         {},
+         QString(),
+         true,
+         [](const RowSource& rows, const ExportOf&, const QString& path, const WriteStep& step) {
+             return WriteMarkdownFolder(rows, path, step);
+         },
+         nullptr},
+        {OutlineFormat::Html,
+         QStringLiteral("HTML"),
+         {QStringLiteral("html"), QStringLiteral("htm")},
+         QStringLiteral("Web Page"),
+         true,
+         [](const RowSource& rows, const ExportOf& of, const QString& path, const WriteStep& step) {
+             return WriteHtml(rows, of.title, path, step);
+         },
+         nullptr},
+    };
+    return formats;
+}
+
+const FormatLine& LineOf(OutlineFormat format)
+{
+    const std::vector<FormatLine>& formats = Formats();
+    return *std::find_if(formats.cbegin(), formats.cend(),
+                         [format](const FormatLine& line) { return line.format == format; });
+}
+
+// The file chooser's filter of the formats that are files (and read: imported ones only).
+QString FilterOf(bool imported)
+{
+    QStringList filters;
+    for (const FormatLine& line : Formats())
+        if (!line.suffixes.isEmpty() && (!imported || line.read))
+            filters << line.name + QStringLiteral(" (*.") +
+                           line.suffixes.join(QStringLiteral(" *.")) + QLatin1Char(')');
+    return filters.join(QStringLiteral(";;"));
+}
+
+// The kinds of the imported formats, as "OPML" + between + "Markdown".
+QString ImportedKinds(const QString& between)
+{
+    QStringList kinds;
+    for (const FormatLine& line : Formats())
+        if (line.read && !kinds.contains(line.kind))
+            kinds << line.kind;
+    return kinds.join(between);
+}
+
+} // namespace
+
 std::optional<OutlineFormat> FormatOfFile(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("opml"))
-        return OutlineFormat::Opml;
-    if (suffix == QLatin1String("md") || suffix == QLatin1String("markdown"))
-        return OutlineFormat::Markdown;
-    if (suffix == QLatin1String("html") || suffix == QLatin1String("htm"))
-        return OutlineFormat::Html;
+    for (const FormatLine& line : Formats())
+        if (line.suffixes.contains(suffix))
+            return line.format;
     return std::nullopt;
 }
 
@@ -174,8 +271,9 @@ shell::Result exportRows(shell::Session& session, OutlineFormat format, const QS
                                                "written."));
         return scope.refused();
     };
+    const FormatLine& line = LineOf(format);
     // OPML carries the plain notes only: the rich text is not read for it.
-    BranchSource rows(session, branch, format != OutlineFormat::Opml);
+    BranchSource rows(session, branch, line.richText);
     const bool read = rows.read(progress);
     if (progress.cancelled())
         return tellCancelled();
@@ -185,22 +283,8 @@ shell::Result exportRows(shell::Session& session, OutlineFormat format, const QS
     const WriteStep step = [&progress](qint64 done, qint64 total) {
         return progress.step(done, total);
     };
-    const QString title = session.currentNode->text();
-    QString error;
-    switch (format) {
-    case OutlineFormat::Opml:
-        error = WriteOpml(rows, title, session.clock.now(), path, step);
-        break;
-    case OutlineFormat::Markdown:
-        error = WriteMarkdownFile(rows, path, step);
-        break;
-    case OutlineFormat::MarkdownFolder:
-        error = WriteMarkdownFolder(rows, path, step);
-        break;
-    case OutlineFormat::Html:
-        error = WriteHtml(rows, title, path, step);
-        break;
-    }
+    const QString error =
+        line.write(rows, {session.currentNode->text(), session.clock.now()}, path, step);
     if (error == WritingStopped())
         return tellCancelled();
     bar.reset();
@@ -233,12 +317,11 @@ shell::Result ImportOutline(shell::Session& session, OutlineFormat format, const
     OutlineRead read;
     if (!QFileInfo(path).isFile())
         read.error = QStringLiteral("The file does not exist.");
-    else if (format == OutlineFormat::Opml)
-        read = ReadOpml(path);
-    else if (format == OutlineFormat::Markdown)
-        read = ReadMarkdown(path);
+    else if (const FormatLine& line = LineOf(format); line.read)
+        read = line.read(path);
     else
-        read.error = QStringLiteral("Only OPML and Markdown files can be imported.");
+        read.error = QStringLiteral("Only ") + ImportedKinds(QStringLiteral(" and ")) +
+                     QStringLiteral(" files can be imported.");
     if (!read.error.isEmpty()) {
         session.messages.inform(kImage, kImporting,
                                 QDir::toNativeSeparators(path) +
@@ -269,19 +352,26 @@ void ExportBranchAsCommand(shell::Session& session)
         return;
     shell::FileChoice choice;
     choice.title = QStringLiteral("Export The Selected Branch As ...");
-    choice.filter =
-        QStringLiteral("OPML Outline (*.opml);;Markdown File (*.md);;Web Page (*.html *.htm)");
-    choice.defaultExtension = QStringLiteral("opml");
+    choice.filter = FilterOf(/*imported=*/false);
+    choice.defaultExtension = Formats().front().suffixes.front();
     choice.startFolder = ExportImportFolder(session);
-    choice.fileName = SafeFileName(session.currentNode->text()) + QStringLiteral(".opml");
+    choice.fileName =
+        SafeFileName(session.currentNode->text()) + QLatin1Char('.') + choice.defaultExtension;
     const QString path = session.messages.dialogs().chooseSaveFile(choice);
     if (path.isEmpty())
         return;
     const std::optional<OutlineFormat> format = FormatOfFile(path);
     if (!format) {
+        QStringList endings;
+        for (const FormatLine& line : Formats())
+            if (!line.suffixes.isEmpty())
+                endings << QLatin1Char('.') + line.suffixes.front();
+        const QString last = endings.takeLast();
         session.messages.inform(kImage, kExporting,
                                 QStringLiteral("Please name the file with the ending of its "
-                                               "format: .opml, .md or .html."));
+                                               "format: ") +
+                                    endings.join(QStringLiteral(", ")) + QStringLiteral(" or ") +
+                                    last + QLatin1Char('.'));
         return;
     }
     if (QFileInfo::exists(path) &&
@@ -335,10 +425,16 @@ void ImportOutlineCommand(shell::Session& session, int addOption)
         !TransferAllowed(session))
         return;
     shell::FileChoice choice;
-    choice.title = QStringLiteral("Select An OPML Or Markdown Outline");
-    choice.filter =
-        QStringLiteral("Outlines (*.opml *.md *.markdown);;OPML Outline (*.opml);;Markdown File "
-                       "(*.md *.markdown);;All Files (*)");
+    choice.title = QStringLiteral("Select An ") + ImportedKinds(QStringLiteral(" Or ")) +
+                   QStringLiteral(" Outline");
+    QStringList patterns;
+    for (const FormatLine& line : Formats())
+        if (line.read)
+            for (const QString& suffix : line.suffixes)
+                patterns << QStringLiteral("*.") + suffix;
+    choice.filter = QStringLiteral("Outlines (") + patterns.join(QLatin1Char(' ')) +
+                    QStringLiteral(");;") + FilterOf(/*imported=*/true) +
+                    QStringLiteral(";;All Files (*)");
     choice.startFolder = ExportImportFolder(session);
     const QString path = session.messages.dialogs().chooseOpenFile(choice);
     if (path.isEmpty())
