@@ -10,7 +10,7 @@
 #include "imports/ImportNotes.h"
 #include "session/Selection.h"
 #include "session/Session.h"
-#include "session/TreeStore.h"
+#include "session/TreeLoader.h"
 #include "store/Database.h"
 #include "transfer/OutlineExchange.h"
 #include "transfer/formats/Opml.h"

@@ -7,7 +7,7 @@
 #include "BenchWorld.h"
 #include "maintenance/Maintenance.h"
 #include "session/Session.h"
-#include "session/TreeStore.h"
+#include "session/TreeLoader.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,7 +11,7 @@
 #include "search/SearchResults.h"
 #include "session/ContentsList.h"
 #include "session/Session.h"
-#include "session/TreeStore.h"
+#include "session/TreeLoader.h"
 #include "store/Database.h"
 
 #include <QCoreApplication>

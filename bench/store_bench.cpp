@@ -9,7 +9,8 @@
 #include "branches/Branches.h"
 #include "session/Selection.h"
 #include "session/Session.h"
-#include "session/TreeStore.h"
+#include "session/TreeLoader.h"
+#include "session/TreeWriter.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
 

@@ -6,9 +6,10 @@
 // folder once and works on a copy of it)
 
 #include "BenchWorld.h"
+#include "session/BranchList.h"
 #include "session/Selection.h"
 #include "session/Session.h"
-#include "session/TreeStore.h"
+#include "session/TreeLoader.h"
 #include "transfer/MoveCopy.h"
 #include "transfer/TextExport.h"
 #include "transfer/Transfer.h"

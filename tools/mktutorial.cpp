@@ -10,7 +10,7 @@
 #include "ports/Paths.h"
 #include "ports/StderrDialogs.h"
 #include "session/Session.h"
-#include "session/TreeStore.h"
+#include "session/TreeWriter.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
 

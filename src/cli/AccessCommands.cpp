@@ -9,7 +9,7 @@
 #include "session/DatabaseLock.h"
 #include "session/NoteText.h"
 #include "session/Selection.h"
-#include "session/TreeStore.h"
+#include "session/TreeWriter.h"
 
 #include <QTextStream>
 

@@ -5,7 +5,6 @@
 #include "ports/Paths.h"
 #include "session/Sealing.h"
 #include "session/Selection.h"
-#include "session/TreeStore.h"
 #include "store/Locations.h"
 #include "store/Schema.h"
 

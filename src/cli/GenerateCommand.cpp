@@ -6,7 +6,7 @@
 
 #include "database/Seeding.h"
 #include "model/Keys.h"
-#include "session/TreeStore.h"
+#include "session/TreeWriter.h"
 #include "store/Locations.h"
 #include "store/RecordDate.h"
 #include "store/SqliteEngine.h"

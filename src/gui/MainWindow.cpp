@@ -19,7 +19,7 @@
 #include "session/Sealing.h"
 #include "session/Selection.h"
 #include "session/Session.h"
-#include "session/TreeStore.h"
+#include "session/TreeWriter.h"
 #include "startup/Startup.h"
 #include "store/Database.h"
 #include "store/SettingsStore.h"

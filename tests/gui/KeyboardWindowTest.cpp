@@ -11,7 +11,7 @@
 #include "platform/MessageBox.h"
 #include "preferences/PreferencesDialog.h"
 #include "session/Session.h"
-#include "session/TreeStore.h"
+#include "session/TreeWriter.h"
 #include "store/RecordSet.h"
 #include "store/Schema.h"
 #include "store/SettingsStore.h"

@@ -8,7 +8,6 @@
 #include "outline/OutlineView.h"
 #include "platform/MessageBox.h"
 #include "session/Session.h"
-#include "session/TreeStore.h"
 #include "store/RecordSet.h"
 #include "store/Schema.h"
 #include "support/CliRunner.h"

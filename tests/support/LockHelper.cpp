@@ -15,7 +15,6 @@
 
 #include "SessionFixture.h"
 #include "session/DatabaseLock.h"
-#include "session/TreeStore.h"
 #include "store/Database.h"
 
 #include <QCoreApplication>

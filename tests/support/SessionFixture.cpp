@@ -1,7 +1,8 @@
 #include "SessionFixture.h"
 
 #include "database/Seeding.h"
-#include "session/TreeStore.h"
+#include "session/TreeLoader.h"
+#include "session/TreeWriter.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
 

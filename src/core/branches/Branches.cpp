@@ -10,7 +10,7 @@
 #include "session/Session.h"
 #include "session/Trash.h"
 #include "session/TreeImages.h"
-#include "session/TreeStore.h"
+#include "session/TreeWriter.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
 

@@ -7,7 +7,7 @@
 #include "session/NoteText.h"
 #include "session/Selection.h"
 #include "session/Session.h"
-#include "session/TreeStore.h"
+#include "session/TreeLoader.h"
 #include "store/ChangeStamps.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"

@@ -8,7 +8,7 @@
 #include "session/NoteText.h"
 #include "session/Selection.h"
 #include "session/Session.h"
-#include "session/TreeStore.h"
+#include "session/TreeWriter.h"
 #include "store/Database.h"
 #include "store/Locations.h"
 #include "store/Schema.h"

@@ -1,10 +1,10 @@
 #include "Navigation.h"
 
+#include "session/BranchList.h"
 #include "session/Guards.h"
 #include "session/NoteText.h"
 #include "session/Selection.h"
 #include "session/Session.h"
-#include "session/TreeStore.h"
 
 namespace quillmar::navigation {
 

@@ -5,7 +5,7 @@
 #include "Selection.h"
 #include "Session.h"
 #include "TreeImages.h"
-#include "TreeStore.h"
+#include "TreeWriter.h"
 #include "model/Keys.h"
 #include "model/TreeText.h"
 #include "store/RecordDate.h"

@@ -3,7 +3,7 @@
 // in one pass. Shared by the exports, the transfer files and the kept copies of deleted
 // branches.
 
-#include "session/TreeStore.h"
+#include "BranchList.h"
 #include "store/TransferFile.h"
 
 #include <vector>

@@ -1,8 +1,8 @@
 #include "ContentsList.h"
 
+#include "BranchList.h"
 #include "Session.h"
 #include "TreeImages.h"
-#include "TreeStore.h"
 
 namespace quillmar::search {
 

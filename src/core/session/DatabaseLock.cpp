@@ -2,7 +2,7 @@
 
 #include "NoteText.h"
 #include "Session.h"
-#include "TreeStore.h"
+#include "TreeLoader.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
 

@@ -5,7 +5,7 @@
 #include "DatabaseLock.h"
 #include "Outcome.h"
 #include "Session.h"
-#include "TreeStore.h"
+#include "TreeWriter.h"
 #include "ports/Dialogs.h"
 #include "ports/Product.h"
 #include "ports/TestPause.h"

@@ -1,8 +1,8 @@
 #include "Sealing.h"
 
+#include "BranchList.h"
 #include "RecordFields.h"
 #include "Session.h"
-#include "TreeStore.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 

@@ -5,7 +5,6 @@
 #include "NoteText.h"
 #include "Session.h"
 #include "TreeImages.h"
-#include "TreeStore.h"
 #include "store/Schema.h"
 
 namespace quillmar::editing {

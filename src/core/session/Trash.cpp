@@ -1,9 +1,9 @@
 #include "Trash.h"
 
+#include "BranchList.h"
 #include "ports/Paths.h"
 #include "session/BranchRows.h"
 #include "session/Session.h"
-#include "session/TreeStore.h"
 #include "store/Locations.h"
 #include "store/Schema.h"
 #include "store/TransferFile.h"

@@ -1,4 +1,4 @@
-#include "TreeStore.h"
+#include "TreeLoader.h"
 #include "model/TreeText.h"
 
 #include "ContentsList.h"

@@ -8,7 +8,7 @@
 #include "session/Sealing.h"
 #include "session/Selection.h"
 #include "session/Session.h"
-#include "session/TreeStore.h"
+#include "session/TreeLoader.h"
 
 #include <QFile>
 

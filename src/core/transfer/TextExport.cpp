@@ -1,10 +1,10 @@
 #include "TextExport.h"
 
+#include "session/BranchList.h"
 #include "session/NoteText.h"
 #include "session/RecordFields.h"
 #include "session/Session.h"
 #include "session/TextBlocks.h"
-#include "session/TreeStore.h"
 #include "store/Schema.h"
 
 #include <QFileInfo>

@@ -16,6 +16,7 @@
 #include "session/Session.h"
 #include "session/Trash.h"
 #include "session/TreeImages.h"
+#include "session/TreeWriter.h"
 #include "session/WrittenAhead.h"
 #include "store/Database.h"
 #include "store/RecordDate.h"

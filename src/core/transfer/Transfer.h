@@ -5,9 +5,9 @@
 
 #include "model/Outline.h"
 #include "ports/Dialogs.h"
+#include "session/BranchList.h"
 #include "session/BranchRows.h"
 #include "session/Outcome.h"
-#include "session/TreeStore.h"
 #include "store/TransferFile.h"
 
 #include <QSet>

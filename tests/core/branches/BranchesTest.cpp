@@ -5,7 +5,7 @@
 #include "session/TreeImages.h"
 
 #include "session/DatabaseLock.h"
-#include "session/TreeStore.h"
+#include "session/TreeWriter.h"
 #include "store/Schema.h"
 #include "support/SessionFixture.h"
 #include <QDir>

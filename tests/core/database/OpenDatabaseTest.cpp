@@ -3,7 +3,6 @@
 #include "session/ContentsList.h"
 #include "session/Selection.h"
 #include "session/TreeImages.h"
-#include "session/TreeStore.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "store/SettingsStore.h"

@@ -3,7 +3,6 @@
 #include "database/OpenDatabase.h"
 #include "session/Documents.h"
 #include "session/Selection.h"
-#include "session/TreeStore.h"
 #include "store/Schema.h"
 #include "support/SessionFixture.h"
 

@@ -2,7 +2,6 @@
 #include "branches/Branches.h"
 #include "ports/Paths.h"
 #include "session/Selection.h"
-#include "session/TreeStore.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "support/SessionFixture.h"

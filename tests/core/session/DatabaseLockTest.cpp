@@ -1,5 +1,5 @@
 #include "session/DatabaseLock.h"
-#include "session/TreeStore.h"
+#include "session/TreeLoader.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
 #include "support/SessionFixture.h"

@@ -2,7 +2,6 @@
 #include "model/TreeText.h"
 #include "session/ContentsList.h"
 #include "session/TreeImages.h"
-#include "session/TreeStore.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "store/SettingsStore.h"

@@ -1,5 +1,6 @@
-#include "session/TreeStore.h"
 #include "model/TreeText.h"
+#include "session/TreeLoader.h"
+#include "session/TreeWriter.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
 #include "support/SessionFixture.h"

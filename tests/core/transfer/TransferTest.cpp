@@ -3,7 +3,6 @@
 #include "branches/Branches.h"
 #include "session/NoteText.h"
 #include "session/Selection.h"
-#include "session/TreeStore.h"
 #include "store/CedrillaFile.h"
 #include "store/Database.h"
 #include "store/Schema.h"
