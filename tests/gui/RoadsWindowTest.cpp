@@ -249,6 +249,14 @@ TEST(RoadsWindow, AReaderReadsNotesButTheEditorWritesNothing)
         test::recordField(db.path, QStringLiteral("K21000000"), store::Field::NodeDocumentKeywords);
     editor->setFocus();
     QTest::keyClicks(editor, QStringLiteral("typed by a reader"));
+    // No road formats the note: the keys do nothing and the Format menu's entries are off.
+    QTest::keySequence(editor, QKeySequence(QStringLiteral("Ctrl+1")));
+    QTest::keySequence(editor, QKeySequence(QStringLiteral("Ctrl+Shift+9")));
+    EXPECT_EQ(editor->textCursor().blockFormat().headingLevel(), 0);
+    auto* format = w.findChild<QMenu*>(QStringLiteral("mFormat"));
+    ASSERT_NE(format, nullptr);
+    for (QAction* a : format->actions())
+        EXPECT_FALSE(!a->isSeparator() && a->isEnabled()) << a->objectName().toStdString();
     test::selectBranch(w, QStringLiteral("K30000000")); // leaving saves what was typed
     EXPECT_FALSE(editor->toPlainText().contains(QStringLiteral("typed by a reader")));
     EXPECT_EQ(

@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMainWindow>
+#include <QMenu>
 #include <QTimer>
 
 namespace quillmar::gui {
@@ -74,6 +75,22 @@ EditorUnit::~EditorUnit()
 
 void EditorUnit::addCommands(CommandTable& table)
 {
+    // The note's formatting, beside the Editor menu: the editor's own actions, so that menu,
+    // toolbar and keys are one command each and follow the note's read-only state together.
+    table.addMenu(QString(), 35, QStringLiteral("mFormat"), QStringLiteral("F&ormat"));
+    connect(&table, &CommandTable::built, this, [this, &table] {
+        QMenu* menu = table.menu(QStringLiteral("mFormat"));
+        if (!menu)
+            return;
+        for (QAction* a : parts.editor->formatActions()) {
+            if (!a)
+                menu->addSeparator();
+            else if (a->objectName() != QLatin1String("actPrint") &&
+                     a->objectName() != QLatin1String("actUndo") &&
+                     a->objectName() != QLatin1String("actRedo"))
+                menu->addAction(a);
+        }
+    });
     table.add({.menu = QStringLiteral("mEditor"),
                .order = 10,
                .name = QStringLiteral("mEditorSpellcheck"),

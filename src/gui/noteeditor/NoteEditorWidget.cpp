@@ -1,5 +1,6 @@
 #include "NoteEditorWidget.h"
 
+#include "noteeditor/NoteFormatting.h"
 #include "noteeditor/SpellCheckDialog.h"
 #include "noteeditor/SpellChecker.h"
 #include "noteeditor/SpellHighlighter.h"
@@ -108,6 +109,20 @@ void NoteTextEdit::mouseReleaseEvent(QMouseEvent* event)
 
 void NoteTextEdit::keyPressEvent(QKeyEvent* event)
 {
+    if (!isReadOnly()) {
+        const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+        // Tab and Shift+Tab move a list item in and out; elsewhere Tab is typed.
+        if ((event->key() == Qt::Key_Tab && mods == Qt::NoModifier) ||
+            event->key() == Qt::Key_Backtab) {
+            if (formatting::IndentListItem(this, event->key() == Qt::Key_Backtab ? -1 : 1))
+                return;
+        }
+        // Space on a checklist item's start ticks or clears its box.
+        QTextCursor caret = textCursor();
+        if (event->key() == Qt::Key_Space && mods == Qt::NoModifier && !caret.hasSelection() &&
+            caret.atBlockStart() && formatting::ToggleChecked(caret))
+            return;
+    }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         event->modifiers() == Qt::ControlModifier) {
         const QString href = linkAtCaret();
@@ -191,12 +206,25 @@ void NoteEditorWidget::buildToolbar()
         }
     });
 
-    auto add = [this](const char* name, const char* text, const QKeySequence& keys, bool checkable,
-                      std::function<void(bool)> act) {
-        auto* a = formatBar->addAction(QString::fromLatin1(text));
+    // A command of the note: on the toolbar (its theme icon, else its short label), in the
+    // Format menu (formatActions), and on its key while the note has the focus.
+    auto add = [this](const char* name, const QString& text, const QString& label, const char* icon,
+                      const QKeySequence& keys, bool checkable, std::function<void(bool)> act) {
+        auto* a = new QAction(text, this);
         a->setObjectName(QString::fromLatin1(name));
-        a->setToolTip(QString::fromLatin1(text).remove(QLatin1Char('&')));
+        a->setIconText(label);
+        const QIcon themed = QIcon::fromTheme(QString::fromLatin1(icon));
+        if (!themed.isNull())
+            a->setIcon(themed);
+        QString tip = QString(text).remove(QLatin1Char('&'));
+        if (!keys.isEmpty())
+            tip +=
+                QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) + QLatin1Char(')');
+        a->setToolTip(tip);
         a->setCheckable(checkable);
+        formatBar->addAction(a);
+        if (QWidget* button = formatBar->widgetForAction(a))
+            button->setAccessibleName(QString(text).remove(QLatin1Char('&')));
         if (!keys.isEmpty()) {
             a->setShortcut(keys);
             a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -204,90 +232,158 @@ void NoteEditorWidget::buildToolbar()
             // works while the note (not only the toolbar) has the focus.
             addAction(a);
         }
-        connect(a, &QAction::triggered, this, std::move(act));
+        connect(a, &QAction::triggered, this, [this, act = std::move(act)](bool on) {
+            act(on);
+            Editor->setFocus();
+            syncToolbar();
+        });
+        menuActions.push_back(a);
         return a;
     };
-    boldAction = add("actBold", "B", QKeySequence::Bold, true, [this](bool on) {
-        QTextCharFormat f;
-        f.setFontWeight(on ? QFont::Bold : QFont::Normal);
-        mergeFormat(f);
-    });
-    italicAction = add("actItalic", "I", QKeySequence::Italic, true, [this](bool on) {
-        QTextCharFormat f;
-        f.setFontItalic(on);
-        mergeFormat(f);
-    });
-    underlineAction = add("actUnderline", "U", QKeySequence::Underline, true, [this](bool on) {
-        QTextCharFormat f;
-        f.setFontUnderline(on);
-        mergeFormat(f);
-    });
-    strikeAction = add("actStrikeOut", "S", QKeySequence(), true, [this](bool on) {
-        QTextCharFormat f;
-        f.setFontStrikeOut(on);
-        mergeFormat(f);
-    });
-    QFont b = boldAction->font();
-    b.setBold(true);
-    boldAction->setFont(b);
-    QFont i = italicAction->font();
-    i.setItalic(true);
-    italicAction->setFont(i);
-    QFont u = underlineAction->font();
-    u.setUnderline(true);
-    underlineAction->setFont(u);
-    QFont s = strikeAction->font();
-    s.setStrikeOut(true);
-    strikeAction->setFont(s);
-    add("actColour", "Colour...", QKeySequence(), false, [this](bool) {
-        const QColor c =
-            QColorDialog::getColor(Editor->textColor(), this, QStringLiteral("Text Colour"));
-        if (c.isValid()) {
-            QTextCharFormat f;
-            f.setForeground(c);
-            mergeFormat(f);
-        }
-    });
-    formatBar->addSeparator();
+    const auto separator = [this] {
+        formatBar->addSeparator();
+        menuActions.push_back(nullptr);
+    };
+    const auto styled = [](QAction* a, auto style) {
+        QFont f = a->font();
+        style(f);
+        a->setFont(f);
+    };
+    boldAction = add("actBold", QStringLiteral("&Bold"), QStringLiteral("B"), "format-text-bold",
+                     QKeySequence::Bold, true, [this](bool on) {
+                         QTextCharFormat f;
+                         f.setFontWeight(on ? QFont::Bold : QFont::Normal);
+                         mergeFormat(f);
+                     });
+    italicAction = add("actItalic", QStringLiteral("&Italic"), QStringLiteral("I"),
+                       "format-text-italic", QKeySequence::Italic, true, [this](bool on) {
+                           QTextCharFormat f;
+                           f.setFontItalic(on);
+                           mergeFormat(f);
+                       });
+    underlineAction = add("actUnderline", QStringLiteral("&Underline"), QStringLiteral("U"),
+                          "format-text-underline", QKeySequence::Underline, true, [this](bool on) {
+                              QTextCharFormat f;
+                              f.setFontUnderline(on);
+                              mergeFormat(f);
+                          });
+    strikeAction = add("actStrikeOut", QStringLiteral("&Strike Through"), QStringLiteral("S"),
+                       "format-text-strikethrough", QKeySequence(QStringLiteral("Ctrl+Shift+X")),
+                       true, [this](bool on) {
+                           QTextCharFormat f;
+                           f.setFontStrikeOut(on);
+                           mergeFormat(f);
+                       });
+    codeAction = add("actCode", QStringLiteral("Inline &Code"), QStringLiteral("</>"), "",
+                     QKeySequence(QStringLiteral("Ctrl+E")), true,
+                     [this](bool on) { formatting::SetCode(Editor, on, defaultFont); });
+    superAction = add(
+        "actSuperscript", QStringLiteral("Su&perscript"), QStringLiteral("x²"),
+        "format-text-superscript", QKeySequence(QStringLiteral("Ctrl+.")), true, [this](bool on) {
+            formatting::SetVerticalAlignment(Editor, on ? QTextCharFormat::AlignSuperScript
+                                                        : QTextCharFormat::AlignNormal);
+        });
+    subAction =
+        add("actSubscript", QStringLiteral("Subs&cript"), QStringLiteral("x₂"),
+            "format-text-subscript", QKeySequence(QStringLiteral("Ctrl+,")), true, [this](bool on) {
+                formatting::SetVerticalAlignment(Editor, on ? QTextCharFormat::AlignSubScript
+                                                            : QTextCharFormat::AlignNormal);
+            });
+    styled(boldAction, [](QFont& f) { f.setBold(true); });
+    styled(italicAction, [](QFont& f) { f.setItalic(true); });
+    styled(underlineAction, [](QFont& f) { f.setUnderline(true); });
+    styled(strikeAction, [](QFont& f) { f.setStrikeOut(true); });
+    styled(codeAction, [](QFont& f) { f.setFamily(QStringLiteral("monospace")); });
+    add("actColour", QStringLiteral("Text C&olour..."), QStringLiteral("Colour..."),
+        "format-text-color", QKeySequence(), false, [this](bool) {
+            const QColor c =
+                QColorDialog::getColor(Editor->textColor(), this, QStringLiteral("Text Colour"));
+            if (c.isValid()) {
+                QTextCharFormat f;
+                f.setForeground(c);
+                mergeFormat(f);
+            }
+        });
+    highlightAction = add("actHighlight", QStringLiteral("&Highlight"), QStringLiteral("Mark"),
+                          "format-fill-color", QKeySequence(QStringLiteral("Ctrl+Shift+H")), true,
+                          [this](bool on) { formatting::SetHighlight(Editor, on); });
+    add("actClearFormat", QStringLiteral("C&lear Formatting"), QStringLiteral("Clear"),
+        "edit-clear", QKeySequence(QStringLiteral("Ctrl+Space")), false,
+        [this](bool) { formatting::ClearFormatting(Editor, defaultFont, defaultColour); });
+    separator();
     const struct
     {
         const char* name;
         const char* text;
+        const char* label;
+        const char* keys;
+        int level;
+    } headings[] = {{"actNormalText", "&Normal Text", "¶", "Ctrl+0", 0},
+                    {"actHeading1", "Heading &1", "H1", "Ctrl+1", 1},
+                    {"actHeading2", "Heading &2", "H2", "Ctrl+2", 2},
+                    {"actHeading3", "Heading &3", "H3", "Ctrl+3", 3}};
+    for (const auto& h : headings) {
+        const int level = h.level;
+        headingActions[size_t(level)] =
+            add(h.name, QString::fromUtf8(h.text), QString::fromUtf8(h.label), "",
+                QKeySequence(QString::fromLatin1(h.keys)), true, [this, level](bool) {
+                    // A heading's own command again makes it normal text.
+                    const bool again =
+                        level > 0 && formatting::HeadingLevel(Editor->textCursor()) == level;
+                    formatting::SetHeading(Editor, again ? 0 : level);
+                });
+    }
+    separator();
+    const auto list = [this](formatting::ListKind kind) {
+        return [this, kind](bool) { formatting::ToggleList(Editor, kind); };
+    };
+    bulletsAction = add("actBullets", QStringLiteral("&Bulleted List"), QStringLiteral("Bullets"),
+                        "format-list-unordered", QKeySequence(QStringLiteral("Ctrl+Shift+8")), true,
+                        list(formatting::ListKind::Bullets));
+    numbersAction = add("actNumbers", QStringLiteral("N&umbered List"), QStringLiteral("1. 2."),
+                        "format-list-ordered", QKeySequence(QStringLiteral("Ctrl+Shift+7")), true,
+                        list(formatting::ListKind::Numbers));
+    checklistAction = add("actChecklist", QStringLiteral("Chec&klist"), QStringLiteral("☐"), "",
+                          QKeySequence(QStringLiteral("Ctrl+Shift+9")), true,
+                          list(formatting::ListKind::Checklist));
+    add("actIndent", QStringLiteral("Indent List Item (Tab)"), QStringLiteral("→"),
+        "format-indent-more", QKeySequence(), false,
+        [this](bool) { formatting::IndentListItem(Editor, 1); });
+    add("actOutdent", QStringLiteral("Outdent List Item (Shift+Tab)"), QStringLiteral("←"),
+        "format-indent-less", QKeySequence(), false,
+        [this](bool) { formatting::IndentListItem(Editor, -1); });
+    separator();
+    const struct
+    {
+        const char* name;
+        const char* text;
+        const char* label;
+        const char* icon;
         Qt::Alignment align;
-    } aligns[] = {{"actAlignLeft", "Left", Qt::AlignLeft | Qt::AlignAbsolute},
-                  {"actAlignCenter", "Centre", Qt::AlignHCenter},
-                  {"actAlignRight", "Right", Qt::AlignRight | Qt::AlignAbsolute},
-                  {"actAlignJustify", "Justify", Qt::AlignJustify}};
+    } aligns[] = {
+        {"actAlignLeft", "Align &Left", "Left", "format-justify-left",
+         Qt::AlignLeft | Qt::AlignAbsolute},
+        {"actAlignCenter", "Align C&entre", "Centre", "format-justify-center", Qt::AlignHCenter},
+        {"actAlignRight", "Align &Right", "Right", "format-justify-right",
+         Qt::AlignRight | Qt::AlignAbsolute},
+        {"actAlignJustify", "&Justify", "Justify", "format-justify-fill", Qt::AlignJustify}};
     for (const auto& al : aligns) {
         const Qt::Alignment alignment = al.align;
-        add(al.name, al.text, QKeySequence(), false,
-            [this, alignment](bool) { Editor->setAlignment(alignment); });
+        add(al.name, QString::fromLatin1(al.text), QString::fromLatin1(al.label), al.icon,
+            QKeySequence(), false, [this, alignment](bool) { Editor->setAlignment(alignment); });
     }
-    add("actBullets", "Bullets", QKeySequence(), false, [this](bool) {
-        QTextCursor c = Editor->textCursor();
-        if (QTextList* list = c.currentList()) {
-            QTextBlockFormat plain;
-            plain.setObjectIndex(-1);
-            list->remove(c.block());
-            c.setBlockFormat(plain);
-        } else {
-            c.createList(QTextListFormat::ListDisc);
-        }
-    });
-    formatBar->addSeparator();
-    add("actUndo", "Undo", QKeySequence(), false, [this](bool) { Editor->undo(); });
-    add("actRedo", "Redo", QKeySequence(), false, [this](bool) { Editor->redo(); });
-    add("actPrint", "Print...", QKeySequence(), false,
-        [this](bool) { print(printPreviewWanted && printPreviewWanted()); });
+    separator();
+    add("actUndo", QStringLiteral("Undo"), QStringLiteral("Undo"), "edit-undo", QKeySequence(),
+        false, [this](bool) { Editor->undo(); });
+    add("actRedo", QStringLiteral("Redo"), QStringLiteral("Redo"), "edit-redo", QKeySequence(),
+        false, [this](bool) { Editor->redo(); });
+    add("actPrint", QStringLiteral("Print..."), QStringLiteral("Print..."), "document-print",
+        QKeySequence(), false, [this](bool) { print(printPreviewWanted && printPreviewWanted()); });
 }
 
 void NoteEditorWidget::mergeFormat(const QTextCharFormat& format)
 {
-    QTextCursor c = Editor->textCursor();
-    if (!c.hasSelection())
-        c.select(QTextCursor::WordUnderCursor);
-    c.mergeCharFormat(format);
-    Editor->mergeCurrentCharFormat(format);
+    formatting::MergeCharFormat(Editor, format);
     Editor->setFocus();
 }
 
@@ -298,6 +394,18 @@ void NoteEditorWidget::syncToolbar()
     italicAction->setChecked(f.fontItalic());
     underlineAction->setChecked(f.fontUnderline());
     strikeAction->setChecked(f.fontStrikeOut());
+    codeAction->setChecked(formatting::IsCode(f));
+    superAction->setChecked(f.verticalAlignment() == QTextCharFormat::AlignSuperScript);
+    subAction->setChecked(f.verticalAlignment() == QTextCharFormat::AlignSubScript);
+    highlightAction->setChecked(f.background().style() != Qt::NoBrush);
+    const QTextCursor caret = Editor->textCursor();
+    const int level = formatting::HeadingLevel(caret);
+    for (size_t n = 0; n < headingActions.size(); ++n)
+        headingActions[n]->setChecked(int(n) == level);
+    const std::optional<formatting::ListKind> list = formatting::ListKindAt(caret);
+    bulletsAction->setChecked(list == formatting::ListKind::Bullets);
+    numbersAction->setChecked(list == formatting::ListKind::Numbers);
+    checklistAction->setChecked(list == formatting::ListKind::Checklist);
     const QFont font = f.font();
     fontBox->setCurrentFont(font);
     if (font.pointSizeF() > 0)
@@ -463,6 +571,10 @@ void NoteEditorWidget::applyReadOnly()
     const bool readOnly = accessReadOnly || sealed;
     Editor->setReadOnly(readOnly);
     formatBar->setEnabled(!readOnly);
+    // The Format menu holds the same actions: no road formats a note that cannot be edited.
+    for (QAction* a : menuActions)
+        if (a && a->objectName() != QLatin1String("actPrint"))
+            a->setEnabled(!readOnly);
 }
 
 } // namespace quillmar::gui

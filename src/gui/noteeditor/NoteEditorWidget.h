@@ -8,8 +8,10 @@
 #include <QTextCharFormat>
 #include <QTextEdit>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QFontComboBox;
@@ -93,6 +95,9 @@ public:
     void checkSpellingNow();
     // Prints the note: through the preview when preview is true.
     void print(bool preview);
+    // The formatting commands in the toolbar's order, for the window's Format menu; nullptr
+    // stands for a separator.
+    const std::vector<QAction*>& formatActions() const { return menuActions; }
 
     // Called on every change the user makes (not on loading).
     std::function<void()> onEdited;
@@ -120,6 +125,15 @@ private:
     QAction* italicAction = nullptr;
     QAction* underlineAction = nullptr;
     QAction* strikeAction = nullptr;
+    QAction* codeAction = nullptr;
+    QAction* superAction = nullptr;
+    QAction* subAction = nullptr;
+    QAction* highlightAction = nullptr;
+    std::array<QAction*, 4> headingActions{}; // normal text, headings 1 to 3
+    QAction* bulletsAction = nullptr;
+    QAction* numbersAction = nullptr;
+    QAction* checklistAction = nullptr;
+    std::vector<QAction*> menuActions; // in toolbar order; nullptr: a separator
     std::unique_ptr<SpellChecker> spell;
     SpellHighlighter* highlighter = nullptr;
     QFont defaultFont;

@@ -1,0 +1,297 @@
+#include "NoteFormatting.h"
+
+#include "transfer/formats/RichNotes.h"
+
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextList>
+#include <functional>
+
+namespace quillmar::gui::formatting {
+
+namespace {
+
+// The cursor's selection, or the word the caret stands inside when nothing is selected. At a
+// word's end nothing is selected: a format turned off there is for what is typed next, and
+// leaves the word just typed as it is.
+QTextCursor SelectionOrWord(QTextEdit* editor)
+{
+    QTextCursor cursor = editor->textCursor();
+    if (cursor.hasSelection())
+        return cursor;
+    const QString text = cursor.block().text();
+    const int at = cursor.positionInBlock();
+    if (at > 0 && at < text.size() && text[at - 1].isLetterOrNumber() &&
+        text[at].isLetterOrNumber())
+        cursor.select(QTextCursor::WordUnderCursor);
+    return cursor;
+}
+
+// Each run of characters of the range changed by edit, as one undo step.
+void EditRuns(QTextCursor range, const std::function<void(QTextCharFormat&)>& edit)
+{
+    const int from = range.selectionStart();
+    const int to = range.selectionEnd();
+    if (from == to)
+        return;
+    QTextDocument* document = range.document();
+    // The runs first: changing one rebuilds the fragments an iterator would stand on.
+    struct Run
+    {
+        int start;
+        int end;
+        QTextCharFormat format;
+    };
+    std::vector<Run> runs;
+    for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int start = std::max(from, fragment.position());
+            const int end = std::min(to, fragment.position() + fragment.length());
+            if (start < end)
+                runs.push_back({start, end, fragment.charFormat()});
+        }
+    range.beginEditBlock();
+    for (Run& run : runs) {
+        edit(run.format);
+        QTextCursor at(document);
+        at.setPosition(run.start);
+        at.setPosition(run.end, QTextCursor::KeepAnchor);
+        at.setCharFormat(run.format);
+    }
+    range.endEditBlock();
+}
+
+// The blocks the selection touches, first to last.
+std::vector<QTextBlock> SelectedBlocks(const QTextCursor& cursor)
+{
+    std::vector<QTextBlock> blocks;
+    const QTextDocument* document = cursor.document();
+    const QTextBlock last = document->findBlock(cursor.selectionEnd());
+    for (QTextBlock block = document->findBlock(cursor.selectionStart()); block.isValid();
+         block = block.next()) {
+        blocks.push_back(block);
+        if (block == last)
+            break;
+    }
+    return blocks;
+}
+
+QTextCursor BlockCursor(const QTextBlock& block)
+{
+    QTextCursor cursor(block);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    return cursor;
+}
+
+} // namespace
+
+void MergeCharFormat(QTextEdit* editor, const QTextCharFormat& format)
+{
+    QTextCursor cursor = SelectionOrWord(editor);
+    cursor.mergeCharFormat(format);
+    editor->mergeCurrentCharFormat(format);
+}
+
+bool IsCode(const QTextCharFormat& format)
+{
+    const QStringList families = format.fontFamilies().toStringList();
+    return format.fontFixedPitch() ||
+           families.contains(QStringLiteral("monospace"), Qt::CaseInsensitive) ||
+           (!families.isEmpty() && transfer::CodeFontFamilies().contains(families.front()));
+}
+
+void SetCode(QTextEdit* editor, bool on, const QFont& textFont)
+{
+    QTextCharFormat format;
+    format.setFontFamilies(on ? transfer::CodeFontFamilies() : QStringList{textFont.family()});
+    format.setFontFixedPitch(on);
+    MergeCharFormat(editor, format);
+}
+
+void SetVerticalAlignment(QTextEdit* editor, QTextCharFormat::VerticalAlignment alignment)
+{
+    QTextCharFormat format;
+    format.setVerticalAlignment(alignment);
+    MergeCharFormat(editor, format);
+}
+
+void SetHighlight(QTextEdit* editor, bool on)
+{
+    if (on) {
+        QTextCharFormat format;
+        format.setBackground(QColor(255, 236, 120));
+        MergeCharFormat(editor, format);
+        return;
+    }
+    // One undo step: the runs, and the format typing goes on with (which a selection takes too).
+    QTextCursor step = editor->textCursor();
+    step.beginEditBlock();
+    EditRuns(SelectionOrWord(editor), [](QTextCharFormat& format) { format.clearBackground(); });
+    QTextCharFormat current = editor->currentCharFormat();
+    current.clearBackground();
+    editor->setCurrentCharFormat(current);
+    step.endEditBlock();
+}
+
+void ClearFormatting(QTextEdit* editor, const QFont& font, const QColor& colour)
+{
+    const auto plain = [&font, &colour](const QTextCharFormat& was) {
+        QTextCharFormat format;
+        format.setFont(font);
+        format.setForeground(colour);
+        if (was.isAnchor()) {
+            format.setAnchor(true);
+            format.setAnchorHref(was.anchorHref());
+            format.setForeground(was.foreground());
+            format.setFontUnderline(was.fontUnderline());
+        }
+        return format;
+    };
+    QTextCursor step = editor->textCursor(); // one undo step, as in SetHighlight
+    step.beginEditBlock();
+    EditRuns(SelectionOrWord(editor),
+             [&plain](QTextCharFormat& format) { format = plain(format); });
+    editor->setCurrentCharFormat(plain(QTextCharFormat()));
+    step.endEditBlock();
+}
+
+int HeadingLevel(const QTextCursor& cursor)
+{
+    return cursor.block().blockFormat().headingLevel();
+}
+
+void SetHeading(QTextEdit* editor, int level)
+{
+    QTextCursor cursor = editor->textCursor();
+    cursor.beginEditBlock();
+    for (const QTextBlock& block : SelectedBlocks(cursor)) {
+        QTextCursor at = BlockCursor(block);
+        QTextBlockFormat blockFormat = block.blockFormat();
+        blockFormat.setHeadingLevel(level);
+        at.setBlockFormat(blockFormat);
+        // The size and weight HTML gives its headings, so that the stored note reads the same.
+        QTextCharFormat text;
+        text.setProperty(QTextFormat::FontSizeAdjustment, level > 0 ? 4 - level : 0);
+        text.setFontWeight(level > 0 ? QFont::Bold : QFont::Normal);
+        at.mergeCharFormat(text);
+        if (block == editor->textCursor().block())
+            editor->mergeCurrentCharFormat(text);
+    }
+    cursor.endEditBlock();
+}
+
+std::optional<ListKind> ListKindAt(const QTextCursor& cursor)
+{
+    const QTextList* list = cursor.currentList();
+    if (!list)
+        return std::nullopt;
+    if (cursor.block().blockFormat().marker() != QTextBlockFormat::MarkerType::NoMarker)
+        return ListKind::Checklist;
+    const QTextListFormat::Style style = list->format().style();
+    return style == QTextListFormat::ListDecimal || style == QTextListFormat::ListLowerAlpha ||
+                   style == QTextListFormat::ListUpperAlpha ||
+                   style == QTextListFormat::ListLowerRoman ||
+                   style == QTextListFormat::ListUpperRoman
+               ? ListKind::Numbers
+               : ListKind::Bullets;
+}
+
+void ToggleList(QTextEdit* editor, ListKind kind)
+{
+    QTextCursor cursor = editor->textCursor();
+    const std::optional<ListKind> now = ListKindAt(cursor);
+    const std::vector<QTextBlock> blocks = SelectedBlocks(cursor);
+    cursor.beginEditBlock();
+    if (now == kind) {
+        // Out of the list: plain paragraphs again.
+        for (const QTextBlock& block : blocks) {
+            if (QTextList* list = block.textList())
+                list->remove(block);
+            QTextBlockFormat format = block.blockFormat();
+            format.setIndent(0);
+            format.setMarker(QTextBlockFormat::MarkerType::NoMarker);
+            BlockCursor(block).setBlockFormat(format);
+        }
+    } else {
+        QTextListFormat format;
+        format.setStyle(kind == ListKind::Numbers ? QTextListFormat::ListDecimal
+                                                  : QTextListFormat::ListDisc);
+        format.setIndent(cursor.currentList() ? cursor.currentList()->format().indent() : 1);
+        if (QTextList* list = cursor.currentList())
+            list->setFormat(format);
+        else
+            cursor.createList(format);
+        for (const QTextBlock& block : blocks) {
+            QTextBlockFormat blockFormat = block.blockFormat();
+            const bool checked = blockFormat.marker() == QTextBlockFormat::MarkerType::Checked;
+            blockFormat.setMarker(kind != ListKind::Checklist
+                                      ? QTextBlockFormat::MarkerType::NoMarker
+                                  : checked ? QTextBlockFormat::MarkerType::Checked
+                                            : QTextBlockFormat::MarkerType::Unchecked);
+            BlockCursor(block).setBlockFormat(blockFormat);
+        }
+    }
+    cursor.endEditBlock();
+}
+
+bool IndentListItem(QTextEdit* editor, int delta)
+{
+    QTextCursor cursor = editor->textCursor();
+    QTextList* list = cursor.currentList();
+    if (!list)
+        return false;
+    QTextListFormat format = list->format();
+    const int indent = format.indent() + delta;
+    const QTextBlock block = cursor.block();
+    cursor.beginEditBlock();
+    if (indent < 1) {
+        list->remove(block);
+        QTextBlockFormat plain = block.blockFormat();
+        plain.setIndent(0);
+        plain.setMarker(QTextBlockFormat::MarkerType::NoMarker);
+        cursor.setBlockFormat(plain);
+    } else {
+        // Into the list of that level just above, when there is one; else a list of its own.
+        QTextList* join = nullptr;
+        for (QTextBlock before = block.previous(); before.isValid() && before.textList();
+             before = before.previous())
+            if (before.textList()->format().indent() == indent) {
+                join = before.textList();
+                break;
+            }
+        const QTextBlockFormat kept = block.blockFormat();
+        if (join) {
+            list->remove(block);
+            join->add(block);
+        } else {
+            format.setIndent(indent);
+            if (format.style() == QTextListFormat::ListDisc ||
+                format.style() == QTextListFormat::ListCircle)
+                format.setStyle(indent % 2 == 0 ? QTextListFormat::ListCircle
+                                                : QTextListFormat::ListDisc);
+            cursor.createList(format);
+        }
+        QTextBlockFormat marker = cursor.blockFormat();
+        marker.setMarker(kept.marker());
+        cursor.setBlockFormat(marker);
+    }
+    cursor.endEditBlock();
+    return true;
+}
+
+bool ToggleChecked(QTextCursor cursor)
+{
+    QTextBlockFormat format = cursor.block().blockFormat();
+    const auto marker = format.marker();
+    if (marker == QTextBlockFormat::MarkerType::NoMarker)
+        return false;
+    format.setMarker(marker == QTextBlockFormat::MarkerType::Checked
+                         ? QTextBlockFormat::MarkerType::Unchecked
+                         : QTextBlockFormat::MarkerType::Checked);
+    cursor.setBlockFormat(format);
+    return true;
+}
+
+} // namespace quillmar::gui::formatting

@@ -1,0 +1,42 @@
+#pragma once
+// The note's block and character formats beyond bold, italic and underline: inline code,
+// superscript and subscript, highlight, clearing, headings, lists and checklists. Each works on the
+// cursor's selection (or its word, or its blocks) as one undo step, in the forms Qt's HTML and
+// Markdown writers and readers know, so that the stored note and the exports carry them.
+
+#include <QColor>
+#include <QFont>
+#include <QTextCursor>
+#include <QTextListFormat>
+#include <optional>
+
+class QTextEdit;
+
+namespace quillmar::gui::formatting {
+
+// The selection's characters, or the word at the caret (and what is typed next).
+void MergeCharFormat(QTextEdit* editor, const QTextCharFormat& format);
+
+bool IsCode(const QTextCharFormat& format);
+void SetCode(QTextEdit* editor, bool on, const QFont& textFont);
+void SetVerticalAlignment(QTextEdit* editor, QTextCharFormat::VerticalAlignment alignment);
+void SetHighlight(QTextEdit* editor, bool on);
+// The selection (or word) back to the default font and colour: no emphasis, code, colour or
+// highlight; links stay links.
+void ClearFormatting(QTextEdit* editor, const QFont& font, const QColor& colour);
+
+// The blocks of the selection as headings of level 1 to 3, or 0: normal text.
+void SetHeading(QTextEdit* editor, int level);
+int HeadingLevel(const QTextCursor& cursor);
+
+enum class ListKind { Bullets, Numbers, Checklist };
+// The blocks into a list of that kind, or out of it when they are in one already.
+void ToggleList(QTextEdit* editor, ListKind kind);
+std::optional<ListKind> ListKindAt(const QTextCursor& cursor);
+// A list item one level in or out; out of the outermost level leaves the list. False when the
+// caret is in no list.
+bool IndentListItem(QTextEdit* editor, int delta);
+// A checklist item's box ticked or cleared; false when the block is no checklist item.
+bool ToggleChecked(QTextCursor cursor);
+
+} // namespace quillmar::gui::formatting
