@@ -42,6 +42,7 @@ PreferencesForm LoadPreferences(shell::SettingsStore& st)
     form.treeRefresh = st.isOn(RefreshTreeView);
     form.printPreview = st.isOn(ShowPrintPreview);
     form.showOtherCopiesChanges = st.isOn(ShowOtherCopiesChanges);
+    form.markdownShortcuts = st.isOn(MarkdownTypingShortcuts);
     form.lockProtectedMinutes = std::clamp(st.get(LockProtectedMinutes).toInt(), 0, 999);
     form.spellWhileTyping = st.isOn(SpellCheckWhileTyping);
     form.spellOnCommand = st.isOn(SpellCheckOnCommand);
@@ -75,6 +76,7 @@ void ApplyPreferences(shell::Session& session, shell::SettingsStore& st,
     st.setOn(SpellCheckWhileTyping, form.spellWhileTyping);
     st.setOn(SpellCheckOnCommand, form.spellOnCommand);
     st.setOn(ShowOtherCopiesChanges, form.showOtherCopiesChanges);
+    st.setOn(MarkdownTypingShortcuts, form.markdownShortcuts);
     st.set(LockProtectedMinutes, QString::number(std::clamp(form.lockProtectedMinutes, 0, 999)));
 }
 

@@ -25,6 +25,7 @@ struct PreferencesForm
     bool spellWhileTyping = true;
     bool spellOnCommand = false;
     bool printPreview = true;
+    bool markdownShortcuts = true;
     bool showOtherCopiesChanges = true;
     int lockProtectedMinutes = 10; // 0: never
 };

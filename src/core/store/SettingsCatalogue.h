@@ -58,6 +58,9 @@ inline constexpr SettingKey MaximumDatabases{"Databases", "~Maximum Databases", 
 inline constexpr SettingKey SpellCheckWhileTyping{"Main", "optSpellCheck0", "-1", C::MinusOne};
 inline constexpr SettingKey SpellCheckOnCommand{"Main", "optSpellCheck2", "0", C::MinusOne};
 inline constexpr SettingKey ShowPrintPreview{"Main", "ShowPrintPreview", "Yes", C::YesNo};
+// Markdown's marks ("# ", "- ", **bold**, ...) turn into formats as they are typed in a note.
+inline constexpr SettingKey MarkdownTypingShortcuts{"Main", "MarkdownTypingShortcuts", "Yes",
+                                                    C::YesNo};
 inline constexpr SettingKey FontName{"Main", "FontName", "Arial"};
 inline constexpr SettingKey FontSize{"Main", "FontSize", "10"};
 inline constexpr SettingKey FontBold{"Main", "FontBold", "0", C::MinusOne};

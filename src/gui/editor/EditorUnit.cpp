@@ -135,6 +135,7 @@ void EditorUnit::applySettings()
     spellOnDemand = !st.isOn(shell::Setting::SpellCheckWhileTyping);
     parts.editor->setCheckWhileTyping(!spellOnDemand);
     idleSaveMs = std::max(0, st.get(shell::Setting::AutoSaveSeconds).toInt()) * 1000;
+    parts.editor->editor()->setTypingShortcuts(st.isOn(shell::Setting::MarkdownTypingShortcuts));
     showSpellMode();
     parts.editor->setDefaults();
 }

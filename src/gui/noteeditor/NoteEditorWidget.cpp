@@ -132,6 +132,9 @@ void NoteTextEdit::keyPressEvent(QKeyEvent* event)
         }
     }
     QTextEdit::keyPressEvent(event);
+    if (typingShortcuts && !isReadOnly() && event->text().size() == 1 &&
+        QStringLiteral(" *`").contains(event->text()))
+        formatting::ApplyTypedMark(this, event->text().front());
 }
 
 bool NoteTextEdit::viewportEvent(QEvent* event)
@@ -284,7 +287,7 @@ void NoteEditorWidget::buildToolbar()
                                                         : QTextCharFormat::AlignNormal);
         });
     subAction =
-        add("actSubscript", QStringLiteral("Subs&cript"), QStringLiteral("x₂"),
+        add("actSubscript", QStringLiteral("Subscrip&t"), QStringLiteral("x₂"),
             "format-text-subscript", QKeySequence(QStringLiteral("Ctrl+,")), true, [this](bool on) {
                 formatting::SetVerticalAlignment(Editor, on ? QTextCharFormat::AlignSubScript
                                                             : QTextCharFormat::AlignNormal);
@@ -318,7 +321,7 @@ void NoteEditorWidget::buildToolbar()
         const char* label;
         const char* keys;
         int level;
-    } headings[] = {{"actNormalText", "&Normal Text", "¶", "Ctrl+0", 0},
+    } headings[] = {{"actNormalText", "No&rmal Text", "¶", "Ctrl+0", 0},
                     {"actHeading1", "Heading &1", "H1", "Ctrl+1", 1},
                     {"actHeading2", "Heading &2", "H2", "Ctrl+2", 2},
                     {"actHeading3", "Heading &3", "H3", "Ctrl+3", 3}};
@@ -337,19 +340,19 @@ void NoteEditorWidget::buildToolbar()
     const auto list = [this](formatting::ListKind kind) {
         return [this, kind](bool) { formatting::ToggleList(Editor, kind); };
     };
-    bulletsAction = add("actBullets", QStringLiteral("&Bulleted List"), QStringLiteral("Bullets"),
+    bulletsAction = add("actBullets", QStringLiteral("Bullet&ed List"), QStringLiteral("Bullets"),
                         "format-list-unordered", QKeySequence(QStringLiteral("Ctrl+Shift+8")), true,
                         list(formatting::ListKind::Bullets));
-    numbersAction = add("actNumbers", QStringLiteral("N&umbered List"), QStringLiteral("1. 2."),
+    numbersAction = add("actNumbers", QStringLiteral("&Numbered List"), QStringLiteral("1. 2."),
                         "format-list-ordered", QKeySequence(QStringLiteral("Ctrl+Shift+7")), true,
                         list(formatting::ListKind::Numbers));
     checklistAction = add("actChecklist", QStringLiteral("Chec&klist"), QStringLiteral("☐"), "",
                           QKeySequence(QStringLiteral("Ctrl+Shift+9")), true,
                           list(formatting::ListKind::Checklist));
-    add("actIndent", QStringLiteral("Indent List Item (Tab)"), QStringLiteral("→"),
+    add("actIndent", QStringLiteral("In&dent List Item (Tab)"), QStringLiteral("→"),
         "format-indent-more", QKeySequence(), false,
         [this](bool) { formatting::IndentListItem(Editor, 1); });
-    add("actOutdent", QStringLiteral("Outdent List Item (Shift+Tab)"), QStringLiteral("←"),
+    add("actOutdent", QStringLiteral("Outdent List Ite&m (Shift+Tab)"), QStringLiteral("←"),
         "format-indent-less", QKeySequence(), false,
         [this](bool) { formatting::IndentListItem(Editor, -1); });
     separator();
@@ -361,10 +364,10 @@ void NoteEditorWidget::buildToolbar()
         const char* icon;
         Qt::Alignment align;
     } aligns[] = {
-        {"actAlignLeft", "Align &Left", "Left", "format-justify-left",
+        {"actAlignLeft", "Align Le&ft", "Left", "format-justify-left",
          Qt::AlignLeft | Qt::AlignAbsolute},
-        {"actAlignCenter", "Align C&entre", "Centre", "format-justify-center", Qt::AlignHCenter},
-        {"actAlignRight", "Align &Right", "Right", "format-justify-right",
+        {"actAlignCenter", "&Align Centre", "Centre", "format-justify-center", Qt::AlignHCenter},
+        {"actAlignRight", "Align Ri&ght", "Right", "format-justify-right",
          Qt::AlignRight | Qt::AlignAbsolute},
         {"actAlignJustify", "&Justify", "Justify", "format-justify-fill", Qt::AlignJustify}};
     for (const auto& al : aligns) {

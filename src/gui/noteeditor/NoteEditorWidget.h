@@ -30,6 +30,8 @@ class NoteTextEdit : public QTextEdit
 public:
     using QTextEdit::QTextEdit;
     void setCopyAllowed(bool allowed) { copyAllowed = allowed; }
+    // Markdown's marks turn into formats as they are typed (see ApplyTypedMark).
+    void setTypingShortcuts(bool on) { typingShortcuts = on; }
     // The most characters a note may hold.
     void setMaxLength(int length) { maxLength = length; }
     // Told when a paste is refused because the note would pass maxLength: the characters
@@ -56,6 +58,7 @@ protected:
 
 private:
     bool copyAllowed = true;
+    bool typingShortcuts = true;
     int maxLength = 200000;
 };
 

@@ -2,6 +2,7 @@
 
 #include "transfer/formats/RichNotes.h"
 
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextList>
@@ -291,6 +292,74 @@ bool ToggleChecked(QTextCursor cursor)
                          ? QTextBlockFormat::MarkerType::Unchecked
                          : QTextBlockFormat::MarkerType::Checked);
     cursor.setBlockFormat(format);
+    return true;
+}
+
+bool ApplyTypedMark(QTextEdit* editor, QChar typed)
+{
+    QTextCursor caret = editor->textCursor();
+    if (caret.hasSelection())
+        return false;
+    const QTextBlock block = caret.block();
+    const QString before = block.text().left(caret.positionInBlock());
+    if (typed == QLatin1Char(' ')) {
+        if (block.textList() || block.blockFormat().headingLevel() > 0)
+            return false;
+        static const QRegularExpression mark(
+            QStringLiteral("^(?:(#{1,3})|([-*])|(\\d{1,9}[.)])|\\[( |x|X)?\\]) $"));
+        const QRegularExpressionMatch m = mark.match(before);
+        if (!m.hasMatch())
+            return false;
+        caret.beginEditBlock();
+        QTextCursor marks(block);
+        marks.setPosition(block.position() + int(before.size()), QTextCursor::KeepAnchor);
+        marks.removeSelectedText();
+        editor->setTextCursor(marks);
+        if (m.capturedLength(1) > 0)
+            SetHeading(editor, int(m.capturedLength(1)));
+        else if (m.capturedLength(2) > 0)
+            ToggleList(editor, ListKind::Bullets);
+        else if (m.capturedLength(3) > 0)
+            ToggleList(editor, ListKind::Numbers);
+        else {
+            ToggleList(editor, ListKind::Checklist);
+            if (m.captured(4).compare(QLatin1String("x"), Qt::CaseInsensitive) == 0)
+                ToggleChecked(editor->textCursor());
+        }
+        caret.endEditBlock();
+        return true;
+    }
+    // Inline: the run just closed, its opening mark not escaped nor part of a longer run.
+    static const QRegularExpression bold(
+        QStringLiteral("(?<![*\\\\])\\*\\*([^*\\s](?:[^*]*[^*\\s])?)\\*\\*$"));
+    static const QRegularExpression italic(
+        QStringLiteral("(?<![*\\\\])\\*([^*\\s](?:[^*]*[^*\\s])?)\\*$"));
+    static const QRegularExpression code(QStringLiteral("(?<![`\\\\])`([^`]+)`$"));
+    QRegularExpressionMatch m;
+    QTextCharFormat format;
+    if (typed == QLatin1Char('*') && (m = bold.match(before)).hasMatch()) {
+        format.setFontWeight(QFont::Bold);
+    } else if (typed == QLatin1Char('*') && (m = italic.match(before)).hasMatch()) {
+        format.setFontItalic(true);
+    } else if (typed == QLatin1Char('`') && (m = code.match(before)).hasMatch()) {
+        format.setFontFamilies(transfer::CodeFontFamilies());
+        format.setFontFixedPitch(true);
+    } else {
+        return false;
+    }
+    const int start = block.position() + int(m.capturedStart(0));
+    QTextCursor run(editor->document());
+    run.setPosition(start + 1);
+    const QTextCharFormat around = run.charFormat(); // what the text goes on with after it
+    run.setPosition(start);
+    run.setPosition(caret.position(), QTextCursor::KeepAnchor);
+    caret.beginEditBlock();
+    QTextCharFormat marked = around;
+    marked.merge(format);
+    run.insertText(m.captured(1), marked);
+    caret.endEditBlock();
+    editor->setTextCursor(run);
+    editor->setCurrentCharFormat(around);
     return true;
 }
 

@@ -39,4 +39,11 @@ bool IndentListItem(QTextEdit* editor, int delta);
 // A checklist item's box ticked or cleared; false when the block is no checklist item.
 bool ToggleChecked(QTextCursor cursor);
 
+// Markdown's marks as the user types them, right after the typed character went in: at a
+// plain line's start "# " to "### " make a heading, "- " or "* " a bulleted item, "1. " a
+// numbered one, "[ ] " (or "[x] ") a checklist item; inline, **bold**, *italic* and `code`
+// take their format. Each conversion is one undo step after the typing, so that Ctrl+Z gives
+// back the marks as typed. False when nothing was converted.
+bool ApplyTypedMark(QTextEdit* editor, QChar typed);
+
 } // namespace quillmar::gui::formatting

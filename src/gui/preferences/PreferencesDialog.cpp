@@ -104,6 +104,16 @@ PreferencesDialog::PreferencesDialog(const PreferencesForm& form, QWidget* paren
     pr->addWidget(chkPrintPreview);
     layout->addWidget(printing);
 
+    auto* typing = new QGroupBox(QStringLiteral("Typing In Notes"), this);
+    auto* ty = new QVBoxLayout(typing);
+    chkMarkdownShortcuts = new QCheckBox(
+        QStringLiteral("Turn Markdown marks (# heading, - item, **bold**) into formats while "
+                       "typing"),
+        typing);
+    chkMarkdownShortcuts->setObjectName(QStringLiteral("chkMarkdownShortcuts"));
+    ty->addWidget(chkMarkdownShortcuts);
+    layout->addWidget(typing);
+
     auto* others = new QGroupBox(QStringLiteral("Other Copies On The Same Database"), this);
     auto* ot = new QVBoxLayout(others);
     chkShowOtherCopies =
@@ -155,6 +165,7 @@ PreferencesDialog::PreferencesDialog(const PreferencesForm& form, QWidget* paren
     });
     chkPrintPreview->setChecked(form.printPreview);
     chkShowOtherCopies->setChecked(form.showOtherCopiesChanges);
+    chkMarkdownShortcuts->setChecked(form.markdownShortcuts);
     spnLockMinutes->setValue(form.lockProtectedMinutes);
     // Choosing "last" or "none" empties the chosen path.
     connect(OpenPrev, &QRadioButton::toggled, this, [this](bool on) {
@@ -224,6 +235,7 @@ PreferencesForm PreferencesDialog::form() const
     f.spellOnCommand = optSpellCheck2->isChecked();
     f.printPreview = chkPrintPreview->isChecked();
     f.showOtherCopiesChanges = chkShowOtherCopies->isChecked();
+    f.markdownShortcuts = chkMarkdownShortcuts->isChecked();
     f.lockProtectedMinutes = spnLockMinutes->value();
     return f;
 }

@@ -44,6 +44,7 @@ private:
     QRadioButton* optSpellCheck2 = nullptr;
     QCheckBox* chkPrintPreview = nullptr;
     QCheckBox* chkShowOtherCopies = nullptr;
+    QCheckBox* chkMarkdownShortcuts = nullptr;
     QSpinBox* spnLockMinutes = nullptr;
     // The "?" button's file dialog is up (a window this dialog opened).
     bool choosing = false;

@@ -8,11 +8,16 @@
 #include "support/TempDir.h"
 #include "support/WindowTestKit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -190,6 +195,22 @@ TEST(NoteFormattingWindow, HeadingsListsAndChecklistsByKeyAndMenuAreStored)
     QTest::keyClick(e, Qt::Key_Space); // ticks the box, types nothing
     EXPECT_EQ(e->textCursor().blockFormat().marker(), QTextBlockFormat::MarkerType::Checked);
     EXPECT_EQ(e->textCursor().block().text(), QStringLiteral("todo"));
+    // A click on the box clears it again, and once more ticks it.
+    const QRect text = e->cursorRect(QTextCursor(e->textCursor().block()));
+    QPoint box;
+    for (int x = 0; x < text.left() && box.isNull(); ++x)
+        if (e->document()
+                ->documentLayout()
+                ->blockWithMarkerAt(QPointF(x, text.center().y() + e->verticalScrollBar()->value()))
+                .isValid())
+            box = QPoint(x + 2, text.center().y());
+    ASSERT_FALSE(box.isNull()) << "no box drawn before the item";
+    QTest::mouseClick(e->viewport(), Qt::LeftButton, {}, box);
+    EXPECT_EQ(e->document()->lastBlock().blockFormat().marker(),
+              QTextBlockFormat::MarkerType::Unchecked);
+    QTest::mouseClick(e->viewport(), Qt::LeftButton, {}, box);
+    EXPECT_EQ(e->document()->lastBlock().blockFormat().marker(),
+              QTextBlockFormat::MarkerType::Checked);
 
     const auto [rich, plain] = n.stored();
     for (const char* part : {"<h1", "<h3", "<ol", "<ul", "class=\"checked\""})
@@ -197,4 +218,94 @@ TEST(NoteFormattingWindow, HeadingsListsAndChecklistsByKeyAndMenuAreStored)
     EXPECT_FALSE(rich.contains(QLatin1String("<h2")));
     EXPECT_EQ(plain.split(QRegularExpression(QStringLiteral("\r?\n"))),
               (QStringList{"Title", "Part", "first", "second", "bullet", "todo"}));
+}
+
+// Markdown's marks typed in a line become its format; one Ctrl+Z gives the marks back as
+// typed; with the preference turned off in the Preferences dialog they stay text.
+TEST(NoteFormattingWindow, MarkdownMarksTypedBecomeFormatsAndOneUndoGivesThemBack)
+{
+    NoteWindow n;
+    QTextEdit* e = n.editor;
+    using Check = bool (*)(QTextEdit*);
+    // The character at offset in the line.
+    static const auto at = [](QTextEdit* editor, int offset) {
+        QTextCursor c(editor->textCursor().block());
+        c.setPosition(c.position() + offset + 1);
+        return c.charFormat();
+    };
+    const struct
+    {
+        const char* typed;
+        const char* text; // the line after the conversion
+        Check formatted;
+    } marks[] = {
+        {"# ", "", [](QTextEdit* x) { return x->textCursor().blockFormat().headingLevel() == 1; }},
+        {"### ", "",
+         [](QTextEdit* x) { return x->textCursor().blockFormat().headingLevel() == 3; }},
+        {"- ", "",
+         [](QTextEdit* x) {
+             const QTextList* l = x->textCursor().currentList();
+             return l && l->format().style() == QTextListFormat::ListDisc &&
+                    x->textCursor().blockFormat().marker() ==
+                        QTextBlockFormat::MarkerType::NoMarker;
+         }},
+        {"1. ", "",
+         [](QTextEdit* x) {
+             const QTextList* l = x->textCursor().currentList();
+             return l && l->format().style() == QTextListFormat::ListDecimal;
+         }},
+        {"[ ] ", "",
+         [](QTextEdit* x) {
+             return x->textCursor().blockFormat().marker() ==
+                    QTextBlockFormat::MarkerType::Unchecked;
+         }},
+        {"[x] ", "",
+         [](QTextEdit* x) {
+             return x->textCursor().blockFormat().marker() == QTextBlockFormat::MarkerType::Checked;
+         }},
+        {"a **bold**", "a bold",
+         [](QTextEdit* x) {
+             return at(x, 2).fontWeight() >= QFont::Bold && at(x, 5).fontWeight() >= QFont::Bold &&
+                    at(x, 0).fontWeight() < QFont::Bold &&
+                    x->currentCharFormat().fontWeight() < QFont::Bold;
+         }},
+        {"an *aside*", "an aside",
+         [](QTextEdit* x) {
+             return at(x, 3).fontItalic() && !x->currentCharFormat().fontItalic();
+         }},
+        {"run `ls`", "run ls",
+         [](QTextEdit* x) { return at(x, 4).fontFixedPitch() && !at(x, 2).fontFixedPitch(); }},
+    };
+    for (const auto& m : marks) {
+        SCOPED_TRACE(m.typed);
+        e->clear();
+        QTest::keyClicks(e, QString::fromUtf8(m.typed));
+        EXPECT_EQ(e->textCursor().block().text(), QString::fromUtf8(m.text));
+        EXPECT_TRUE(m.formatted(e));
+        QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(e->textCursor().block().text(), QString::fromUtf8(m.typed));
+        EXPECT_FALSE(m.formatted(e));
+    }
+    // Marks that are text stay text.
+    for (const char* plain : {"2 * 3 * 4", "#tag ", "a ** b **", "**", "x `"}) {
+        e->clear();
+        QTest::keyClicks(e, QString::fromUtf8(plain));
+        EXPECT_EQ(e->textCursor().block().text(), QString::fromUtf8(plain)) << plain;
+    }
+
+    bool wasOn = false;
+    test::whenModal<QDialog>(&n.w, [&wasOn](QDialog* d) {
+        auto* box = d->findChild<QCheckBox*>(QStringLiteral("chkMarkdownShortcuts"));
+        wasOn = box->isChecked();
+        box->setChecked(false);
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("ApplyButton")),
+                          Qt::LeftButton);
+    });
+    n.w.menuAction(QStringLiteral("mFilePrefs"))->trigger();
+    EXPECT_TRUE(wasOn);
+    e->setFocus();
+    e->clear();
+    QTest::keyClicks(e, QStringLiteral("# not a heading **nor bold**"));
+    EXPECT_EQ(e->toPlainText(), QStringLiteral("# not a heading **nor bold**"));
+    EXPECT_EQ(e->textCursor().blockFormat().headingLevel(), 0);
 }
