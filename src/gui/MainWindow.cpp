@@ -32,6 +32,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -270,7 +271,17 @@ void MainWindow::buildCentre()
     lblTellum->setObjectName(QStringLiteral("lblTellum"));
     lblTellum->setFrameShape(QFrame::Panel);
     lblTellum->setFrameShadow(QFrame::Sunken);
-    bottomLayout->addWidget(lblTellum);
+    // The status line, and beside it the note's word count (kept by the editor unit).
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setSpacing(2);
+    statusRow->addWidget(lblTellum, 1);
+    auto* wordCount = new QLabel(bottom);
+    wordCount->setObjectName(QStringLiteral("lblWordCount"));
+    wordCount->setFrameShape(QFrame::Panel);
+    wordCount->setFrameShadow(QFrame::Sunken);
+    wordCount->setAccessibleName(QStringLiteral("Words in the note"));
+    statusRow->addWidget(wordCount);
+    bottomLayout->addLayout(statusRow);
     layout->addWidget(bottom);
     setCentralWidget(central);
     panel = new BigPanel(central);

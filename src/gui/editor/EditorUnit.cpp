@@ -15,6 +15,7 @@
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
@@ -61,6 +62,40 @@ EditorUnit::EditorUnit(const WindowParts& parts) : FeatureUnit(parts)
     editor->editor()->linkActivated = [this](const QString& href) {
         content::FollowLink(session(), href);
     };
+    // The note's word count beside the status line, a moment after the text last changed.
+    wordCounting = new QTimer(this);
+    wordCounting->setSingleShot(true);
+    wordCounting->setInterval(250);
+    connect(wordCounting, &QTimer::timeout, this, [this] { showWordCount(); });
+    connect(editor->editor(), &QTextEdit::textChanged, wordCounting, qOverload<>(&QTimer::start));
+}
+
+void EditorUnit::showWordCount()
+{
+    auto* label = parts.window->findChild<QLabel*>(QStringLiteral("lblWordCount"));
+    if (!label)
+        return;
+    // A word: a run of characters between white space that holds a letter or a digit.
+    const QString text = parts.editor->plainText();
+    qsizetype words = 0;
+    bool inWord = false;
+    bool counted = false;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            inWord = false;
+            continue;
+        }
+        if (!inWord) {
+            inWord = true;
+            counted = false;
+        }
+        if (!counted && c.isLetterOrNumber()) {
+            counted = true;
+            ++words;
+        }
+    }
+    label->setText(words == 1 ? QStringLiteral(" 1 word ")
+                              : QStringLiteral(" %1 words ").arg(QLocale().toString(words)));
 }
 
 EditorUnit::~EditorUnit()

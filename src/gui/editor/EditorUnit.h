@@ -24,6 +24,7 @@ public:
 
 private:
     void spellcheckNow();
+    void showWordCount();
     void toggleSpellMode();
     void setDefaultFont();
     void showSpellMode();
@@ -33,6 +34,7 @@ private:
     // Saves the note a few seconds after the last keystroke ("AutoSaveSeconds", 0: never), so
     // that a crash or a kill loses at most those seconds of typing.
     QTimer* idleSave = nullptr;
+    QTimer* wordCounting = nullptr;
     int idleSaveMs = 3000;
 };
 

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -308,4 +309,19 @@ TEST(NoteFormattingWindow, MarkdownMarksTypedBecomeFormatsAndOneUndoGivesThemBac
     QTest::keyClicks(e, QStringLiteral("# not a heading **nor bold**"));
     EXPECT_EQ(e->toPlainText(), QStringLiteral("# not a heading **nor bold**"));
     EXPECT_EQ(e->textCursor().blockFormat().headingLevel(), 0);
+}
+
+// The status line counts the note's words as it is typed and as another note is shown.
+TEST(NoteFormattingWindow, TheStatusLineCountsTheNotesWords)
+{
+    NoteWindow n;
+    auto* count = n.w.findChild<QLabel*>(QStringLiteral("lblWordCount"));
+    ASSERT_NE(count, nullptr);
+    QTest::keyClicks(n.editor, QStringLiteral("one two, three - 4"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count->text().trimmed() == "4 words"; }, 3000))
+        << count->text().toStdString();
+    n.editor->selectAll();
+    QTest::keyClicks(n.editor, QStringLiteral("single"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count->text().trimmed() == "1 word"; }, 3000))
+        << count->text().toStdString();
 }
