@@ -17,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
 #include <gtest/gtest.h>
 
 using namespace quillmar::test;
@@ -519,4 +520,112 @@ TEST(TransferCli, RichNotesGoOutAsTheirDocumentShowsThem)
         EXPECT_FALSE(page.contains(QLatin1String(left))) << left;
     for (const char* kept : {"click", "styled", "x"})
         EXPECT_TRUE(page.contains(QLatin1String(kept))) << kept;
+}
+
+// A note with the editor's formats (a heading, inline code, strike-through, a numbered list, a
+// checklist) keeps them through a Markdown folder and back, and on a web page; in one Markdown
+// file its heading stays a heading.
+TEST(TransferCli, TheEditorsFormatsGoOutAndComeBack)
+{
+    QTextDocument note;
+    QTextCursor c(&note);
+    c.insertText(QStringLiteral("Plan"));
+    QTextBlockFormat heading = c.blockFormat();
+    heading.setHeadingLevel(2);
+    c.setBlockFormat(heading);
+    c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    c.insertText(QStringLiteral("Run "));
+    QTextCharFormat code;
+    code.setFontFamilies({QStringLiteral("monospace")});
+    code.setFontFixedPitch(true);
+    c.insertText(QStringLiteral("ls -l"), code);
+    QTextCharFormat struck;
+    struck.setFontStrikeOut(true);
+    c.insertText(QStringLiteral(" and "), QTextCharFormat());
+    c.insertText(QStringLiteral("gone"), struck);
+    c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    QTextListFormat numbered;
+    numbered.setStyle(QTextListFormat::ListDecimal);
+    c.createList(numbered);
+    c.insertText(QStringLiteral("first"));
+    c.insertBlock();
+    c.insertText(QStringLiteral("second"));
+    c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    QTextListFormat bullets;
+    bullets.setStyle(QTextListFormat::ListDisc);
+    c.createList(bullets);
+    c.insertText(QStringLiteral("todo"));
+    QTextBlockFormat box = c.blockFormat();
+    box.setMarker(QTextBlockFormat::MarkerType::Unchecked);
+    c.setBlockFormat(box);
+    c.insertBlock();
+    c.insertText(QStringLiteral("done"));
+    box.setMarker(QTextBlockFormat::MarkerType::Checked);
+    c.setBlockFormat(box);
+
+    TempDir dir;
+    const QString db = dir.file("formats.xrd");
+    ASSERT_EQ(cli({"create", db, "--title", "Desk", "--unsorted"}).code, 0);
+    ASSERT_EQ(cli({"add", db, "--at", "Desk", "--title", "Rich"}).code, 0);
+    {
+        quillmar::store::Database raw;
+        ASSERT_TRUE(raw.open(db, quillmar::store::Database::Mode::ReadWrite));
+        quillmar::store::Statement set(
+            raw, QStringLiteral("UPDATE DocumentsTreeNodes SET NodeDocumentKeywords = ? WHERE "
+                                "NodeTitle = 'Rich'"));
+        set.bind(1, note.toHtml());
+        ASSERT_EQ(set.step(), quillmar::store::Statement::Step::Done);
+    }
+    const QString folder = dir.file("out");
+    ASSERT_EQ(cli({"export-markdown", db, "--at", "Desk ~ Rich", "--to", folder, "--folder"}).code,
+              0);
+    const QString markdown = QString::fromUtf8(fileBytes(folder + "/Rich.md"));
+    for (const char* part :
+         {"\n## Plan\n", "`ls -l`", "~~gone~~", "1.  first", "- [ ] todo", "- [x] done"})
+        EXPECT_TRUE(markdown.contains(QLatin1String(part))) << part << "\n"
+                                                            << markdown.toStdString();
+    ASSERT_EQ(cli({"import-markdown-folder", db, "--at", "Desk", "--from", folder}).code, 0);
+    quillmar::store::Database raw;
+    ASSERT_TRUE(raw.open(db, quillmar::store::Database::Mode::ReadOnly));
+    quillmar::store::Statement back(
+        raw, QStringLiteral("SELECT NodeDocumentKeywords FROM DocumentsTreeNodes WHERE NodeTitle "
+                            "= 'Rich' ORDER BY rowid DESC LIMIT 1"));
+    ASSERT_EQ(back.step(), quillmar::store::Statement::Step::Row);
+    QTextDocument imported;
+    imported.setHtml(back.text(0));
+    QStringList shape;
+    for (QTextBlock b = imported.begin(); b.isValid(); b = b.next()) {
+        QString s = b.text();
+        if (b.blockFormat().headingLevel() > 0)
+            s.prepend(QStringLiteral("h%1 ").arg(b.blockFormat().headingLevel()));
+        if (b.textList())
+            s.prepend(b.textList()->format().style() == QTextListFormat::ListDecimal
+                          ? QStringLiteral("1. ")
+                          : QStringLiteral("- "));
+        if (b.blockFormat().marker() != QTextBlockFormat::MarkerType::NoMarker)
+            s.append(b.blockFormat().marker() == QTextBlockFormat::MarkerType::Checked
+                         ? QStringLiteral(" [x]")
+                         : QStringLiteral(" [ ]"));
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            if (QFontInfo(it.fragment().charFormat().font()).fixedPitch())
+                s.append(QStringLiteral(" code:") + it.fragment().text());
+            if (it.fragment().charFormat().fontStrikeOut())
+                s.append(QStringLiteral(" struck:") + it.fragment().text());
+        }
+        if (!b.text().isEmpty())
+            shape << s;
+    }
+    EXPECT_EQ(shape, (QStringList{"h2 Plan", "Run ls -l and gone code:ls -l struck:gone",
+                                  "1. first", "1. second", "- todo [ ]", "- done [x]"}))
+        << shape.join('\n').toStdString();
+
+    const QString md = dir.file("desk.md");
+    ASSERT_EQ(cli({"export-markdown", db, "--at", "Desk ~ Rich", "--to", md}).code, 0);
+    EXPECT_TRUE(QString::fromUtf8(fileBytes(md)).contains(QLatin1String("\n## Plan\n")));
+    const QString html = dir.file("desk.html");
+    ASSERT_EQ(cli({"export-html", db, "--at", "Desk ~ Rich", "--to", html}).code, 0);
+    const QString page = QString::fromUtf8(fileBytes(html));
+    for (const char* part : {"<h2", "<ol", "class=\"unchecked\"", "class=\"checked\"",
+                             "li.checked::marker", "line-through", "monospace"})
+        EXPECT_TRUE(page.contains(QLatin1String(part))) << part;
 }

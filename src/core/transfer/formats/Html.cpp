@@ -50,7 +50,9 @@ QString WriteHtml(const RowSource& rows, const QString& title, const QString& pa
              QStringLiteral(
                  "</title>\n<style>\nbody { font-family: sans-serif; max-width: 50em; margin: 2em "
                  "auto; padding: 0 1em; }\nnav ul { list-style: none; padding-left: 1.2em; }\n"
-                 "section { margin-top: 1.5em; }\n@media print { nav { page-break-after: always; "
+                 "section { margin-top: 1.5em; }\nli.unchecked::marker { content: \"\\2610  \"; }\n"
+                 "li.checked::marker { content: \"\\2612  \"; }\n@media print { nav { "
+                 "page-break-after: always; "
                  "} }\n</style>\n</head>\n<body>\n<h1>") +
              title.toHtmlEscaped() + QStringLiteral("</h1>\n<nav>\n"));
     // The table of contents: nested lists by depth.

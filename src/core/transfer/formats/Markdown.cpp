@@ -396,8 +396,14 @@ QString NoteMarkdown(const TransferRow& row)
         // Qt's writer leaves a paragraph starting with "#" as it is: escaped, it stays text;
         // so do list marks at a line's start, in a note that has no lists.
         bool lists = false;
-        for (QTextBlock block = document.begin(); block.isValid() && !lists; block = block.next())
-            lists = block.textList() != nullptr;
+        // The note's own headings, as Qt's writer writes them: those lines stay headings.
+        QStringList headings;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            lists = lists || block.textList() != nullptr;
+            if (const int level = block.blockFormat().headingLevel(); level > 0)
+                headings << QString(level, QLatin1Char('#')) + QLatin1Char(' ') +
+                                block.text().trimmed();
+        }
         static const QRegularExpression listMark(
             QStringLiteral("^( {0,3})([-+*]|\\d+[.)])(\\s|$)"));
         QStringList lines = document.toMarkdown().trimmed().split(QLatin1Char('\n'));
@@ -409,7 +415,7 @@ QString NoteMarkdown(const TransferRow& row)
             }
             if (inFence)
                 continue;
-            if (HeadingLine().match(line).hasMatch())
+            if (HeadingLine().match(line).hasMatch() && !headings.removeOne(line.trimmed()))
                 line.insert(line.indexOf(QLatin1Char('#')), QLatin1Char('\\'));
             if (const QRegularExpressionMatch mark = listMark.match(line);
                 !lists && mark.hasMatch())

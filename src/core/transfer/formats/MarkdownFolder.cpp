@@ -159,6 +159,22 @@ QString WriteMarkdownFolder(const RowSource& rows, const QString& folder, const 
 
 namespace {
 
+// The text without a first heading that only repeats the branch's title (as this program's
+// folder export and many vaults write it): the title is the branch's already.
+QString WithoutTitleHeading(const QString& text, const QString& title)
+{
+    static const QRegularExpression first(QStringLiteral("^\\s*# +(.*?)(?: +#+)? *(?:\\r?\\n|$)"));
+    const QRegularExpressionMatch m = first.match(text);
+    if (!m.hasMatch())
+        return text;
+    QString heading = m.captured(1);
+    static const QRegularExpression escape(QStringLiteral("\\\\([!-/:-@\\[-`{-~])"));
+    heading.replace(escape, QStringLiteral("\\1"));
+    if (heading.trimmed().compare(title.trimmed(), Qt::CaseInsensitive) != 0)
+        return text;
+    return text.mid(m.capturedEnd(0));
+}
+
 // Markdown files beyond this size are left out.
 constexpr qint64 kMaxMarkdownFile = 16 * 1024 * 1024;
 
@@ -522,6 +538,7 @@ OtherRead ReadMarkdownFolder(const QString& folder, const KeyFor& keyFor, shell:
                 QString text = SplitFrontMatter(QString::fromUtf8(file.readAll()), &front);
                 if (!front.title.trimmed().isEmpty() && entry.notePath == entry.id)
                     title = front.title;
+                text = WithoutTitleHeading(text, title);
                 // Tags are kept as other programs' tags are: a first line of the note.
                 if (!front.tags.isEmpty())
                     text = QStringLiteral("Tags: ") + front.tags.join(QStringLiteral(", ")) +
