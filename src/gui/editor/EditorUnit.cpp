@@ -136,6 +136,12 @@ void EditorUnit::addCommands(CommandTable& table)
                .refusedWhileResults = true,
                .run = [this] { spellcheckNow(); }});
     table.add({.menu = QStringLiteral("mEditor"),
+               .order = 15,
+               .name = QStringLiteral("mEditorFindInNote"),
+               .caption = QStringLiteral("&Find And Replace In This Note"),
+               .keys = QKeySequence(QStringLiteral("Ctrl+H")),
+               .run = [this] { parts.editor->openFindBar(); }});
+    table.add({.menu = QStringLiteral("mEditor"),
                .order = 20,
                .name = QStringLiteral("mEditorReturnToDefault"),
                .caption = QStringLiteral("Return Editor To Its Default Font"),

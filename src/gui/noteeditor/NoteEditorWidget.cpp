@@ -1,5 +1,6 @@
 #include "NoteEditorWidget.h"
 
+#include "noteeditor/NoteFindBar.h"
 #include "noteeditor/NoteFormatting.h"
 #include "noteeditor/SpellCheckDialog.h"
 #include "noteeditor/SpellChecker.h"
@@ -168,6 +169,8 @@ NoteEditorWidget::NoteEditorWidget(const QString& customDictionary, QWidget* par
     Editor->setAcceptRichText(true);
     Editor->installEventFilter(this);
     layout->addWidget(Editor, 1);
+    findBar = new NoteFindBar(Editor, this);
+    layout->addWidget(findBar);
     setFocusProxy(Editor);
     highlighter = new SpellHighlighter(Editor->document(), *spell);
     defaultFont = QFont(QStringLiteral("Arial"), 10);
@@ -382,6 +385,11 @@ void NoteEditorWidget::buildToolbar()
         false, [this](bool) { Editor->redo(); });
     add("actPrint", QStringLiteral("Print..."), QStringLiteral("Print..."), "document-print",
         QKeySequence(), false, [this](bool) { print(printPreviewWanted && printPreviewWanted()); });
+}
+
+void NoteEditorWidget::openFindBar()
+{
+    findBar->open();
 }
 
 void NoteEditorWidget::mergeFormat(const QTextCharFormat& format)

@@ -20,6 +20,7 @@ class QToolBar;
 
 namespace quillmar::gui {
 
+class NoteFindBar;
 class SpellChecker;
 class SpellHighlighter;
 
@@ -98,6 +99,9 @@ public:
     void checkSpellingNow();
     // Prints the note: through the preview when preview is true.
     void print(bool preview);
+    // Find and replace within the note: the bar under it, opened and focused.
+    void openFindBar();
+    NoteFindBar* noteFindBar() const { return findBar; }
     // The formatting commands in the toolbar's order, for the window's Format menu; nullptr
     // stands for a separator.
     const std::vector<QAction*>& formatActions() const { return menuActions; }
@@ -122,6 +126,7 @@ private:
 
     NoteTextEdit* Editor = nullptr;
     QToolBar* formatBar = nullptr;
+    NoteFindBar* findBar = nullptr;
     QFontComboBox* fontBox = nullptr;
     QComboBox* sizeBox = nullptr;
     QAction* boldAction = nullptr;

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -324,4 +325,57 @@ TEST(NoteFormattingWindow, TheStatusLineCountsTheNotesWords)
     QTest::keyClicks(n.editor, QStringLiteral("single"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return count->text().trimmed() == "1 word"; }, 3000))
         << count->text().toStdString();
+}
+
+// Find and replace within the note: Ctrl+H opens the bar with the selection to find, Enter
+// steps through the hits (round the end), the options narrow them, Replace All is one undo
+// step, and Escape closes the bar and gives the note back its focus.
+TEST(NoteFormattingWindow, FindAndReplaceWithinTheNote)
+{
+    NoteWindow n;
+    QTextEdit* e = n.editor;
+    QTest::keyClicks(e, QStringLiteral("Cat cat concatenate cat."));
+    e->moveCursor(QTextCursor::Start);
+    e->moveCursor(QTextCursor::EndOfWord, QTextCursor::KeepAnchor); // "Cat"
+    QTest::keySequence(e, QKeySequence(QStringLiteral("Ctrl+H")));
+    auto* bar = n.w.findChild<QWidget*>(QStringLiteral("NoteFindBar"));
+    auto* find = n.w.findChild<QLineEdit*>(QStringLiteral("txtFindInNote"));
+    auto* replace = n.w.findChild<QLineEdit*>(QStringLiteral("txtReplaceInNote"));
+    auto* count = n.w.findChild<QLabel*>(QStringLiteral("lblFindCount"));
+    ASSERT_TRUE(bar && find && replace && count);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(find->hasFocus());
+    EXPECT_EQ(find->text(), QStringLiteral("Cat"));
+    EXPECT_EQ(count->text(), QStringLiteral("4 found"));
+    EXPECT_EQ(e->extraSelections().size(), 4); // every hit shown
+    const auto selectedAt = [e] { return e->textCursor().selectionStart(); };
+    QTest::keyClick(find, Qt::Key_Return);
+    EXPECT_EQ(selectedAt(), 4);
+    QTest::keyClick(find, Qt::Key_Return);
+    EXPECT_EQ(selectedAt(), 11); // inside "concatenate"
+    QTest::keyClick(find, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(selectedAt(), 4);
+
+    n.w.findChild<QCheckBox*>(QStringLiteral("chkFindWords"))->setChecked(true);
+    EXPECT_EQ(count->text(), QStringLiteral("3 found"));
+    n.w.findChild<QCheckBox*>(QStringLiteral("chkFindCase"))->setChecked(true);
+    EXPECT_EQ(count->text(), QStringLiteral("1 found"));
+    n.w.findChild<QCheckBox*>(QStringLiteral("chkFindCase"))->setChecked(false);
+
+    replace->setText(QStringLiteral("dog"));
+    QTest::mouseClick(n.w.findChild<QPushButton*>(QStringLiteral("btnReplaceAll")), Qt::LeftButton);
+    EXPECT_EQ(e->toPlainText(), QStringLiteral("dog dog concatenate dog."));
+    EXPECT_EQ(count->text(), QStringLiteral("3 replaced"));
+    e->setFocus();
+    QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier); // the three in one step
+    EXPECT_EQ(e->toPlainText(), QStringLiteral("Cat cat concatenate cat."));
+
+    find->setFocus();
+    QTest::keyClick(find, Qt::Key_Escape);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(e->hasFocus());
+    EXPECT_TRUE(e->extraSelections().isEmpty());
+    // The Editor menu's entry opens it too.
+    n.w.menuAction(QStringLiteral("mEditorFindInNote"))->trigger();
+    EXPECT_TRUE(bar->isVisible());
 }
