@@ -8,10 +8,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFontComboBox>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
@@ -53,6 +55,31 @@ void NoteTextEdit::insertFromMimeData(const QMimeData* source)
     if (offered > room) {
         if (pasteRefused)
             pasteRefused(offered, std::max<qsizetype>(0, room));
+        return;
+    }
+    if (source->hasHtml()) {
+        // Pasted rich text takes the note's own look, keeping its structure.
+        const QTextDocumentFragment pasted =
+            formatting::CleanPastedHtml(source->html(), textCursor().charFormat());
+        QTextCursor at = textCursor();
+        const bool ownLine = !at.hasSelection() && at.block().text().isEmpty();
+        const int landing = at.block().position();
+        at.beginEditBlock();
+        at.insertFragment(pasted);
+        if (ownLine) {
+            // Qt gives a fragment's first paragraph the format of the line it lands on; on a
+            // line of its own it keeps its own (a heading, a list item).
+            QTextDocument alone;
+            QTextCursor(&alone).insertFragment(pasted);
+            const QTextBlock first = alone.begin();
+            QTextCursor line(document()->findBlock(landing));
+            line.setBlockFormat(first.blockFormat());
+            if (first.textList())
+                line.createList(first.textList()->format());
+        }
+        at.endEditBlock();
+        setTextCursor(at);
+        ensureCursorVisible();
         return;
     }
     QTextEdit::insertFromMimeData(source);
@@ -117,6 +144,14 @@ void NoteTextEdit::keyPressEvent(QKeyEvent* event)
             event->key() == Qt::Key_Backtab) {
             if (formatting::IndentListItem(this, event->key() == Qt::Key_Backtab ? -1 : 1))
                 return;
+        }
+        // Ctrl+Shift+V pastes the clipboard's text alone.
+        if (event->key() == Qt::Key_V && mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
+            QMimeData plain;
+            plain.setText(QGuiApplication::clipboard()->text());
+            if (!plain.text().isEmpty())
+                insertFromMimeData(&plain);
+            return;
         }
         // Space on a checklist item's start ticks or clears its box.
         QTextCursor caret = textCursor();

@@ -1,5 +1,6 @@
 #include "NoteFormatting.h"
 
+#include "transfer/formats/Html.h"
 #include "transfer/formats/RichNotes.h"
 
 #include <QRegularExpression>
@@ -293,6 +294,60 @@ bool ToggleChecked(QTextCursor cursor)
                          : QTextBlockFormat::MarkerType::Checked);
     cursor.setBlockFormat(format);
     return true;
+}
+
+QTextDocumentFragment CleanPastedHtml(const QString& html, const QTextCharFormat& landing)
+{
+    // What the exports keep of a note: no scripts, outside pictures or script links.
+    transfer::TransferRow row;
+    row.keywords = html;
+    QTextDocument document;
+    document.setHtml(transfer::SafeNoteHtml(row));
+    QTextCharFormat base = landing;
+    base.setFontWeight(QFont::Normal);
+    base.setFontItalic(false);
+    base.setFontUnderline(false);
+    base.setFontStrikeOut(false);
+    base.setVerticalAlignment(QTextCharFormat::AlignNormal);
+    base.setAnchor(false);
+    base.setAnchorHref(QString());
+    base.clearBackground();
+    QTextCursor all(&document);
+    all.select(QTextCursor::Document);
+    EditRuns(all, [&base](QTextCharFormat& format) {
+        QTextCharFormat kept = base;
+        if (format.fontWeight() >= QFont::DemiBold)
+            kept.setFontWeight(QFont::Bold);
+        kept.setFontItalic(format.fontItalic());
+        kept.setFontUnderline(format.fontUnderline() && !format.isAnchor());
+        kept.setFontStrikeOut(format.fontStrikeOut());
+        kept.setVerticalAlignment(format.verticalAlignment());
+        if (IsCode(format)) {
+            kept.setFontFamilies(transfer::CodeFontFamilies());
+            kept.setFontFixedPitch(true);
+        }
+        if (format.isAnchor()) {
+            kept.setAnchor(true);
+            kept.setAnchorHref(format.anchorHref());
+            kept.setFontUnderline(true);
+            kept.setForeground(QColor(0, 0, 238));
+        }
+        if (format.isImageFormat())
+            return; // a picture the note keeps in itself stays as it is
+        format = kept;
+    });
+    // Paragraphs keep their headings, lists and alignment, not their margins and indents.
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        format.setTopMargin(0);
+        format.setBottomMargin(0);
+        format.setLeftMargin(0);
+        format.setRightMargin(0);
+        format.setTextIndent(0);
+        format.clearBackground();
+        QTextCursor(block).setBlockFormat(format);
+    }
+    return QTextDocumentFragment(&document);
 }
 
 bool ApplyTypedMark(QTextEdit* editor, QChar typed)

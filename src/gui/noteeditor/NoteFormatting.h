@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextListFormat>
 #include <optional>
 
@@ -38,6 +39,12 @@ std::optional<ListKind> ListKindAt(const QTextCursor& cursor);
 bool IndentListItem(QTextEdit* editor, int delta);
 // A checklist item's box ticked or cleared; false when the block is no checklist item.
 bool ToggleChecked(QTextCursor cursor);
+
+// Rich text pasted from elsewhere (a browser, a word processor) as this note keeps it: its
+// structure (headings, lists, tables, links, bold, italic, underline, strike-through, code,
+// superscript and subscript) in the font and colour of the text it lands in, without its own
+// fonts, sizes, colours or backgrounds, and without scripts or outside pictures.
+QTextDocumentFragment CleanPastedHtml(const QString& html, const QTextCharFormat& landing);
 
 // Markdown's marks as the user types them, right after the typed character went in: at a
 // plain line's start "# " to "### " make a heading, "- " or "* " a bulleted item, "1. " a

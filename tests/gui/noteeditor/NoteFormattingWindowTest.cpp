@@ -12,11 +12,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -24,6 +26,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextList>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -378,4 +381,84 @@ TEST(NoteFormattingWindow, FindAndReplaceWithinTheNote)
     // The Editor menu's entry opens it too.
     n.w.menuAction(QStringLiteral("mEditorFindInNote"))->trigger();
     EXPECT_TRUE(bar->isVisible());
+}
+
+// Pasting from a web page or a word processor keeps the structure (headings, lists, links,
+// bold, tables) in the note's own look: no fonts, sizes, colours, scripts or outside pictures;
+// Ctrl+Shift+V pastes the text alone.
+TEST(NoteFormattingWindow, PastedRichTextKeepsItsStructureInTheNotesLook)
+{
+    const QString webPage = QStringLiteral(
+        "<html><head><style>h2{color:red}</style><script>alert(1)</script></head><body>"
+        "<h2 style=\"font-family:'Comic Sans MS';color:#c00\">Recipe</h2>"
+        "<p style=\"font-size:22pt;background:#ff0\">Mix <b>well</b> and "
+        "<a href=\"https://example.org/more\" style=\"color:green\">read more</a>."
+        "<img src=\"https://tracker.example/pixel.gif\"></p>"
+        "<ul><li><span style=\"font-family:Georgia\">flour</span></li><li>water</li></ul>"
+        "<table border=\"1\"><tr><td>a</td><td><i>b</i></td></tr></table>"
+        "<p onclick=\"alert(2)\">end</p></body></html>");
+    const QString wordProcessor = QStringLiteral(
+        "<html xmlns:o=\"urn:schemas-microsoft-com:office:office\"><body lang=EN-GB>"
+        "<h1 style='mso-style-name:\"Heading 1\";font-family:\"Calibri Light\";font-size:16.0pt;"
+        "color:#2F5496'>Minutes</h1>"
+        "<p class=MsoNormal style='margin-left:36pt;text-indent:-18pt;mso-list:l0 level1'>"
+        "<span style='font-family:Calibri;font-size:11pt'>Agreed: </span>"
+        "<b><span style='font-size:11pt;color:#C00000'>go ahead</span></b></p>"
+        "<ol><li class=MsoListParagraph><span style='font-family:Calibri'>first</span></li></ol>"
+        "</body></html>");
+    NoteWindow n;
+    QTextEdit* e = n.editor;
+    const auto paste = [e](const QString& html, const QString& text) {
+        auto* data = new QMimeData;
+        data->setHtml(html);
+        data->setText(text);
+        QGuiApplication::clipboard()->setMimeData(data);
+        QTest::keySequence(e, QKeySequence::Paste);
+    };
+    paste(webPage, QStringLiteral("Recipe"));
+    QTest::keyClick(e, Qt::Key_Return); // the next paste on a line of its own
+    paste(wordProcessor, QStringLiteral("Minutes"));
+    bool heading1 = false, heading2 = false, list = false, table = false, bold = false,
+         italic = false, link = false;
+    QStringList faults;
+    for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next()) {
+        heading1 = heading1 || (b.blockFormat().headingLevel() == 1 && b.text() == "Minutes");
+        heading2 = heading2 || (b.blockFormat().headingLevel() == 2 && b.text() == "Recipe");
+        list = list || (b.textList() && b.text() == "flour");
+        table = table || QTextCursor(b).currentTable();
+        if (b.blockFormat().background().style() != Qt::NoBrush)
+            faults << "a paragraph background: " + b.text();
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            const QString t = it.fragment().text();
+            bold = bold || (t.contains("well") && f.fontWeight() >= QFont::Bold);
+            italic = italic || (t == "b" && f.fontItalic());
+            link = link || (f.isAnchor() && f.anchorHref() == "https://example.org/more");
+            const QStringList families = f.fontFamilies().toStringList();
+            if (!families.isEmpty() && families.front() != e->currentFont().family() &&
+                !f.fontFixedPitch())
+                faults << "font " + families.front() + " on " + t;
+            if (f.hasProperty(QTextFormat::FontPointSize) && f.fontPointSize() > 14)
+                faults << "size on " + t;
+            if (!f.isAnchor() && f.foreground().style() != Qt::NoBrush &&
+                f.foreground().color() != Qt::black)
+                faults << "colour on " + t;
+            if (f.background().style() != Qt::NoBrush)
+                faults << "background on " + t;
+            if (f.isImageFormat())
+                faults << "a picture: " + f.toImageFormat().name();
+        }
+    }
+    EXPECT_TRUE(heading1 && heading2 && list && table && bold && italic && link)
+        << heading1 << heading2 << list << table << bold << italic << link;
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    EXPECT_FALSE(e->toHtml().contains(QLatin1String("tracker.example")));
+    EXPECT_FALSE(e->toHtml().contains(QLatin1String("alert")));
+
+    e->clear();
+    paste(webPage, QStringLiteral("just the words"));
+    e->clear();
+    QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(e->toPlainText(), QStringLiteral("just the words"));
+    EXPECT_FALSE(e->toHtml().contains(QLatin1String("font-weight:700")));
 }
