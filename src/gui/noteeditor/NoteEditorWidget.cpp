@@ -11,16 +11,22 @@
 #include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFocusEvent>
 #include <QFontComboBox>
+#include <QFormLayout>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QSpinBox>
 #include <QTextDocumentFragment>
 #include <QTextList>
 #include <QToolBar>
@@ -139,10 +145,13 @@ void NoteTextEdit::keyPressEvent(QKeyEvent* event)
 {
     if (!isReadOnly()) {
         const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-        // Tab and Shift+Tab move a list item in and out; elsewhere Tab is typed.
+        // Tab and Shift+Tab go from cell to cell in a table and move a list item in and out;
+        // elsewhere Tab is typed.
         if ((event->key() == Qt::Key_Tab && mods == Qt::NoModifier) ||
             event->key() == Qt::Key_Backtab) {
-            if (formatting::IndentListItem(this, event->key() == Qt::Key_Backtab ? -1 : 1))
+            const bool back = event->key() == Qt::Key_Backtab;
+            if (formatting::MoveToCell(this, back) ||
+                formatting::IndentListItem(this, back ? -1 : 1))
                 return;
         }
         // Ctrl+Shift+V pastes the clipboard's text alone.
@@ -171,6 +180,39 @@ void NoteTextEdit::keyPressEvent(QKeyEvent* event)
     if (typingShortcuts && !isReadOnly() && event->text().size() == 1 &&
         QStringLiteral(" *`").contains(event->text()))
         formatting::ApplyTypedMark(this, event->text().front());
+}
+
+void NoteTextEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+    const QTextCursor at = cursorForPosition(event->pos());
+    if (!isReadOnly() && at.currentTable()) {
+        // The table's rows and columns, at the cell clicked.
+        setTextCursor(at);
+        QMenu* table = menu->addMenu(QStringLiteral("&Table"));
+        table->setObjectName(QStringLiteral("mnuNoteTable"));
+        const struct
+        {
+            const char* name;
+            const char* caption;
+            formatting::TableEdit edit;
+        } edits[] = {
+            {"actRowAbove", "Insert Row &Above", formatting::TableEdit::RowAbove},
+            {"actRowBelow", "Insert Row &Below", formatting::TableEdit::RowBelow},
+            {"actColumnLeft", "Insert Column &Left", formatting::TableEdit::ColumnLeft},
+            {"actColumnRight", "Insert Column &Right", formatting::TableEdit::ColumnRight},
+            {"actDeleteRow", "Delete R&ow", formatting::TableEdit::DeleteRow},
+            {"actDeleteColumn", "Delete Col&umn", formatting::TableEdit::DeleteColumn},
+        };
+        for (const auto& e : edits) {
+            QAction* a = table->addAction(QString::fromLatin1(e.caption));
+            a->setObjectName(QString::fromLatin1(e.name));
+            const formatting::TableEdit edit = e.edit;
+            connect(a, &QAction::triggered, this,
+                    [this, edit] { formatting::EditTable(this, edit); });
+        }
+    }
+    menu->exec(event->globalPos());
 }
 
 bool NoteTextEdit::viewportEvent(QEvent* event)
@@ -359,7 +401,7 @@ void NoteEditorWidget::buildToolbar()
         const char* label;
         const char* keys;
         int level;
-    } headings[] = {{"actNormalText", "No&rmal Text", "¶", "Ctrl+0", 0},
+    } headings[] = {{"actNormalText", "Normal Te&xt", "¶", "Ctrl+0", 0},
                     {"actHeading1", "Heading &1", "H1", "Ctrl+1", 1},
                     {"actHeading2", "Heading &2", "H2", "Ctrl+2", 2},
                     {"actHeading3", "Heading &3", "H3", "Ctrl+3", 3}};
@@ -387,6 +429,8 @@ void NoteEditorWidget::buildToolbar()
     checklistAction = add("actChecklist", QStringLiteral("Chec&klist"), QStringLiteral("☐"), "",
                           QKeySequence(QStringLiteral("Ctrl+Shift+9")), true,
                           list(formatting::ListKind::Checklist));
+    add("actInsertTable", QStringLiteral("Insert T&able..."), QStringLiteral("Table"),
+        "insert-table", QKeySequence(), false, [this](bool) { insertTable(); });
     add("actIndent", QStringLiteral("In&dent List Item (Tab)"), QStringLiteral("→"),
         "format-indent-more", QKeySequence(), false,
         [this](bool) { formatting::IndentListItem(Editor, 1); });
@@ -404,7 +448,7 @@ void NoteEditorWidget::buildToolbar()
     } aligns[] = {
         {"actAlignLeft", "Align Le&ft", "Left", "format-justify-left",
          Qt::AlignLeft | Qt::AlignAbsolute},
-        {"actAlignCenter", "&Align Centre", "Centre", "format-justify-center", Qt::AlignHCenter},
+        {"actAlignCenter", "Align Cent&re", "Centre", "format-justify-center", Qt::AlignHCenter},
         {"actAlignRight", "Align Ri&ght", "Right", "format-justify-right",
          Qt::AlignRight | Qt::AlignAbsolute},
         {"actAlignJustify", "&Justify", "Justify", "format-justify-fill", Qt::AlignJustify}};
@@ -420,6 +464,30 @@ void NoteEditorWidget::buildToolbar()
         false, [this](bool) { Editor->redo(); });
     add("actPrint", QStringLiteral("Print..."), QStringLiteral("Print..."), "document-print",
         QKeySequence(), false, [this](bool) { print(printPreviewWanted && printPreviewWanted()); });
+}
+
+void NoteEditorWidget::insertTable()
+{
+    QDialog ask(this);
+    ask.setObjectName(QStringLiteral("dlgInsertTable"));
+    ask.setWindowTitle(QStringLiteral("Insert A Table"));
+    auto* form = new QFormLayout(&ask);
+    auto* rows = new QSpinBox(&ask);
+    rows->setObjectName(QStringLiteral("spnTableRows"));
+    rows->setRange(1, 500);
+    rows->setValue(3);
+    auto* columns = new QSpinBox(&ask);
+    columns->setObjectName(QStringLiteral("spnTableColumns"));
+    columns->setRange(1, 64);
+    columns->setValue(3);
+    form->addRow(QStringLiteral("&Rows:"), rows);
+    form->addRow(QStringLiteral("&Columns:"), columns);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &ask);
+    connect(buttons, &QDialogButtonBox::accepted, &ask, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &ask, &QDialog::reject);
+    form->addRow(buttons);
+    if (ask.exec() == QDialog::Accepted)
+        formatting::InsertTable(Editor, rows->value(), columns->value());
 }
 
 void NoteEditorWidget::openFindBar()

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QAction;
+class QMenu;
 class QFontComboBox;
 class QComboBox;
 class QToolBar;
@@ -52,6 +53,7 @@ public:
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -101,6 +103,8 @@ public:
     void print(bool preview);
     // Find and replace within the note: the bar under it, opened and focused.
     void openFindBar();
+    // Asks for rows and columns, then puts a table at the caret.
+    void insertTable();
     NoteFindBar* noteFindBar() const { return findBar; }
     // The formatting commands in the toolbar's order, for the window's Format menu; nullptr
     // stands for a separator.

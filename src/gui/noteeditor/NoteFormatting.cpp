@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextList>
+#include <QTextTable>
 #include <functional>
 
 namespace quillmar::gui::formatting {
@@ -293,6 +294,89 @@ bool ToggleChecked(QTextCursor cursor)
                          ? QTextBlockFormat::MarkerType::Unchecked
                          : QTextBlockFormat::MarkerType::Checked);
     cursor.setBlockFormat(format);
+    return true;
+}
+
+void InsertTable(QTextEdit* editor, int rows, int columns)
+{
+    QTextTableFormat format;
+    format.setBorder(1);
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    format.setBorderCollapse(true);
+    format.setCellPadding(4);
+    format.setCellSpacing(0);
+    QTextCursor cursor = editor->textCursor();
+    cursor.beginEditBlock();
+    QTextTable* table = cursor.insertTable(std::max(1, rows), std::max(1, columns), format);
+    cursor.endEditBlock();
+    editor->setTextCursor(table->cellAt(0, 0).firstCursorPosition());
+}
+
+bool MoveToCell(QTextEdit* editor, bool backward)
+{
+    QTextCursor cursor = editor->textCursor();
+    QTextTable* table = cursor.currentTable();
+    if (!table)
+        return false;
+    const QTextTableCell cell = table->cellAt(cursor);
+    int row = cell.row();
+    int column = cell.column() + (backward ? -1 : cell.columnSpan());
+    if (column >= table->columns()) {
+        column = 0;
+        ++row;
+    } else if (column < 0) {
+        column = table->columns() - 1;
+        --row;
+    }
+    if (row < 0)
+        return true; // the first cell: nowhere to go back to
+    if (row >= table->rows())
+        table->appendRows(1);
+    editor->setTextCursor(table->cellAt(row, column).firstCursorPosition());
+    return true;
+}
+
+bool EditTable(QTextEdit* editor, TableEdit edit)
+{
+    QTextCursor cursor = editor->textCursor();
+    QTextTable* table = cursor.currentTable();
+    if (!table)
+        return false;
+    const QTextTableCell cell = table->cellAt(cursor);
+    cursor.beginEditBlock();
+    switch (edit) {
+    case TableEdit::RowAbove:
+        table->insertRows(cell.row(), 1);
+        break;
+    case TableEdit::RowBelow:
+        table->insertRows(cell.row() + cell.rowSpan(), 1);
+        break;
+    case TableEdit::ColumnLeft:
+        table->insertColumns(cell.column(), 1);
+        break;
+    case TableEdit::ColumnRight:
+        table->insertColumns(cell.column() + cell.columnSpan(), 1);
+        break;
+    case TableEdit::DeleteRow:
+        if (table->rows() == 1) {
+            cursor.setPosition(table->firstPosition() - 1);
+            cursor.setPosition(table->lastPosition() + 1, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        } else {
+            table->removeRows(cell.row(), 1);
+        }
+        break;
+    case TableEdit::DeleteColumn:
+        if (table->columns() == 1) {
+            cursor.setPosition(table->firstPosition() - 1);
+            cursor.setPosition(table->lastPosition() + 1, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        } else {
+            table->removeColumns(cell.column(), 1);
+        }
+        break;
+    }
+    cursor.endEditBlock();
     return true;
 }
 

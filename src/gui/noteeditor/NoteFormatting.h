@@ -40,6 +40,16 @@ bool IndentListItem(QTextEdit* editor, int delta);
 // A checklist item's box ticked or cleared; false when the block is no checklist item.
 bool ToggleChecked(QTextCursor cursor);
 
+// A table of rows by columns at the caret, with thin borders, the caret in its first cell.
+void InsertTable(QTextEdit* editor, int rows, int columns);
+// Tab in a table: the next cell (a new row after the last one), or with backward the previous
+// cell. False when the caret is in no table.
+bool MoveToCell(QTextEdit* editor, bool backward);
+enum class TableEdit { RowAbove, RowBelow, ColumnLeft, ColumnRight, DeleteRow, DeleteColumn };
+// The table at the caret changed; false when the caret is in no table. Deleting its last row
+// or column deletes the table.
+bool EditTable(QTextEdit* editor, TableEdit edit);
+
 // Rich text pasted from elsewhere (a browser, a word processor) as this note keeps it: its
 // structure (headings, lists, tables, links, bold, italic, underline, strike-through, code,
 // superscript and subscript) in the font and colour of the text it lands in, without its own

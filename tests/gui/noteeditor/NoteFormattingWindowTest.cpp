@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,11 +23,13 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextList>
 #include <QTextTable>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -461,4 +464,64 @@ TEST(NoteFormattingWindow, PastedRichTextKeepsItsStructureInTheNotesLook)
     QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(e->toPlainText(), QStringLiteral("just the words"));
     EXPECT_FALSE(e->toHtml().contains(QLatin1String("font-weight:700")));
+}
+
+namespace {
+
+// Opens the note's context menu at the caret and triggers the entry of that name in it.
+void contextMenuEntry(QTextEdit* editor, const char* name)
+{
+    QTimer::singleShot(0, [name] {
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        QAction* entry = popup->findChild<QAction*>(QString::fromLatin1(name));
+        popup->close();
+        ASSERT_NE(entry, nullptr) << name;
+        entry->trigger();
+    });
+    const QPoint at = editor->cursorRect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, editor->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(editor->viewport(), &event);
+}
+
+} // namespace
+
+// Tables: Format › Insert Table asks rows and columns; Tab goes from cell to cell and adds a
+// row after the last; the context menu adds and removes rows and columns; the note stores it.
+TEST(NoteFormattingWindow, TablesAreInsertedFilledWithTabAndReshapedFromTheContextMenu)
+{
+    NoteWindow n;
+    QTextEdit* e = n.editor;
+    test::whenModal<QDialog>(&n.w, [](QDialog* d) {
+        d->findChild<QSpinBox*>(QStringLiteral("spnTableRows"))->setValue(1);
+        d->findChild<QSpinBox*>(QStringLiteral("spnTableColumns"))->setValue(2);
+        d->accept();
+    });
+    formatMenuAction(n.w, "actInsertTable")->trigger();
+    QTextTable* table = e->textCursor().currentTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rows(), 1);
+    EXPECT_EQ(table->columns(), 2);
+    for (const char* cell : {"a", "b", "c"}) {
+        QTest::keyClicks(e, QString::fromLatin1(cell));
+        QTest::keyClick(e, Qt::Key_Tab);
+    }
+    EXPECT_EQ(table->rows(), 2); // a row added when the last cell was left
+    EXPECT_EQ(table->cellAt(1, 0).firstCursorPosition().block().text(), QStringLiteral("c"));
+    QTest::keyClick(e, Qt::Key_Backtab); // from the second row's last cell to its first
+    EXPECT_EQ(table->cellAt(e->textCursor()).row(), 1);
+    EXPECT_EQ(table->cellAt(e->textCursor()).column(), 0);
+
+    contextMenuEntry(e, "actColumnRight");
+    EXPECT_EQ(table->columns(), 3);
+    contextMenuEntry(e, "actDeleteRow");
+    EXPECT_EQ(table->rows(), 1);
+    contextMenuEntry(e, "actRowAbove");
+    EXPECT_EQ(table->rows(), 2);
+    contextMenuEntry(e, "actDeleteColumn");
+    EXPECT_EQ(table->columns(), 2);
+
+    const auto [rich, plain] = n.stored();
+    EXPECT_TRUE(rich.contains(QLatin1String("<table"))) << rich.toStdString();
+    EXPECT_TRUE(plain.contains(QLatin1String("a"))) << plain.toStdString();
 }
