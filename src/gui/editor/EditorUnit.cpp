@@ -1,6 +1,8 @@
 #include "EditorUnit.h"
 
+#include "LinkDialog.h"
 #include "noteeditor/NoteEditorWidget.h"
+#include "outline/OutlineView.h"
 #include "platform/QtStatusDisplay.h"
 #include "preferences/Preferences.h"
 #include "session/Access.h"
@@ -62,12 +64,50 @@ EditorUnit::EditorUnit(const WindowParts& parts) : FeatureUnit(parts)
     editor->editor()->linkActivated = [this](const QString& href) {
         content::FollowLink(session(), href);
     };
+    // Links: Ctrl+K asks in the link dialog; a branch dragged from the outline drops in as one.
+    editor->chooseLink =
+        [this](const NoteEditorWidget::Link& current) -> std::optional<NoteEditorWidget::Link> {
+        LinkDialog dialog(
+            current.href, current.text,
+            [this](const QString& filter, int limit) { return linkableBranches(filter, limit); },
+            this->parts.window);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return NoteEditorWidget::Link{dialog.href(), dialog.text()};
+    };
+    editor->editor()->branchMimeType = OutlineView::branchMimeType();
+    editor->editor()->linkedTitle = [this](const QString& key) {
+        const outline::Node* node = session().outline.item(key);
+        return node ? node->text() : key;
+    };
     // The note's word count beside the status line, a moment after the text last changed.
     wordCounting = new QTimer(this);
     wordCounting->setSingleShot(true);
     wordCounting->setInterval(250);
     connect(wordCounting, &QTimer::timeout, this, [this] { showWordCount(); });
     connect(editor->editor(), &QTextEdit::textChanged, wordCounting, qOverload<>(&QTimer::start));
+}
+
+std::vector<LinkBranch> EditorUnit::linkableBranches(const QString& filter, int limit)
+{
+    std::vector<LinkBranch> found;
+    const QString wanted = filter.trimmed();
+    // Pre-order, with a stack of its own: a deep outline must not exhaust the call stack.
+    std::vector<const outline::Node*> stack(session().outline.topLevel().rbegin(),
+                                            session().outline.topLevel().rend());
+    while (!stack.empty() && int(found.size()) < limit) {
+        const outline::Node* node = stack.back();
+        stack.pop_back();
+        for (auto child = node->childList().rbegin(); child != node->childList().rend(); ++child)
+            stack.push_back(*child);
+        if (!wanted.isEmpty() && !node->text().contains(wanted, Qt::CaseInsensitive))
+            continue;
+        QStringList titles;
+        for (const outline::Node* at = node; at; at = at->parent())
+            titles.prepend(at->text());
+        found.push_back({node->key(), titles.join(QStringLiteral(" ~ "))});
+    }
+    return found;
 }
 
 void EditorUnit::showWordCount()
@@ -106,6 +146,8 @@ EditorUnit::~EditorUnit()
     parts.editor->mayPrint = nullptr;
     parts.editor->printPreviewWanted = nullptr;
     parts.editor->editor()->linkActivated = nullptr;
+    parts.editor->chooseLink = nullptr;
+    parts.editor->editor()->linkedTitle = nullptr;
 }
 
 void EditorUnit::addCommands(CommandTable& table)

@@ -3,6 +3,7 @@
 // idle save a few seconds after the last keystroke, the saves at the desktop session's end,
 // pastes that do not fit, and the Reader's print and copy rights.
 
+#include "LinkDialog.h"
 #include "window/FeatureUnit.h"
 
 class QTimer;
@@ -25,6 +26,8 @@ public:
 private:
     void spellcheckNow();
     void showWordCount();
+    // The branches whose titles hold filter (all when empty), at most limit, top to bottom.
+    std::vector<LinkBranch> linkableBranches(const QString& filter, int limit);
     void toggleSpellMode();
     void setDefaultFont();
     void showSpellMode();

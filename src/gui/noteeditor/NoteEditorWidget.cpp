@@ -5,6 +5,7 @@
 #include "noteeditor/SpellCheckDialog.h"
 #include "noteeditor/SpellChecker.h"
 #include "noteeditor/SpellHighlighter.h"
+#include "session/Documents.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include <QPrinter>
 #include <QSpinBox>
 #include <QTextDocumentFragment>
+#include <QTextFragment>
 #include <QTextList>
 #include <QToolBar>
 #include <QToolTip>
@@ -44,11 +46,26 @@ QMimeData* NoteTextEdit::createMimeDataFromSelection() const
 
 bool NoteTextEdit::canInsertFromMimeData(const QMimeData* source) const
 {
+    if (source && !branchMimeType.isEmpty() && source->hasFormat(branchMimeType))
+        return !isReadOnly() && linkedTitle;
     return source && !source->formats().isEmpty() && QTextEdit::canInsertFromMimeData(source);
 }
 
 void NoteTextEdit::insertFromMimeData(const QMimeData* source)
 {
+    if (source && !branchMimeType.isEmpty() && source->hasFormat(branchMimeType) && linkedTitle) {
+        // A branch from the outline: a link to it, showing its title.
+        const QString key = QString::fromUtf8(source->data(branchMimeType));
+        QTextCharFormat link = textCursor().charFormat();
+        link.setAnchor(true);
+        link.setAnchorHref(content::BranchLinkScheme() + key);
+        link.setFontUnderline(true);
+        link.setForeground(QColor(0, 0, 238));
+        QTextCursor at = textCursor();
+        at.insertText(linkedTitle(key), link);
+        setTextCursor(at);
+        return;
+    }
     // Qt's own paste crashes on clipboard data without formats (nothing owns the clipboard).
     if (!source || source->formats().isEmpty())
         return;
@@ -429,6 +446,9 @@ void NoteEditorWidget::buildToolbar()
     checklistAction = add("actChecklist", QStringLiteral("Chec&klist"), QStringLiteral("☐"), "",
                           QKeySequence(QStringLiteral("Ctrl+Shift+9")), true,
                           list(formatting::ListKind::Checklist));
+    add("actLink", QStringLiteral("Insert Link (&Web Address, File Or Branch)..."),
+        QStringLiteral("Link"), "insert-link", QKeySequence(QStringLiteral("Ctrl+K")), false,
+        [this](bool) { editLink(); });
     add("actInsertTable", QStringLiteral("Insert T&able..."), QStringLiteral("Table"),
         "insert-table", QKeySequence(), false, [this](bool) { insertTable(); });
     add("actIndent", QStringLiteral("In&dent List Item (Tab)"), QStringLiteral("→"),
@@ -464,6 +484,53 @@ void NoteEditorWidget::buildToolbar()
         false, [this](bool) { Editor->redo(); });
     add("actPrint", QStringLiteral("Print..."), QStringLiteral("Print..."), "document-print",
         QKeySequence(), false, [this](bool) { print(printPreviewWanted && printPreviewWanted()); });
+}
+
+void NoteEditorWidget::editLink()
+{
+    if (!chooseLink || Editor->isReadOnly())
+        return;
+    QTextCursor cursor = Editor->textCursor();
+    const QString href = cursor.charFormat().anchorHref();
+    if (!cursor.hasSelection() && !href.isEmpty()) {
+        // The whole link the caret stands in.
+        const QTextBlock block = cursor.block();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.charFormat().anchorHref() == href && f.position() <= cursor.position() &&
+                cursor.position() <= f.position() + f.length()) {
+                cursor.setPosition(f.position());
+                cursor.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
+                break;
+            }
+        }
+    }
+    const std::optional<Link> chosen = chooseLink({href, cursor.selectedText()});
+    if (!chosen || chosen->href.isEmpty())
+        return;
+    QTextCharFormat link;
+    link.setAnchor(true);
+    link.setAnchorHref(chosen->href);
+    link.setFontUnderline(true);
+    link.setForeground(QColor(0, 0, 238));
+    const QString text = chosen->text.isEmpty() ? chosen->href : chosen->text;
+    cursor.beginEditBlock();
+    if (cursor.selectedText() != text || !cursor.hasSelection()) {
+        cursor.insertText(text, link);
+    } else {
+        cursor.mergeCharFormat(link);
+        cursor.clearSelection();
+    }
+    cursor.endEditBlock();
+    // What is typed after the link is no part of it.
+    QTextCharFormat after = cursor.charFormat();
+    after.setAnchor(false);
+    after.setAnchorHref(QString());
+    after.setFontUnderline(false);
+    after.setForeground(defaultColour);
+    Editor->setTextCursor(cursor);
+    Editor->setCurrentCharFormat(after);
+    Editor->setFocus();
 }
 
 void NoteEditorWidget::insertTable()

@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -45,6 +46,11 @@ public:
     void insertFromMimeData(const QMimeData* source) override;
     // Pictures a note keeps in itself (data addresses) are shown; nothing is fetched.
     QVariant loadResource(int type, const QUrl& name) override;
+
+    // A branch dragged from the outline (data of this type: its key) drops in as a link to it,
+    // showing the title linkedTitle gives.
+    QString branchMimeType;
+    std::function<QString(const QString& key)> linkedTitle;
 
     // Told when the user follows a link: Ctrl+click on it, or Ctrl+Return with the caret in it.
     std::function<void(const QString& href)> linkActivated;
@@ -105,6 +111,15 @@ public:
     void openFindBar();
     // Asks for rows and columns, then puts a table at the caret.
     void insertTable();
+    // Ctrl+K: the link at the caret (or the selection) made or changed through chooseLink.
+    void editLink();
+    struct Link
+    {
+        QString href;
+        QString text;
+    };
+    // Asked for the link to make, given the one there is; nullopt: none (cancelled).
+    std::function<std::optional<Link>(const Link& current)> chooseLink;
     NoteFindBar* noteFindBar() const { return findBar; }
     // The formatting commands in the toolbar's order, for the window's Format menu; nullptr
     // stands for a separator.

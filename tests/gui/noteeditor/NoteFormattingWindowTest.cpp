@@ -4,6 +4,7 @@
 
 #include "MainWindow.h"
 #include "noteeditor/NoteEditorWidget.h"
+#include "outline/OutlineView.h"
 #include "store/Schema.h"
 #include "support/TempDir.h"
 #include "support/WindowTestKit.h"
@@ -15,8 +16,10 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -524,4 +527,70 @@ TEST(NoteFormattingWindow, TablesAreInsertedFilledWithTabAndReshapedFromTheConte
     const auto [rich, plain] = n.stored();
     EXPECT_TRUE(rich.contains(QLatin1String("<table"))) << rich.toStdString();
     EXPECT_TRUE(plain.contains(QLatin1String("a"))) << plain.toStdString();
+}
+
+// Links: Ctrl+K on a selection links it to a branch found by the dialog's filter, or to a web
+// address; Ctrl+K in a link edits it; a branch dragged in from the outline drops in as a link
+// to it; the stored note keeps the links.
+TEST(NoteFormattingWindow, LinksToBranchesAndAddressesByKeyAndByDragging)
+{
+    NoteWindow n;
+    QTextEdit* e = n.editor;
+    QTest::keyClicks(e, QStringLiteral("see apples "));
+    e->moveCursor(QTextCursor::Start);
+    e->moveCursor(QTextCursor::NextWord);
+    e->moveCursor(QTextCursor::EndOfWord, QTextCursor::KeepAnchor); // "apples"
+    QStringList listed;
+    test::whenModal<QDialog>(&n.w, [&listed](QDialog* d) {
+        auto* filter = d->findChild<QLineEdit*>(QStringLiteral("txtLinkBranchFilter"));
+        QTest::keyClicks(filter, QStringLiteral("appl"));
+        auto* list = d->findChild<QListWidget*>(QStringLiteral("lstLinkBranches"));
+        for (int i = 0; i < list->count(); ++i)
+            listed << list->item(i)->text();
+        list->setCurrentRow(0);
+        d->accept();
+    });
+    QTest::keySequence(e, QKeySequence(QStringLiteral("Ctrl+K")));
+    EXPECT_EQ(listed, QStringList{QStringLiteral("Home ~ Garden ~ Apples")});
+    QTextCursor in(e->document());
+    in.setPosition(6);
+    EXPECT_EQ(in.charFormat().anchorHref(), QStringLiteral("quillmar-branch:K21000000"));
+    EXPECT_EQ(e->toPlainText(), QStringLiteral("see apples "));
+
+    // Edited in place: the caret in the link, another address.
+    e->setTextCursor(in);
+    QString offered;
+    test::whenModal<QDialog>(&n.w, [&offered](QDialog* d) {
+        auto* address = d->findChild<QLineEdit*>(QStringLiteral("txtLinkAddress"));
+        offered = d->findChild<QLineEdit*>(QStringLiteral("txtLinkText"))->text();
+        QTest::keyClicks(address, QStringLiteral("https://example.org/apples"));
+        d->accept();
+    });
+    formatMenuAction(n.w, "actLink")->trigger();
+    EXPECT_EQ(offered, QStringLiteral("apples"));
+    in = QTextCursor(e->document());
+    in.setPosition(6);
+    EXPECT_EQ(in.charFormat().anchorHref(), QStringLiteral("https://example.org/apples"));
+
+    // A branch dragged from the outline and dropped at the note's end.
+    e->moveCursor(QTextCursor::End);
+    const std::unique_ptr<QMimeData> dragged(
+        gui::OutlineView::branchMimeData(QStringLiteral("K21100000")));
+    const QPoint end = e->cursorRect().center();
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(end, actions, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(e->viewport(), &enter);
+    QDragMoveEvent move(end, actions, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(e->viewport(), &move);
+    QDropEvent drop(QPointF(end), actions, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(e->viewport(), &drop);
+    EXPECT_EQ(e->toPlainText(), QStringLiteral("see apples Seeds"));
+    QTextCursor last(e->document());
+    last.movePosition(QTextCursor::End);
+    EXPECT_EQ(last.charFormat().anchorHref(), QStringLiteral("quillmar-branch:K21100000"));
+
+    const auto [rich, plain] = n.stored();
+    EXPECT_TRUE(rich.contains(QLatin1String("href=\"https://example.org/apples\"")));
+    EXPECT_TRUE(rich.contains(QLatin1String("href=\"quillmar-branch:K21100000\"")));
+    EXPECT_EQ(plain, QStringLiteral("see apples Seeds"));
 }
