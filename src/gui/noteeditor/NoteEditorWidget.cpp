@@ -57,10 +57,7 @@ void NoteTextEdit::insertFromMimeData(const QMimeData* source)
         // A branch from the outline: a link to it, showing its title.
         const QString key = QString::fromUtf8(source->data(branchMimeType));
         QTextCharFormat link = textCursor().charFormat();
-        link.setAnchor(true);
-        link.setAnchorHref(content::BranchLinkScheme() + key);
-        link.setFontUnderline(true);
-        link.setForeground(QColor(0, 0, 238));
+        link.merge(formatting::LinkFormat(content::BranchLinkScheme() + key));
         QTextCursor at = textCursor();
         at.insertText(linkedTitle(key), link);
         setTextCursor(at);
@@ -508,11 +505,7 @@ void NoteEditorWidget::editLink()
     const std::optional<Link> chosen = chooseLink({href, cursor.selectedText()});
     if (!chosen || chosen->href.isEmpty())
         return;
-    QTextCharFormat link;
-    link.setAnchor(true);
-    link.setAnchorHref(chosen->href);
-    link.setFontUnderline(true);
-    link.setForeground(QColor(0, 0, 238));
+    const QTextCharFormat link = formatting::LinkFormat(chosen->href);
     const QString text = chosen->text.isEmpty() ? chosen->href : chosen->text;
     cursor.beginEditBlock();
     if (cursor.selectedText() != text || !cursor.hasSelection()) {

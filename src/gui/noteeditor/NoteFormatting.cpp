@@ -358,26 +358,33 @@ bool EditTable(QTextEdit* editor, TableEdit edit)
         table->insertColumns(cell.column() + cell.columnSpan(), 1);
         break;
     case TableEdit::DeleteRow:
-        if (table->rows() == 1) {
+    case TableEdit::DeleteColumn: {
+        const bool row = edit == TableEdit::DeleteRow;
+        if ((row ? table->rows() : table->columns()) == 1) {
+            // Its last row or column: the table goes.
             cursor.setPosition(table->firstPosition() - 1);
             cursor.setPosition(table->lastPosition() + 1, QTextCursor::KeepAnchor);
             cursor.removeSelectedText();
-        } else {
+        } else if (row) {
             table->removeRows(cell.row(), 1);
-        }
-        break;
-    case TableEdit::DeleteColumn:
-        if (table->columns() == 1) {
-            cursor.setPosition(table->firstPosition() - 1);
-            cursor.setPosition(table->lastPosition() + 1, QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
         } else {
             table->removeColumns(cell.column(), 1);
         }
         break;
     }
+    }
     cursor.endEditBlock();
     return true;
+}
+
+QTextCharFormat LinkFormat(const QString& href)
+{
+    QTextCharFormat link;
+    link.setAnchor(true);
+    link.setAnchorHref(href);
+    link.setFontUnderline(true);
+    link.setForeground(QColor(0, 0, 238));
+    return link;
 }
 
 QTextDocumentFragment CleanPastedHtml(const QString& html, const QTextCharFormat& landing)
@@ -410,12 +417,8 @@ QTextDocumentFragment CleanPastedHtml(const QString& html, const QTextCharFormat
             kept.setFontFamilies(transfer::CodeFontFamilies());
             kept.setFontFixedPitch(true);
         }
-        if (format.isAnchor()) {
-            kept.setAnchor(true);
-            kept.setAnchorHref(format.anchorHref());
-            kept.setFontUnderline(true);
-            kept.setForeground(QColor(0, 0, 238));
-        }
+        if (format.isAnchor())
+            kept.merge(LinkFormat(format.anchorHref()));
         if (format.isImageFormat())
             return; // a picture the note keeps in itself stays as it is
         format = kept;

@@ -50,6 +50,9 @@ enum class TableEdit { RowAbove, RowBelow, ColumnLeft, ColumnRight, DeleteRow, D
 // or column deletes the table.
 bool EditTable(QTextEdit* editor, TableEdit edit);
 
+// The look of a link to href: underlined, in the links' blue.
+QTextCharFormat LinkFormat(const QString& href);
+
 // Rich text pasted from elsewhere (a browser, a word processor) as this note keeps it: its
 // structure (headings, lists, tables, links, bold, italic, underline, strike-through, code,
 // superscript and subscript) in the font and colour of the text it lands in, without its own
