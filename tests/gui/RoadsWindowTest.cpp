@@ -256,7 +256,8 @@ TEST(RoadsWindow, AReaderReadsNotesButTheEditorWritesNothing)
     auto* format = w.findChild<QMenu*>(QStringLiteral("mFormat"));
     ASSERT_NE(format, nullptr);
     for (QAction* a : format->actions())
-        EXPECT_FALSE(!a->isSeparator() && a->isEnabled()) << a->objectName().toStdString();
+        EXPECT_FALSE(!a->isSeparator() && !a->menu() && a->isEnabled())
+            << a->objectName().toStdString();
     test::selectBranch(w, QStringLiteral("K30000000")); // leaving saves what was typed
     EXPECT_FALSE(editor->toPlainText().contains(QStringLiteral("typed by a reader")));
     EXPECT_EQ(

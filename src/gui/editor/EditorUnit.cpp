@@ -2,6 +2,7 @@
 
 #include "LinkDialog.h"
 #include "noteeditor/NoteEditorWidget.h"
+#include "noteeditor/NoteFormatting.h"
 #include "outline/OutlineView.h"
 #include "platform/QtStatusDisplay.h"
 #include "preferences/Preferences.h"
@@ -76,6 +77,13 @@ EditorUnit::EditorUnit(const WindowParts& parts) : FeatureUnit(parts)
         return NoteEditorWidget::Link{dialog.href(), dialog.text()};
     };
     editor->editor()->branchMimeType = OutlineView::branchMimeType();
+    editor->editor()->picturesScaled = [this](int count) {
+        this->parts.status.setStatus(
+            QStringLiteral("  ** %1 picture(s) larger than %2 pixels a side were made smaller to "
+                           "fit the note.")
+                .arg(count)
+                .arg(formatting::kMaxPictureSide));
+    };
     editor->editor()->linkedTitle = [this](const QString& key) {
         const outline::Node* node = session().outline.item(key);
         return node ? node->text() : key;
@@ -147,6 +155,7 @@ EditorUnit::~EditorUnit()
     parts.editor->printPreviewWanted = nullptr;
     parts.editor->editor()->linkActivated = nullptr;
     parts.editor->chooseLink = nullptr;
+    parts.editor->editor()->picturesScaled = nullptr;
     parts.editor->editor()->linkedTitle = nullptr;
 }
 
@@ -159,12 +168,27 @@ void EditorUnit::addCommands(CommandTable& table)
         QMenu* menu = table.menu(QStringLiteral("mFormat"));
         if (!menu)
             return;
+        // What is put into the note and the alignments have submenus of their own.
+        QMenu* insert = nullptr;
+        QMenu* align = nullptr;
+        const auto submenu = [menu](QMenu*& made, const char* name, const QString& caption) {
+            if (!made) {
+                made = menu->addMenu(caption);
+                made->setObjectName(QString::fromLatin1(name));
+            }
+            return made;
+        };
         for (QAction* a : parts.editor->formatActions()) {
+            const QString name = a ? a->objectName() : QString();
             if (!a)
                 menu->addSeparator();
-            else if (a->objectName() != QLatin1String("actPrint") &&
-                     a->objectName() != QLatin1String("actUndo") &&
-                     a->objectName() != QLatin1String("actRedo"))
+            else if (name == QLatin1String("actLink") ||
+                     name.startsWith(QLatin1String("actInsert")))
+                submenu(insert, "mFormatInsert", QStringLiteral("Inse&rt"))->addAction(a);
+            else if (name.startsWith(QLatin1String("actAlign")))
+                submenu(align, "mFormatAlign", QStringLiteral("&Align"))->addAction(a);
+            else if (name != QLatin1String("actPrint") && name != QLatin1String("actUndo") &&
+                     name != QLatin1String("actRedo"))
                 menu->addAction(a);
         }
     });

@@ -15,12 +15,14 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFocusEvent>
 #include <QFontComboBox>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QImage>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -48,11 +50,52 @@ bool NoteTextEdit::canInsertFromMimeData(const QMimeData* source) const
 {
     if (source && !branchMimeType.isEmpty() && source->hasFormat(branchMimeType))
         return !isReadOnly() && linkedTitle;
+    if (source && (source->hasImage() || !picturesIn(source).isEmpty()))
+        return !isReadOnly();
     return source && !source->formats().isEmpty() && QTextEdit::canInsertFromMimeData(source);
+}
+
+// Picture files among the dropped or pasted addresses.
+QStringList NoteTextEdit::picturesIn(const QMimeData* source)
+{
+    QStringList files;
+    if (!source || !source->hasUrls())
+        return files;
+    for (const QUrl& url : source->urls())
+        if (url.isLocalFile() && !QImageReader::imageFormat(url.toLocalFile()).isEmpty())
+            files << url.toLocalFile();
+    return files;
+}
+
+void NoteTextEdit::insertPictures(const QList<QImage>& images)
+{
+    int scaled = 0;
+    QTextCursor step = textCursor();
+    step.beginEditBlock();
+    for (const QImage& image : images) {
+        bool made = false;
+        if (formatting::InsertPicture(this, image, &made) && made)
+            ++scaled;
+    }
+    step.endEditBlock();
+    if (scaled > 0 && picturesScaled)
+        picturesScaled(scaled);
 }
 
 void NoteTextEdit::insertFromMimeData(const QMimeData* source)
 {
+    // Pictures, from the clipboard or as files, are kept inside the note.
+    if (source && source->hasImage()) {
+        insertPictures({qvariant_cast<QImage>(source->imageData())});
+        return;
+    }
+    if (const QStringList files = picturesIn(source); !files.isEmpty()) {
+        QList<QImage> images;
+        for (const QString& file : files)
+            images << QImage(file);
+        insertPictures(images);
+        return;
+    }
     if (source && !branchMimeType.isEmpty() && source->hasFormat(branchMimeType) && linkedTitle) {
         // A branch from the outline: a link to it, showing its title.
         const QString key = QString::fromUtf8(source->data(branchMimeType));
@@ -200,6 +243,17 @@ void NoteTextEdit::contextMenuEvent(QContextMenuEvent* event)
 {
     std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
     const QTextCursor at = cursorForPosition(event->pos());
+    QTextCursor picture;
+    if (!isReadOnly() && formatting::PictureAt(at, &picture)) {
+        QMenu* size = menu->addMenu(QStringLiteral("&Picture Size"));
+        size->setObjectName(QStringLiteral("mnuNotePictureSize"));
+        for (const int percent : {25, 50, 75, 100}) {
+            QAction* a = size->addAction(QStringLiteral("&%1%").arg(percent));
+            a->setObjectName(QStringLiteral("actPicture%1").arg(percent));
+            connect(a, &QAction::triggered, this,
+                    [picture, percent] { formatting::SetPictureWidth(picture, percent); });
+        }
+    }
     if (!isReadOnly() && at.currentTable()) {
         // The table's rows and columns, at the cell clicked.
         setTextCursor(at);
@@ -443,10 +497,12 @@ void NoteEditorWidget::buildToolbar()
     checklistAction = add("actChecklist", QStringLiteral("Chec&klist"), QStringLiteral("☐"), "",
                           QKeySequence(QStringLiteral("Ctrl+Shift+9")), true,
                           list(formatting::ListKind::Checklist));
-    add("actLink", QStringLiteral("Insert Link (&Web Address, File Or Branch)..."),
+    add("actLink", QStringLiteral("Insert &Link (Web Address, File Or Branch)..."),
         QStringLiteral("Link"), "insert-link", QKeySequence(QStringLiteral("Ctrl+K")), false,
         [this](bool) { editLink(); });
-    add("actInsertTable", QStringLiteral("Insert T&able..."), QStringLiteral("Table"),
+    add("actInsertPicture", QStringLiteral("Insert &Picture..."), QStringLiteral("Picture"),
+        "insert-image", QKeySequence(), false, [this](bool) { insertPictureFile(); });
+    add("actInsertTable", QStringLiteral("Insert &Table..."), QStringLiteral("Table"),
         "insert-table", QKeySequence(), false, [this](bool) { insertTable(); });
     add("actIndent", QStringLiteral("In&dent List Item (Tab)"), QStringLiteral("→"),
         "format-indent-more", QKeySequence(), false,
@@ -463,10 +519,10 @@ void NoteEditorWidget::buildToolbar()
         const char* icon;
         Qt::Alignment align;
     } aligns[] = {
-        {"actAlignLeft", "Align Le&ft", "Left", "format-justify-left",
+        {"actAlignLeft", "Align &Left", "Left", "format-justify-left",
          Qt::AlignLeft | Qt::AlignAbsolute},
-        {"actAlignCenter", "Align Cent&re", "Centre", "format-justify-center", Qt::AlignHCenter},
-        {"actAlignRight", "Align Ri&ght", "Right", "format-justify-right",
+        {"actAlignCenter", "Align &Centre", "Centre", "format-justify-center", Qt::AlignHCenter},
+        {"actAlignRight", "Align &Right", "Right", "format-justify-right",
          Qt::AlignRight | Qt::AlignAbsolute},
         {"actAlignJustify", "&Justify", "Justify", "format-justify-fill", Qt::AlignJustify}};
     for (const auto& al : aligns) {
@@ -524,6 +580,18 @@ void NoteEditorWidget::editLink()
     Editor->setTextCursor(cursor);
     Editor->setCurrentCharFormat(after);
     Editor->setFocus();
+}
+
+void NoteEditorWidget::insertPictureFile()
+{
+    const QString file = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Insert A Picture"), QString(),
+        QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.svg)"));
+    if (file.isEmpty())
+        return;
+    QMimeData picked;
+    picked.setUrls({QUrl::fromLocalFile(file)});
+    Editor->insertFromMimeData(&picked);
 }
 
 void NoteEditorWidget::insertTable()

@@ -52,6 +52,9 @@ public:
     QString branchMimeType;
     std::function<QString(const QString& key)> linkedTitle;
 
+    // Told when pictures put in the note were scaled down to fit (how many).
+    std::function<void(int count)> picturesScaled;
+
     // Told when the user follows a link: Ctrl+click on it, or Ctrl+Return with the caret in it.
     std::function<void(const QString& href)> linkActivated;
     // The link at the caret, or empty.
@@ -66,6 +69,9 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
+    static QStringList picturesIn(const QMimeData* source);
+    void insertPictures(const QList<QImage>& images);
+
     bool copyAllowed = true;
     bool typingShortcuts = true;
     int maxLength = 200000;
@@ -111,6 +117,8 @@ public:
     void openFindBar();
     // Asks for rows and columns, then puts a table at the caret.
     void insertTable();
+    // Asks for a picture file and puts it in the note.
+    void insertPictureFile();
     // Ctrl+K: the link at the caret (or the selection) made or changed through chooseLink.
     void editLink();
     struct Link

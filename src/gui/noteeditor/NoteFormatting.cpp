@@ -3,11 +3,13 @@
 #include "transfer/formats/Html.h"
 #include "transfer/formats/RichNotes.h"
 
+#include <QBuffer>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextList>
 #include <QTextTable>
+#include <QUrl>
 #include <functional>
 
 namespace quillmar::gui::formatting {
@@ -374,6 +376,85 @@ bool EditTable(QTextEdit* editor, TableEdit edit)
     }
     }
     cursor.endEditBlock();
+    return true;
+}
+
+bool InsertPicture(QTextEdit* editor, const QImage& image, bool* scaled)
+{
+    *scaled = false;
+    if (image.isNull())
+        return false;
+    QImage picture = image;
+    if (picture.width() > kMaxPictureSide || picture.height() > kMaxPictureSide) {
+        picture = picture.scaled(kMaxPictureSide, kMaxPictureSide, Qt::KeepAspectRatio,
+                                 Qt::SmoothTransformation);
+        *scaled = true;
+    }
+    // A photograph is kept as JPEG, a drawing (or one with transparency) as PNG: whichever is
+    // the smaller of the two when there is no transparency.
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+    }
+    QByteArray data = png;
+    QByteArray format = "png";
+    if (!picture.hasAlphaChannel()) {
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPEG", 90);
+        if (jpeg.size() < png.size() / 2) {
+            data = jpeg;
+            format = "jpeg";
+        }
+    }
+    QTextImageFormat shown;
+    shown.setName(QStringLiteral("data:image/") + QString::fromLatin1(format) +
+                  QStringLiteral(";base64,") + QString::fromLatin1(data.toBase64()));
+    shown.setWidth(picture.width());
+    shown.setHeight(picture.height());
+    editor->document()->addResource(QTextDocument::ImageResource, QUrl(shown.name()), picture);
+    editor->textCursor().insertImage(shown);
+    return true;
+}
+
+std::optional<QTextImageFormat> PictureAt(const QTextCursor& cursor, QTextCursor* selecting)
+{
+    for (const int offset : {0, 1}) {
+        QTextCursor at(cursor.document());
+        const int position = cursor.position() + offset;
+        if (position < 1 || position >= cursor.document()->characterCount())
+            continue;
+        at.setPosition(position - 1);
+        at.setPosition(position, QTextCursor::KeepAnchor);
+        const QTextCharFormat format = at.charFormat();
+        if (format.isImageFormat()) {
+            if (selecting)
+                *selecting = at;
+            return format.toImageFormat();
+        }
+    }
+    return std::nullopt;
+}
+
+bool SetPictureWidth(QTextCursor cursor, int percent)
+{
+    QTextCursor picture;
+    std::optional<QTextImageFormat> format = PictureAt(cursor, &picture);
+    if (!format)
+        return false;
+    const QImage image = cursor.document()
+                             ->resource(QTextDocument::ImageResource, QUrl(format->name()))
+                             .value<QImage>();
+    const QSizeF natural =
+        image.isNull() ? QSizeF(format->width(), format->height()) : QSizeF(image.size());
+    if (natural.width() <= 0)
+        return false;
+    format->setWidth(natural.width() * percent / 100.0);
+    format->setHeight(natural.height() * percent / 100.0);
+    picture.setCharFormat(*format);
     return true;
 }
 

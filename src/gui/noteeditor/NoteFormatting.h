@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextListFormat>
@@ -49,6 +50,17 @@ enum class TableEdit { RowAbove, RowBelow, ColumnLeft, ColumnRight, DeleteRow, D
 // The table at the caret changed; false when the caret is in no table. Deleting its last row
 // or column deletes the table.
 bool EditTable(QTextEdit* editor, TableEdit edit);
+
+// Pictures kept in the note itself (data addresses), as the imports keep them: a picture
+// wider or taller than this is scaled down to it first.
+constexpr int kMaxPictureSide = 1600;
+// image put at the caret; false when it is no picture. *scaled tells whether it was made
+// smaller to fit.
+bool InsertPicture(QTextEdit* editor, const QImage& image, bool* scaled);
+// The picture at cursor shown at percent of its own width; false when there is none.
+bool SetPictureWidth(QTextCursor cursor, int percent);
+// The picture format just before or after cursor, if one is there.
+std::optional<QTextImageFormat> PictureAt(const QTextCursor& cursor, QTextCursor* selecting);
 
 // The look of a link to href: underlined, in the links' blue.
 QTextCharFormat LinkFormat(const QString& href);

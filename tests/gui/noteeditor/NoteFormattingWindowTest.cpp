@@ -33,6 +33,7 @@
 #include <QTextList>
 #include <QTextTable>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -40,15 +41,23 @@ using namespace quillmar;
 
 namespace {
 
+// The entry of that name in the Format menu or one of its submenus.
+QAction* menuEntry(QMenu* menu, const char* name)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->objectName() == QLatin1String(name))
+            return a;
+        if (a->menu())
+            if (QAction* inside = menuEntry(a->menu(), name))
+                return inside;
+    }
+    return nullptr;
+}
+
 QAction* formatMenuAction(gui::MainWindow& w, const char* name)
 {
     auto* menu = w.findChild<QMenu*>(QStringLiteral("mFormat"));
-    if (!menu)
-        return nullptr;
-    for (QAction* a : menu->actions())
-        if (a->objectName() == QLatin1String(name))
-            return a;
-    return nullptr;
+    return menu ? menuEntry(menu, name) : nullptr;
 }
 
 struct NoteWindow
@@ -593,4 +602,54 @@ TEST(NoteFormattingWindow, LinksToBranchesAndAddressesByKeyAndByDragging)
     EXPECT_TRUE(rich.contains(QLatin1String("href=\"https://example.org/apples\"")));
     EXPECT_TRUE(rich.contains(QLatin1String("href=\"quillmar-branch:K21100000\"")));
     EXPECT_EQ(plain, QStringLiteral("see apples Seeds"));
+}
+
+// Pictures: pasted from the clipboard or dropped in as a file, kept inside the note (a data
+// address, so the database stays one file); a large one is made smaller, with the user told;
+// the context menu resizes one.
+TEST(NoteFormattingWindow, PicturesArePastedOrDroppedKeptInTheNoteAndResized)
+{
+    NoteWindow n;
+    QTextEdit* e = n.editor;
+    QImage small(40, 30, QImage::Format_RGB32);
+    small.fill(Qt::darkGreen);
+    QGuiApplication::clipboard()->setImage(small);
+    QTest::keySequence(e, QKeySequence::Paste);
+    QImage wide(3200, 100, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    const QString file = n.dir.file(QStringLiteral("wide.png"));
+    ASSERT_TRUE(wide.save(file));
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(file)});
+    const QPoint end = e->cursorRect().center();
+    QDropEvent drop(QPointF(end), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(end, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(e->viewport(), &enter);
+    QApplication::sendEvent(e->viewport(), &drop);
+
+    QList<QTextImageFormat> pictures;
+    for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                pictures << it.fragment().charFormat().toImageFormat();
+    ASSERT_EQ(pictures.size(), 2);
+    EXPECT_TRUE(pictures[0].name().startsWith(QLatin1String("data:image/")));
+    EXPECT_EQ(int(pictures[0].width()), 40);
+    EXPECT_EQ(int(pictures[1].width()), 1600); // made smaller to fit
+    EXPECT_TRUE(n.w.findChild<QLabel*>(QStringLiteral("lblTellum"))
+                    ->text()
+                    .contains(QLatin1String("made smaller")));
+
+    // Half its size, from the context menu at the first picture.
+    QTextCursor at(e->document());
+    at.setPosition(1);
+    e->setTextCursor(at);
+    contextMenuEntry(e, "actPicture50");
+    at.setPosition(0);
+    at.setPosition(1, QTextCursor::KeepAnchor);
+    EXPECT_EQ(int(at.charFormat().toImageFormat().width()), 20);
+
+    const auto [rich, plain] = n.stored();
+    EXPECT_EQ(rich.count(QLatin1String("src=\"data:image/")), 2) << rich.left(400).toStdString();
+    EXPECT_FALSE(rich.contains(QLatin1String("wide.png")));
 }
