@@ -91,8 +91,18 @@ void NoteTextEdit::insertFromMimeData(const QMimeData* source)
     }
     if (const QStringList files = picturesIn(source); !files.isEmpty()) {
         QList<QImage> images;
-        for (const QString& file : files)
-            images << QImage(file);
+        for (const QString& file : files) {
+            // Read at most at the size it will be kept at: a picture of a billion pixels must
+            // not take gigabytes first.
+            QImageReader reader(file);
+            const QSize size = reader.size();
+            if (size.isValid() && (size.width() > formatting::kMaxPictureSide ||
+                                   size.height() > formatting::kMaxPictureSide))
+                reader.setScaledSize(size.scaled(formatting::kMaxPictureSide + 1,
+                                                 formatting::kMaxPictureSide + 1,
+                                                 Qt::KeepAspectRatio));
+            images << reader.read();
+        }
         insertPictures(images);
         return;
     }
