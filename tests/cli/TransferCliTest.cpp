@@ -5,6 +5,7 @@
 #include "support/CliRunner.h"
 #include "support/TempDir.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFont>
@@ -18,6 +19,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTextTable>
 #include <gtest/gtest.h>
 
 using namespace quillmar::test;
@@ -562,6 +564,29 @@ TEST(TransferCli, TheEditorsFormatsGoOutAndComeBack)
     c.insertText(QStringLiteral("done"));
     box.setMarker(QTextBlockFormat::MarkerType::Checked);
     c.setBlockFormat(box);
+    // A link, a picture kept in the note and a table.
+    c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    c.insertText(QStringLiteral("see "));
+    QTextCharFormat link;
+    link.setAnchor(true);
+    link.setAnchorHref(QStringLiteral("https://example.org/"));
+    c.insertText(QStringLiteral("site"), link);
+    c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    QImage dot(4, 4, QImage::Format_RGB32);
+    dot.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    dot.save(&buffer, "PNG");
+    QTextImageFormat picture;
+    picture.setName(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()));
+    c.insertImage(picture);
+    c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    QTextTable* table = c.insertTable(2, 2);
+    for (int cell = 0; cell < 4; ++cell)
+        table->cellAt(cell / 2, cell % 2)
+            .firstCursorPosition()
+            .insertText(QString(QChar(u'a' + cell)));
 
     TempDir dir;
     const QString db = dir.file("formats.xrd");
@@ -606,18 +631,32 @@ TEST(TransferCli, TheEditorsFormatsGoOutAndComeBack)
             s.append(b.blockFormat().marker() == QTextBlockFormat::MarkerType::Checked
                          ? QStringLiteral(" [x]")
                          : QStringLiteral(" [ ]"));
+        if (QTextCursor(b).currentTable())
+            s.prepend(QStringLiteral("cell "));
         for (auto it = b.begin(); !it.atEnd(); ++it) {
-            if (QFontInfo(it.fragment().charFormat().font()).fixedPitch())
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.isImageFormat()) {
+                s = f.toImageFormat().name().startsWith(QLatin1String("data:image/"))
+                        ? QStringLiteral("picture")
+                        : QStringLiteral("picture from elsewhere");
+                continue;
+            }
+            if (QFontInfo(f.font()).fixedPitch())
                 s.append(QStringLiteral(" code:") + it.fragment().text());
-            if (it.fragment().charFormat().fontStrikeOut())
+            if (f.fontStrikeOut())
                 s.append(QStringLiteral(" struck:") + it.fragment().text());
+            if (f.isAnchor())
+                s.append(QStringLiteral(" link:") + f.anchorHref());
         }
         if (!b.text().isEmpty())
             shape << s;
     }
     EXPECT_EQ(shape, (QStringList{"h2 Plan", "Run ls -l and gone code:ls -l struck:gone",
-                                  "1. first", "1. second", "- todo [ ]", "- done [x]"}))
-        << shape.join('\n').toStdString();
+                                  "1. first", "1. second", "- todo [ ]", "- done [x]",
+                                  "see site link:https://example.org/", "picture", "cell a",
+                                  "cell b", "cell c", "cell d"}))
+        << shape.join('\n').toStdString() << "\n"
+        << markdown.toStdString();
 
     const QString md = dir.file("desk.md");
     ASSERT_EQ(cli({"export-markdown", db, "--at", "Desk ~ Rich", "--to", md}).code, 0);
@@ -626,6 +665,7 @@ TEST(TransferCli, TheEditorsFormatsGoOutAndComeBack)
     ASSERT_EQ(cli({"export-html", db, "--at", "Desk ~ Rich", "--to", html}).code, 0);
     const QString page = QString::fromUtf8(fileBytes(html));
     for (const char* part : {"<h2", "<ol", "class=\"unchecked\"", "class=\"checked\"",
-                             "li.checked::marker", "line-through", "monospace"})
+                             "li.checked::marker", "line-through", "monospace", "<table",
+                             "href=\"https://example.org/\"", "src=\"data:image/png"})
         EXPECT_TRUE(page.contains(QLatin1String(part))) << part;
 }

@@ -420,6 +420,15 @@ QString NoteMarkdown(const TransferRow& row)
             if (const QRegularExpressionMatch mark = listMark.match(line);
                 !lists && mark.hasMatch())
                 line.insert(mark.capturedEnd(2) - 1, QLatin1Char('\\'));
+            // Qt writes a table's delimiter row with one "-" a cell, which Qt's own reader
+            // (md4c) does not take for a table: three, as GitHub writes them.
+            static const QRegularExpression delimiterRow(
+                QStringLiteral("^\\|(?:\\s*:?-+:?\\s*\\|)+\\s*$"));
+            if (delimiterRow.match(line).hasMatch()) {
+                static const QRegularExpression dashes(QStringLiteral("-+"));
+                line.replace(dashes, QStringLiteral("---"));
+                continue;
+            }
             line = EscapeHtmlStarts(line);
         }
         return lines.join(QLatin1Char('\n'));
