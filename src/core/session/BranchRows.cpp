@@ -63,18 +63,23 @@ std::vector<transfer::TransferRow> BranchRows(shell::Session& session,
             if (content::IsSealed(userFields) && sealed == SealedNotes::Carried) {
                 row.userFields = userFields;
             } else if (content::IsSealed(userFields)) {
-                const content::NoteView view =
-                    content::ViewNote(session, userFields, row.attributes,
-                                      richText ? row.keywords : QString(), node->key());
-                const bool readable = view.readable();
-                row.attributes = readable ? view.plain : content::ProtectedPlaceholder();
-                if (richText)
-                    row.keywords = readable ? view.rich : content::ProtectedPlaceholder();
+                OpenSealedRow(session, userFields, richText, row);
             }
         }
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+void OpenSealedRow(shell::Session& session, const QString& userFields, bool richText,
+                   transfer::TransferRow& row)
+{
+    const content::NoteView view = content::ViewNote(session, userFields, row.attributes,
+                                                     richText ? row.keywords : QString(), row.key);
+    const bool readable = view.readable();
+    row.attributes = readable ? view.plain : content::ProtectedPlaceholder();
+    if (richText)
+        row.keywords = readable ? view.rich : content::ProtectedPlaceholder();
 }
 
 } // namespace quillmar::outline

@@ -1,7 +1,7 @@
 #pragma once
 // A branch as the rows of a transfer file: the outline's values and its records' fields, read
-// in one pass. Shared by the exports, the transfer files and the kept copies of deleted
-// branches.
+// in one pass. Shared by the Cedrilla export, the transfer files and the kept copies of
+// deleted branches.
 
 #include "BranchList.h"
 #include "store/TransferFile.h"
@@ -30,5 +30,10 @@ enum class SealedNotes { Carried, Readable };
 std::vector<transfer::TransferRow> BranchRows(shell::Session& session, const BranchList& branch,
                                               bool* ok, SealedNotes sealed, bool richText = true,
                                               shell::Progress* progress = nullptr);
+
+// A sealed note's row as exports for other programs write it: its text when this session can
+// read it, "[protected]" otherwise (its rich text too, with richText). userFields: its marker.
+void OpenSealedRow(shell::Session& session, const QString& userFields, bool richText,
+                   transfer::TransferRow& row);
 
 } // namespace quillmar::outline

@@ -220,14 +220,8 @@ public:
         if (richText_)
             row.keywords = rich_.text(i);
         const QByteArrayView marker = markers_.utf8(i);
-        if (content::IsSealed(marker)) {
-            const content::NoteView view = content::ViewNote(session_, QString::fromUtf8(marker),
-                                                             row.attributes, row.keywords, row.key);
-            const bool readable = view.readable();
-            row.attributes = readable ? view.plain : content::ProtectedPlaceholder();
-            if (richText_)
-                row.keywords = readable ? view.rich : content::ProtectedPlaceholder();
-        }
+        if (content::IsSealed(marker))
+            outline::OpenSealedRow(session_, QString::fromUtf8(marker), richText_, row);
         return row;
     }
 

@@ -6,6 +6,7 @@
 #include "noteeditor/SpellChecker.h"
 #include "noteeditor/SpellHighlighter.h"
 #include "session/Documents.h"
+#include "transfer/formats/RichNotes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -646,7 +647,7 @@ void NoteEditorWidget::syncToolbar()
     italicAction->setChecked(f.fontItalic());
     underlineAction->setChecked(f.fontUnderline());
     strikeAction->setChecked(f.fontStrikeOut());
-    codeAction->setChecked(formatting::IsCode(f));
+    codeAction->setChecked(transfer::IsCodeFormat(f));
     superAction->setChecked(f.verticalAlignment() == QTextCharFormat::AlignSuperScript);
     subAction->setChecked(f.verticalAlignment() == QTextCharFormat::AlignSubScript);
     highlightAction->setChecked(f.background().style() != Qt::NoBrush);

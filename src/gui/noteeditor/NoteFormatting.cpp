@@ -99,19 +99,13 @@ void MergeCharFormat(QTextEdit* editor, const QTextCharFormat& format)
     editor->mergeCurrentCharFormat(format);
 }
 
-bool IsCode(const QTextCharFormat& format)
-{
-    const QStringList families = format.fontFamilies().toStringList();
-    return format.fontFixedPitch() ||
-           families.contains(QStringLiteral("monospace"), Qt::CaseInsensitive) ||
-           (!families.isEmpty() && transfer::CodeFontFamilies().contains(families.front()));
-}
-
 void SetCode(QTextEdit* editor, bool on, const QFont& textFont)
 {
-    QTextCharFormat format;
-    format.setFontFamilies(on ? transfer::CodeFontFamilies() : QStringList{textFont.family()});
-    format.setFontFixedPitch(on);
+    QTextCharFormat format = transfer::CodeFormat();
+    if (!on) {
+        format.setFontFamilies(QStringList{textFont.family()});
+        format.setFontFixedPitch(false);
+    }
     MergeCharFormat(editor, format);
 }
 
@@ -494,10 +488,8 @@ QTextDocumentFragment CleanPastedHtml(const QString& html, const QTextCharFormat
         kept.setFontUnderline(format.fontUnderline() && !format.isAnchor());
         kept.setFontStrikeOut(format.fontStrikeOut());
         kept.setVerticalAlignment(format.verticalAlignment());
-        if (IsCode(format)) {
-            kept.setFontFamilies(transfer::CodeFontFamilies());
-            kept.setFontFixedPitch(true);
-        }
+        if (transfer::IsCodeFormat(format))
+            kept.merge(transfer::CodeFormat());
         if (format.isAnchor())
             kept.merge(LinkFormat(format.anchorHref()));
         if (format.isImageFormat())
@@ -565,8 +557,7 @@ bool ApplyTypedMark(QTextEdit* editor, QChar typed)
     } else if (typed == QLatin1Char('*') && (m = italic.match(before)).hasMatch()) {
         format.setFontItalic(true);
     } else if (typed == QLatin1Char('`') && (m = code.match(before)).hasMatch()) {
-        format.setFontFamilies(transfer::CodeFontFamilies());
-        format.setFontFixedPitch(true);
+        format = transfer::CodeFormat();
     } else {
         return false;
     }

@@ -19,7 +19,6 @@ namespace quillmar::gui::formatting {
 // The selection's characters, or the word at the caret (and what is typed next).
 void MergeCharFormat(QTextEdit* editor, const QTextCharFormat& format);
 
-bool IsCode(const QTextCharFormat& format);
 void SetCode(QTextEdit* editor, bool on, const QFont& textFont);
 void SetVerticalAlignment(QTextEdit* editor, QTextCharFormat::VerticalAlignment alignment);
 void SetHighlight(QTextEdit* editor, bool on);

@@ -92,7 +92,6 @@ public:
         file_.cancelWriting();
         file_.commit(); // discards the temporary file
     }
-    QSaveFile& device() { return file_; }
 
 private:
     QSaveFile file_;

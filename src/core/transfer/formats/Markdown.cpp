@@ -303,12 +303,6 @@ std::optional<QString> SimpleNoteMarkdown(const SimpleNote& note)
 // with marks of Qt's own).
 void EscapeDocumentText(QTextDocument& document)
 {
-    const auto isCode = [](const QTextCharFormat& f) {
-        const QStringList families = f.fontFamilies().toStringList();
-        return f.fontFixedPitch() ||
-               families.contains(QStringLiteral("monospace"), Qt::CaseInsensitive) ||
-               (!families.isEmpty() && CodeFontFamilies().contains(families.front()));
-    };
     std::vector<int> positions;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (block.blockFormat().nonBreakableLines())
@@ -327,7 +321,7 @@ void EscapeDocumentText(QTextDocument& document)
                 const int position = block.position() + offset + int(i);
                 QTextCursor after(&document);
                 after.setPosition(position + 1);
-                if (!isCode(after.charFormat()))
+                if (!IsCodeFormat(after.charFormat()))
                     positions.push_back(position);
             }
             offset += int(lines[n].size()) + 1;

@@ -136,6 +136,14 @@ const QStringList& CodeFontFamilies()
     return families;
 }
 
+bool IsCodeFormat(const QTextCharFormat& format)
+{
+    const QStringList families = format.fontFamilies().toStringList();
+    return format.fontFixedPitch() ||
+           families.contains(QStringLiteral("monospace"), Qt::CaseInsensitive) ||
+           (!families.isEmpty() && CodeFontFamilies().contains(families.front()));
+}
+
 void MarkCodeFonts(QTextDocument& document)
 {
     // The runs first, then the changes: changing formats merges and splits fragments.
@@ -144,16 +152,11 @@ void MarkCodeFonts(QTextDocument& document)
         const bool codeBlock = block.blockFormat().nonBreakableLines();
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            const QTextCharFormat format = fragment.charFormat();
-            if (codeBlock || format.fontFixedPitch() ||
-                format.fontFamilies().toStringList().contains(QStringLiteral("monospace"),
-                                                              Qt::CaseInsensitive))
+            if (codeBlock || IsCodeFormat(fragment.charFormat()))
                 runs.emplace_back(fragment.position(), fragment.length());
         }
     }
-    QTextCharFormat code;
-    code.setFontFamilies(CodeFontFamilies());
-    code.setFontFixedPitch(true);
+    const QTextCharFormat code = CodeFormat();
     QTextCursor cursor(&document);
     cursor.beginEditBlock(); // one edit: no layout after each change
     for (const auto& [position, length] : runs) {

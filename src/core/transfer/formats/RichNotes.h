@@ -13,6 +13,8 @@ namespace quillmar::transfer {
 // Code in a note: fonts of fixed width by name, with the generic name last. Stored notes keep
 // only the names (not "fixed width"), and a generic name alone is drawn in the text's font.
 const QStringList& CodeFontFamilies();
+// A run in a code font: fixed width, or a code font by name.
+bool IsCodeFormat(const QTextCharFormat& format);
 // Gives every run of text Markdown marked as code (inline or a block) the code fonts.
 void MarkCodeFonts(QTextDocument& document);
 // Reads Markdown into document in time in step with its length (QTextDocument::setMarkdown

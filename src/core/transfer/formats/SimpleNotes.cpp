@@ -73,8 +73,7 @@ struct Style
 {
     bool bold = false;
     bool italic = false;
-    bool empty = false; // "-qt-paragraph-type:empty"
-    bool font = false;  // a font is set (allowed on an empty paragraph only)
+    bool font = false; // a font is set (allowed on an empty paragraph only)
 };
 
 // The declarations of a style attribute, when every one is of those this reader knows for
@@ -121,7 +120,7 @@ std::optional<Style> ReadStyle(QStringView style, Element element)
             else if (name == QLatin1String("-qt-block-indent"))
                 known = is("0");
             else if (name == QLatin1String("-qt-paragraph-type"))
-                known = read.empty = is("empty");
+                known = is("empty");
         }
         if (!known)
             return std::nullopt;
