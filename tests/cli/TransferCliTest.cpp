@@ -4,6 +4,7 @@
 #include "store/Database.h"
 #include "support/CliRunner.h"
 #include "support/TempDir.h"
+#include "transfer/formats/RichNotes.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -525,8 +526,8 @@ TEST(TransferCli, RichNotesGoOutAsTheirDocumentShowsThem)
 }
 
 // A note with the editor's formats (a heading, inline code, strike-through, a numbered list, a
-// checklist) keeps them through a Markdown folder and back, and on a web page; in one Markdown
-// file its heading stays a heading.
+// checklist, a quote, a code box) keeps them through a Markdown folder and back, and on a web page;
+// in one Markdown file its heading stays a heading.
 TEST(TransferCli, TheEditorsFormatsGoOutAndComeBack)
 {
     QTextDocument note;
@@ -564,6 +565,17 @@ TEST(TransferCli, TheEditorsFormatsGoOutAndComeBack)
     c.insertText(QStringLiteral("done"));
     box.setMarker(QTextBlockFormat::MarkerType::Checked);
     c.setBlockFormat(box);
+    // A quote and a code box of two lines, as the editor makes them.
+    QTextBlockFormat quote;
+    quillmar::transfer::SetQuoteLevel(quote, 1);
+    c.insertBlock(quote, QTextCharFormat());
+    c.insertText(QStringLiteral("wise words"));
+    QTextBlockFormat codeBox;
+    quillmar::transfer::SetCodeBox(codeBox, true);
+    c.insertBlock(codeBox, quillmar::transfer::CodeFormat());
+    c.insertText(QStringLiteral("int x = 1;"));
+    c.insertBlock(codeBox, quillmar::transfer::CodeFormat());
+    c.insertText(QStringLiteral("  y(*p);"));
     // A link, a picture kept in the note and a table.
     c.insertBlock(QTextBlockFormat(), QTextCharFormat());
     c.insertText(QStringLiteral("see "));
@@ -606,7 +618,8 @@ TEST(TransferCli, TheEditorsFormatsGoOutAndComeBack)
               0);
     const QString markdown = QString::fromUtf8(fileBytes(folder + "/Rich.md"));
     for (const char* part :
-         {"\n## Plan\n", "`ls -l`", "~~gone~~", "1.  first", "- [ ] todo", "- [x] done"})
+         {"\n## Plan\n", "`ls -l`", "~~gone~~", "1.  first", "- [ ] todo", "- [x] done",
+          "\n> wise words\n", "\n```\nint x = 1;\n  y(*p);\n```\n"})
         EXPECT_TRUE(markdown.contains(QLatin1String(part))) << part << "\n"
                                                             << markdown.toStdString();
     ASSERT_EQ(cli({"import-markdown-folder", db, "--at", "Desk", "--from", folder}).code, 0);
@@ -618,9 +631,14 @@ TEST(TransferCli, TheEditorsFormatsGoOutAndComeBack)
     ASSERT_EQ(back.step(), quillmar::store::Statement::Step::Row);
     QTextDocument imported;
     imported.setHtml(back.text(0));
+    quillmar::transfer::MarkNoteBlocks(imported); // as the editor reads a note
     QStringList shape;
     for (QTextBlock b = imported.begin(); b.isValid(); b = b.next()) {
         QString s = b.text();
+        if (quillmar::transfer::QuoteLevel(b.blockFormat()) > 0)
+            s.prepend(QStringLiteral("> "));
+        if (quillmar::transfer::IsCodeBox(b.blockFormat()))
+            s.prepend(QStringLiteral("box "));
         if (b.blockFormat().headingLevel() > 0)
             s.prepend(QStringLiteral("h%1 ").arg(b.blockFormat().headingLevel()));
         if (b.textList())
@@ -651,10 +669,12 @@ TEST(TransferCli, TheEditorsFormatsGoOutAndComeBack)
         if (!b.text().isEmpty())
             shape << s;
     }
-    EXPECT_EQ(shape, (QStringList{"h2 Plan", "Run ls -l and gone code:ls -l struck:gone",
-                                  "1. first", "1. second", "- todo [ ]", "- done [x]",
-                                  "see site link:https://example.org/", "picture", "cell a",
-                                  "cell b", "cell c", "cell d"}))
+    EXPECT_EQ(shape,
+              (QStringList{"h2 Plan", "Run ls -l and gone code:ls -l struck:gone", "1. first",
+                           "1. second", "- todo [ ]", "- done [x]", "> wise words",
+                           "box int x = 1; code:int x = 1;", "box   y(*p); code:  y(*p);",
+                           "see site link:https://example.org/", "picture", "cell a", "cell b",
+                           "cell c", "cell d"}))
         << shape.join('\n').toStdString() << "\n"
         << markdown.toStdString();
 
@@ -664,8 +684,9 @@ TEST(TransferCli, TheEditorsFormatsGoOutAndComeBack)
     const QString html = dir.file("desk.html");
     ASSERT_EQ(cli({"export-html", db, "--at", "Desk ~ Rich", "--to", html}).code, 0);
     const QString page = QString::fromUtf8(fileBytes(html));
-    for (const char* part : {"<h2", "<ol", "class=\"unchecked\"", "class=\"checked\"",
-                             "li.checked::marker", "line-through", "monospace", "<table",
-                             "href=\"https://example.org/\"", "src=\"data:image/png"})
+    for (const char* part :
+         {"<h2", "<ol", "class=\"unchecked\"", "class=\"checked\"", "li.checked::marker",
+          "line-through", "monospace", "<table", "href=\"https://example.org/\"",
+          "src=\"data:image/png", "<pre", "margin-left:40px; margin-right:40px;"})
         EXPECT_TRUE(page.contains(QLatin1String(part))) << part;
 }

@@ -252,7 +252,11 @@ TEST(RoadsWindow, AReaderReadsNotesButTheEditorWritesNothing)
     // No road formats the note: the keys do nothing and the Format menu's entries are off.
     QTest::keySequence(editor, QKeySequence(QStringLiteral("Ctrl+1")));
     QTest::keySequence(editor, QKeySequence(QStringLiteral("Ctrl+Shift+9")));
+    QTest::keySequence(editor, QKeySequence(QStringLiteral("Ctrl+Shift+Q")));
+    QTest::keySequence(editor, QKeySequence(QStringLiteral("Ctrl+Shift+E")));
     EXPECT_EQ(editor->textCursor().blockFormat().headingLevel(), 0);
+    EXPECT_EQ(editor->textCursor().blockFormat().leftMargin(), 0);
+    EXPECT_FALSE(editor->textCursor().blockFormat().nonBreakableLines());
     auto* format = w.findChild<QMenu*>(QStringLiteral("mFormat"));
     ASSERT_NE(format, nullptr);
     for (QAction* a : format->actions())

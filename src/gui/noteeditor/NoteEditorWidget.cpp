@@ -235,6 +235,11 @@ void NoteTextEdit::keyPressEvent(QKeyEvent* event)
         if (event->key() == Qt::Key_Space && mods == Qt::NoModifier && !caret.hasSelection() &&
             caret.atBlockStart() && formatting::ToggleChecked(caret))
             return;
+        // Enter on an empty last line of a quote or code box ends it there.
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            mods == Qt::NoModifier &&
+            formatting::LeaveBlockOnEmptyLine(this, document()->defaultFont()))
+            return;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         event->modifiers() == Qt::ControlModifier) {
@@ -333,6 +338,11 @@ NoteEditorWidget::NoteEditorWidget(const QString& customDictionary, QWidget* par
     buildToolbar();
     connect(Editor, &QTextEdit::textChanged, this, &NoteEditorWidget::textChanged);
     connect(Editor, &QTextEdit::currentCharFormatChanged, this, [this] { syncToolbar(); });
+    // A line's kind (heading, list, quote, code box) changes as the caret moves or as Enter
+    // ends a quote, without the character format changing.
+    connect(Editor, &QTextEdit::cursorPositionChanged, this, [this] { syncBlockActions(); });
+    connect(Editor->document(), &QTextDocument::contentsChanged, this,
+            [this] { syncBlockActions(); });
 }
 
 NoteEditorWidget::~NoteEditorWidget()
@@ -508,6 +518,12 @@ void NoteEditorWidget::buildToolbar()
     checklistAction = add("actChecklist", QStringLiteral("Chec&klist"), QStringLiteral("☐"), "",
                           QKeySequence(QStringLiteral("Ctrl+Shift+9")), true,
                           list(formatting::ListKind::Checklist));
+    quoteAction = add("actQuote", QStringLiteral("&Quote"), QStringLiteral("❝"), "format-quote",
+                      QKeySequence(QStringLiteral("Ctrl+Shift+Q")), true,
+                      [this](bool) { formatting::ToggleQuote(Editor); });
+    codeBoxAction = add("actCodeBlock", QStringLiteral("Code Block (&Fixed Width)"),
+                        QStringLiteral("{ }"), "", QKeySequence(QStringLiteral("Ctrl+Shift+E")),
+                        true, [this](bool) { formatting::ToggleCodeBox(Editor, defaultFont); });
     add("actLink", QStringLiteral("Insert &Link (Web Address, File Or Branch)..."),
         QStringLiteral("Link"), "insert-link", QKeySequence(QStringLiteral("Ctrl+K")), false,
         [this](bool) { editLink(); });
@@ -651,6 +667,17 @@ void NoteEditorWidget::syncToolbar()
     superAction->setChecked(f.verticalAlignment() == QTextCharFormat::AlignSuperScript);
     subAction->setChecked(f.verticalAlignment() == QTextCharFormat::AlignSubScript);
     highlightAction->setChecked(f.background().style() != Qt::NoBrush);
+    syncBlockActions();
+    const QFont font = f.font();
+    fontBox->setCurrentFont(font);
+    if (font.pointSizeF() > 0)
+        sizeBox->setEditText(QString::number(font.pointSizeF()));
+}
+
+void NoteEditorWidget::syncBlockActions()
+{
+    if (!codeBoxAction)
+        return; // the toolbar is not built yet
     const QTextCursor caret = Editor->textCursor();
     const int level = formatting::HeadingLevel(caret);
     for (size_t n = 0; n < headingActions.size(); ++n)
@@ -659,10 +686,8 @@ void NoteEditorWidget::syncToolbar()
     bulletsAction->setChecked(list == formatting::ListKind::Bullets);
     numbersAction->setChecked(list == formatting::ListKind::Numbers);
     checklistAction->setChecked(list == formatting::ListKind::Checklist);
-    const QFont font = f.font();
-    fontBox->setCurrentFont(font);
-    if (font.pointSizeF() > 0)
-        sizeBox->setEditText(QString::number(font.pointSizeF()));
+    quoteAction->setChecked(formatting::InQuote(caret));
+    codeBoxAction->setChecked(formatting::InCodeBox(caret));
 }
 
 void NoteEditorWidget::textChanged()
@@ -708,7 +733,10 @@ void NoteEditorWidget::load(const std::function<void()>& setText)
 
 void NoteEditorWidget::setRichText(const QString& html)
 {
-    load([&] { Editor->setHtml(html); });
+    load([&] {
+        Editor->setHtml(html);
+        transfer::MarkNoteBlocks(*Editor->document());
+    });
 }
 
 void NoteEditorWidget::setPlainText(const QString& text)

@@ -149,6 +149,7 @@ private:
     void textChanged();
     void mergeFormat(const QTextCharFormat& format);
     void syncToolbar();
+    void syncBlockActions();
     void applyReadOnly();
 
     NoteTextEdit* Editor = nullptr;
@@ -168,6 +169,8 @@ private:
     QAction* bulletsAction = nullptr;
     QAction* numbersAction = nullptr;
     QAction* checklistAction = nullptr;
+    QAction* quoteAction = nullptr;
+    QAction* codeBoxAction = nullptr;
     std::vector<QAction*> menuActions; // in toolbar order; nullptr: a separator
     std::unique_ptr<SpellChecker> spell;
     SpellHighlighter* highlighter = nullptr;

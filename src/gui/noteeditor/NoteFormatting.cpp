@@ -181,6 +181,99 @@ void SetHeading(QTextEdit* editor, int level)
     cursor.endEditBlock();
 }
 
+namespace {
+
+// The blocks of the selection out of lists and headings, each given the block format edit makes.
+void SetBlocksPlain(QTextEdit* editor, const std::function<void(QTextBlockFormat&)>& edit,
+                    const std::function<void(QTextCursor&)>& text = {})
+{
+    QTextCursor cursor = editor->textCursor();
+    const std::vector<QTextBlock> blocks = SelectedBlocks(cursor);
+    cursor.beginEditBlock();
+    if (HeadingLevel(cursor) > 0)
+        SetHeading(editor, 0);
+    for (const QTextBlock& block : blocks) {
+        if (QTextList* list = block.textList())
+            list->remove(block);
+        QTextBlockFormat format = block.blockFormat();
+        format.setIndent(0);
+        format.setMarker(QTextBlockFormat::MarkerType::NoMarker);
+        edit(format);
+        QTextCursor at = BlockCursor(block);
+        at.setBlockFormat(format);
+        if (text)
+            text(at);
+    }
+    cursor.endEditBlock();
+}
+
+} // namespace
+
+bool InQuote(const QTextCursor& cursor)
+{
+    return !cursor.currentList() && transfer::QuoteLevel(cursor.blockFormat()) > 0;
+}
+
+bool InCodeBox(const QTextCursor& cursor)
+{
+    return transfer::IsCodeBox(cursor.blockFormat());
+}
+
+void ToggleQuote(QTextEdit* editor)
+{
+    const bool off = InQuote(editor->textCursor());
+    SetBlocksPlain(editor, [off](QTextBlockFormat& format) {
+        transfer::SetCodeBox(format, false);
+        transfer::SetQuoteLevel(format, off ? 0 : 1);
+    });
+}
+
+void ToggleCodeBox(QTextEdit* editor, const QFont& textFont)
+{
+    const bool off = InCodeBox(editor->textCursor());
+    QTextCharFormat text = transfer::CodeFormat();
+    if (off) {
+        text.setFontFamilies(QStringList{textFont.family()});
+        text.setFontFixedPitch(false);
+    }
+    SetBlocksPlain(
+        editor,
+        [off](QTextBlockFormat& format) {
+            transfer::SetQuoteLevel(format, 0);
+            transfer::SetCodeBox(format, !off);
+        },
+        [&text](QTextCursor& at) { at.mergeBlockCharFormat(text), at.mergeCharFormat(text); });
+    editor->mergeCurrentCharFormat(text);
+}
+
+bool LeaveBlockOnEmptyLine(QTextEdit* editor, const QFont& textFont)
+{
+    const QTextCursor caret = editor->textCursor();
+    const bool code = InCodeBox(caret);
+    if (caret.hasSelection() || !caret.block().text().isEmpty() || (!code && !InQuote(caret)))
+        return false;
+    // Only the last line; a code box keeps one empty line (code has them), and the second
+    // goes with the first.
+    QTextCursor next = caret;
+    if (next.movePosition(QTextCursor::NextBlock) && (code ? InCodeBox(next) : InQuote(next)))
+        return false;
+    const QTextBlock previous = caret.block().previous();
+    if (code && (!previous.isValid() || !previous.text().isEmpty() ||
+                 !transfer::IsCodeBox(previous.blockFormat())))
+        return false;
+    QTextCursor step = caret;
+    step.beginEditBlock();
+    if (code) {
+        step.deletePreviousChar();
+        editor->setTextCursor(step);
+        ToggleCodeBox(editor, textFont);
+    } else {
+        ToggleQuote(editor);
+    }
+    step.endEditBlock();
+    return true;
+}
+
 std::optional<ListKind> ListKindAt(const QTextCursor& cursor)
 {
     const QTextList* list = cursor.currentList();
@@ -469,6 +562,7 @@ QTextDocumentFragment CleanPastedHtml(const QString& html, const QTextCharFormat
     row.keywords = html;
     QTextDocument document;
     document.setHtml(transfer::SafeNoteHtml(row));
+    transfer::MarkNoteBlocks(document);
     QTextCharFormat base = landing;
     base.setFontWeight(QFont::Normal);
     base.setFontItalic(false);
@@ -496,15 +590,20 @@ QTextDocumentFragment CleanPastedHtml(const QString& html, const QTextCharFormat
             return; // a picture the note keeps in itself stays as it is
         format = kept;
     });
-    // Paragraphs keep their headings, lists and alignment, not their margins and indents.
+    // Paragraphs keep their headings, lists, quotes, code boxes and alignment, not their margins,
+    // indents and grounds.
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         QTextBlockFormat format = block.blockFormat();
+        const int quote = block.textList() ? 0 : transfer::QuoteLevel(format);
+        const bool code = transfer::IsCodeBox(format);
         format.setTopMargin(0);
         format.setBottomMargin(0);
         format.setLeftMargin(0);
         format.setRightMargin(0);
         format.setTextIndent(0);
         format.clearBackground();
+        transfer::SetQuoteLevel(format, quote);
+        transfer::SetCodeBox(format, code);
         QTextCursor(block).setBlockFormat(format);
     }
     return QTextDocumentFragment(&document);
@@ -517,11 +616,23 @@ bool ApplyTypedMark(QTextEdit* editor, QChar typed)
         return false;
     const QTextBlock block = caret.block();
     const QString before = block.text().left(caret.positionInBlock());
+    const bool plainLine = !block.textList() && block.blockFormat().headingLevel() == 0 &&
+                           !InQuote(caret) && !InCodeBox(caret);
+    if (typed == QLatin1Char('`') && plainLine && before == QLatin1String("```") &&
+        block.text() == before) {
+        caret.beginEditBlock();
+        QTextCursor marks = BlockCursor(block);
+        marks.removeSelectedText();
+        editor->setTextCursor(marks);
+        ToggleCodeBox(editor, editor->document()->defaultFont());
+        caret.endEditBlock();
+        return true;
+    }
     if (typed == QLatin1Char(' ')) {
-        if (block.textList() || block.blockFormat().headingLevel() > 0)
+        if (!plainLine)
             return false;
         static const QRegularExpression mark(
-            QStringLiteral("^(?:(#{1,3})|([-*])|(\\d{1,9}[.)])|\\[( |x|X)?\\]) $"));
+            QStringLiteral("^(?:(#{1,3})|([-*])|(\\d{1,9}[.)])|\\[( |x|X)?\\]|(>)) $"));
         const QRegularExpressionMatch m = mark.match(before);
         if (!m.hasMatch())
             return false;
@@ -536,6 +647,8 @@ bool ApplyTypedMark(QTextEdit* editor, QChar typed)
             ToggleList(editor, ListKind::Bullets);
         else if (m.capturedLength(3) > 0)
             ToggleList(editor, ListKind::Numbers);
+        else if (m.capturedLength(5) > 0)
+            ToggleQuote(editor);
         else {
             ToggleList(editor, ListKind::Checklist);
             if (m.captured(4).compare(QLatin1String("x"), Qt::CaseInsensitive) == 0)

@@ -40,6 +40,16 @@ bool IndentListItem(QTextEdit* editor, int delta);
 // A checklist item's box ticked or cleared; false when the block is no checklist item.
 bool ToggleChecked(QTextCursor cursor);
 
+// The blocks of the selection as a quote, or a code box (lines in the code font on a grey
+// ground); either again makes them normal text. Out of a list or heading first.
+void ToggleQuote(QTextEdit* editor);
+void ToggleCodeBox(QTextEdit* editor, const QFont& textFont);
+bool InQuote(const QTextCursor& cursor);
+bool InCodeBox(const QTextCursor& cursor);
+// Enter on an empty last line of a quote or code box: the line leaves it, as normal text.
+// False elsewhere, where Enter goes on as usual.
+bool LeaveBlockOnEmptyLine(QTextEdit* editor, const QFont& textFont);
+
 // A table of rows by columns at the caret, with thin borders, the caret in its first cell.
 void InsertTable(QTextEdit* editor, int rows, int columns);
 // Tab in a table: the next cell (a new row after the last one), or with backward the previous
@@ -72,7 +82,8 @@ QTextDocumentFragment CleanPastedHtml(const QString& html, const QTextCharFormat
 
 // Markdown's marks as the user types them, right after the typed character went in: at a
 // plain line's start "# " to "### " make a heading, "- " or "* " a bulleted item, "1. " a
-// numbered one, "[ ] " (or "[x] ") a checklist item; inline, **bold**, *italic* and `code`
+// numbered one, "[ ] " (or "[x] ") a checklist item, "> " a quote, and "```" alone on a line a
+// code box; inline, **bold**, *italic* and `code`
 // take their format. Each conversion is one undo step after the typing, so that Ctrl+Z gives
 // back the marks as typed. False when nothing was converted.
 bool ApplyTypedMark(QTextEdit* editor, QChar typed);

@@ -8,6 +8,7 @@
 #include "store/Schema.h"
 #include "support/TempDir.h"
 #include "support/WindowTestKit.h"
+#include "transfer/formats/RichNotes.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -240,6 +241,66 @@ TEST(NoteFormattingWindow, HeadingsListsAndChecklistsByKeyAndMenuAreStored)
               (QStringList{"Title", "Part", "first", "second", "bullet", "todo"}));
 }
 
+// A quote and a code box by key and by menu: Enter goes on inside them and leaves them on an
+// empty last line (a second one in code, which has empty lines); the stored note shows them as such
+// again, with only the words as text.
+TEST(NoteFormattingWindow, QuotesAndCodeBoxesByKeyAndMenuAreStoredAndShownAgain)
+{
+    NoteWindow n;
+    QTextEdit* e = n.editor;
+    QAction* quote = formatMenuAction(n.w, "actQuote");
+    QAction* code = formatMenuAction(n.w, "actCodeBlock");
+    ASSERT_TRUE(quote && code) << "not in the Format menu";
+    QTest::keyClicks(e, QStringLiteral("intro"));
+    QTest::keyClick(e, Qt::Key_Return);
+    QTest::keySequence(e, QKeySequence(QStringLiteral("Ctrl+Shift+Q")));
+    EXPECT_TRUE(quote->isChecked());
+    QTest::keyClicks(e, QStringLiteral("wise"));
+    QTest::keyClick(e, Qt::Key_Return);
+    QTest::keyClicks(e, QStringLiteral("words"));
+    QTest::keyClick(e, Qt::Key_Return);
+    QTest::keyClick(e, Qt::Key_Return); // the empty last line leaves the quote
+    EXPECT_FALSE(quote->isChecked());
+    code->trigger();
+    EXPECT_TRUE(code->isChecked());
+    QTest::keyClicks(e, QStringLiteral("int x = 1;"));
+    QTest::keyClick(e, Qt::Key_Return);
+    QTest::keyClick(e, Qt::Key_Return); // one empty line stays code...
+    QTest::keyClicks(e, QStringLiteral("  y();"));
+    QTest::keyClick(e, Qt::Key_Return);
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_TRUE(code->isChecked());
+    QTest::keyClick(e, Qt::Key_Return); // ...a second one leaves it, and goes
+    EXPECT_FALSE(code->isChecked());
+    QTest::keyClicks(e, QStringLiteral("after"));
+    // Ctrl+Shift+E on a line and one undo back.
+    QTest::keySequence(e, QKeySequence(QStringLiteral("Ctrl+Shift+E")));
+    EXPECT_TRUE(transfer::IsCodeBox(e->textCursor().blockFormat()));
+    QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(transfer::IsCodeBox(e->textCursor().blockFormat()));
+    EXPECT_FALSE(e->textCursor().charFormat().fontFixedPitch());
+
+    const auto [rich, plain] = n.stored();
+    EXPECT_EQ(plain.split(QRegularExpression(QStringLiteral("\r?\n"))),
+              (QStringList{"intro", "wise", "words", "int x = 1;", "", "  y();", "after"}));
+    EXPECT_TRUE(rich.contains(QLatin1String("<pre"))) << rich.toStdString();
+    test::selectBranch(n.w, QStringLiteral("K30000000")); // shown again from the file
+    QStringList shape;
+    for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next())
+        shape << (transfer::QuoteLevel(b.blockFormat()) > 0 ? QStringLiteral("> ")
+                  : transfer::IsCodeBox(b.blockFormat()) && b.blockFormat().nonBreakableLines()
+                      ? QStringLiteral("code ")
+                      : QString()) +
+                     b.text();
+    EXPECT_EQ(shape, (QStringList{"intro", "> wise", "> words", "code int x = 1;", "code ",
+                                  "code   y();", "after"}));
+    QTextCursor inCode(e->document()->findBlockByNumber(3));
+    e->setTextCursor(inCode);
+    EXPECT_TRUE(code->isChecked());
+    EXPECT_TRUE(inCode.charFormat().fontFixedPitch() ||
+                QFontInfo(inCode.charFormat().font()).fixedPitch());
+}
+
 // Markdown's marks typed in a line become its format; one Ctrl+Z gives the marks back as
 // typed; with the preference turned off in the Preferences dialog they stay text.
 TEST(NoteFormattingWindow, MarkdownMarksTypedBecomeFormatsAndOneUndoGivesThemBack)
@@ -282,6 +343,13 @@ TEST(NoteFormattingWindow, MarkdownMarksTypedBecomeFormatsAndOneUndoGivesThemBac
         {"[x] ", "",
          [](QTextEdit* x) {
              return x->textCursor().blockFormat().marker() == QTextBlockFormat::MarkerType::Checked;
+         }},
+        {"> ", "",
+         [](QTextEdit* x) { return transfer::QuoteLevel(x->textCursor().blockFormat()) == 1; }},
+        {"```", "",
+         [](QTextEdit* x) {
+             return transfer::IsCodeBox(x->textCursor().blockFormat()) &&
+                    x->currentCharFormat().fontFixedPitch();
          }},
         {"a **bold**", "a bold",
          [](QTextEdit* x) {
@@ -411,6 +479,8 @@ TEST(NoteFormattingWindow, PastedRichTextKeepsItsStructureInTheNotesLook)
         "<img src=\"https://tracker.example/pixel.gif\"></p>"
         "<ul><li><span style=\"font-family:Georgia\">flour</span></li><li>water</li></ul>"
         "<table border=\"1\"><tr><td>a</td><td><i>b</i></td></tr></table>"
+        "<blockquote style=\"color:#555\">quoted</blockquote><pre style=\"font-size:8pt\">"
+        "int x;\n  y();</pre>"
         "<p onclick=\"alert(2)\">end</p></body></html>");
     const QString wordProcessor = QStringLiteral(
         "<html xmlns:o=\"urn:schemas-microsoft-com:office:office\"><body lang=EN-GB>"
@@ -434,14 +504,17 @@ TEST(NoteFormattingWindow, PastedRichTextKeepsItsStructureInTheNotesLook)
     QTest::keyClick(e, Qt::Key_Return); // the next paste on a line of its own
     paste(wordProcessor, QStringLiteral("Minutes"));
     bool heading1 = false, heading2 = false, list = false, table = false, bold = false,
-         italic = false, link = false;
+         italic = false, link = false, quote = false, code = false;
     QStringList faults;
     for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next()) {
         heading1 = heading1 || (b.blockFormat().headingLevel() == 1 && b.text() == "Minutes");
         heading2 = heading2 || (b.blockFormat().headingLevel() == 2 && b.text() == "Recipe");
         list = list || (b.textList() && b.text() == "flour");
         table = table || QTextCursor(b).currentTable();
-        if (b.blockFormat().background().style() != Qt::NoBrush)
+        quote = quote || (transfer::QuoteLevel(b.blockFormat()) == 1 && b.text() == "quoted");
+        code = code || (transfer::IsCodeBox(b.blockFormat()) && b.text() == "  y();");
+        if (b.blockFormat().background().style() != Qt::NoBrush &&
+            !transfer::IsCodeBox(b.blockFormat()))
             faults << "a paragraph background: " + b.text();
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat f = it.fragment().charFormat();
@@ -464,8 +537,8 @@ TEST(NoteFormattingWindow, PastedRichTextKeepsItsStructureInTheNotesLook)
                 faults << "a picture: " + f.toImageFormat().name();
         }
     }
-    EXPECT_TRUE(heading1 && heading2 && list && table && bold && italic && link)
-        << heading1 << heading2 << list << table << bold << italic << link;
+    EXPECT_TRUE(heading1 && heading2 && list && table && bold && italic && link && quote && code)
+        << heading1 << heading2 << list << table << bold << italic << link << quote << code;
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
     EXPECT_FALSE(e->toHtml().contains(QLatin1String("tracker.example")));
     EXPECT_FALSE(e->toHtml().contains(QLatin1String("alert")));

@@ -1,5 +1,6 @@
 #include "Html.h"
 
+#include "RichNotes.h"
 #include "SimpleNotes.h"
 #include "model/RichText.h"
 
@@ -21,6 +22,7 @@ QString SafeNoteHtml(const TransferRow& row)
         return simple->body;
     QTextDocument document;
     document.setHtml(content::FlattenDeepNesting(row.keywords));
+    MarkNoteBlocks(document); // a code box goes out as <pre>
     QString html = document.toHtml();
     const qsizetype bodyTag = html.indexOf(QLatin1String("<body"));
     const qsizetype bodyStart = bodyTag < 0 ? -1 : html.indexOf(QLatin1Char('>'), bodyTag);

@@ -383,6 +383,7 @@ QString NoteMarkdown(const TransferRow& row)
                 return *markdown;
         QTextDocument document;
         document.setHtml(SafeNoteHtml(row));
+        MarkNoteBlocks(document);
         if (document.toPlainText().trimmed().isEmpty())
             return {};
         PlainSpacesAtEmphasisEnds(document);
@@ -392,7 +393,13 @@ QString NoteMarkdown(const TransferRow& row)
         bool lists = false;
         // The note's own headings, as Qt's writer writes them: those lines stay headings.
         QStringList headings;
+        // Whether each code box is inside a quote: Qt's writer puts a quote's "> " before the
+        // lines of a code box right after it too, which would pull the code into the quote.
+        std::vector<bool> quotedCode;
         for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            if (IsCodeBox(block.blockFormat()) &&
+                !(block.previous().isValid() && IsCodeBox(block.previous().blockFormat())))
+                quotedCode.push_back(QuoteLevel(block.blockFormat()) > 0);
             lists = lists || block.textList() != nullptr;
             if (const int level = block.blockFormat().headingLevel(); level > 0)
                 headings << QString(level, QLatin1Char('#')) + QLatin1Char(' ') +
@@ -402,8 +409,20 @@ QString NoteMarkdown(const TransferRow& row)
             QStringLiteral("^( {0,3})([-+*]|\\d+[.)])(\\s|$)"));
         QStringList lines = document.toMarkdown().trimmed().split(QLatin1Char('\n'));
         bool inFence = false;
+        size_t fences = 0;
+        QString notQuote; // the "> " Qt's writer put wrongly before the code box's lines
+        static const QRegularExpression quotedFence(QStringLiteral("^((?:> ?)+) {0,3}(```|~~~)"));
         for (QString& line : lines) {
-            if (FenceLine().match(line).hasMatch()) {
+            const QRegularExpressionMatch quoted = quotedFence.match(line);
+            if (!inFence && quoted.hasMatch() && fences < quotedCode.size() && !quotedCode[fences])
+                notQuote = quoted.captured(1);
+            if (!notQuote.isEmpty() && line.startsWith(notQuote))
+                line.remove(0, notQuote.size());
+            if (FenceLine().match(line).hasMatch() || quoted.hasMatch()) {
+                if (!inFence)
+                    ++fences;
+                else
+                    notQuote.clear();
                 inFence = !inFence;
                 continue;
             }

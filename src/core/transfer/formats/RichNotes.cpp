@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextTable>
 #include <algorithm>
+#include <cmath>
 
 namespace quillmar::transfer {
 
@@ -27,12 +28,95 @@ QTextCharFormat CodeFormat()
     return format;
 }
 
+namespace {
+
+const QColor& CodeBoxGround()
+{
+    static const QColor ground(0xf2, 0xf2, 0xf2);
+    return ground;
+}
+
+constexpr double kQuoteIndent = 40; // as Qt's readers indent a quote, on both sides
+
+} // namespace
+
+bool IsCodeBox(const QTextBlockFormat& format)
+{
+    return format.hasProperty(QTextFormat::BlockCodeFence) ||
+           (format.background().style() == Qt::SolidPattern &&
+            format.background().color() == CodeBoxGround());
+}
+
+void SetCodeBox(QTextBlockFormat& format, bool on)
+{
+    if (on) {
+        format.setBackground(CodeBoxGround());
+        format.setNonBreakableLines(true);
+        // What Qt's Markdown writer takes for one fenced block of many lines.
+        format.setProperty(QTextFormat::BlockCodeFence, QChar(QLatin1Char('`')));
+        format.setProperty(QTextFormat::BlockCodeLanguage, QString());
+    } else {
+        format.clearBackground();
+        format.setNonBreakableLines(false);
+        format.clearProperty(QTextFormat::BlockCodeFence);
+        format.clearProperty(QTextFormat::BlockCodeLanguage);
+    }
+}
+
+int QuoteLevel(const QTextBlockFormat& format)
+{
+    if (const int level = format.intProperty(QTextFormat::BlockQuoteLevel); level > 0)
+        return level;
+    const double left = format.leftMargin();
+    if (left < kQuoteIndent || format.rightMargin() != left)
+        return 0;
+    const double levels = left / kQuoteIndent;
+    return levels == std::floor(levels) ? int(levels) : 0;
+}
+
+void SetQuoteLevel(QTextBlockFormat& format, int level)
+{
+    if (level > 0)
+        format.setProperty(QTextFormat::BlockQuoteLevel, level);
+    else
+        format.clearProperty(QTextFormat::BlockQuoteLevel);
+    format.setLeftMargin(kQuoteIndent * level);
+    format.setRightMargin(kQuoteIndent * level);
+    format.setTopMargin(level > 0 ? 6 : 0);
+    format.setBottomMargin(level > 0 ? 6 : 0);
+}
+
+void MarkNoteBlocks(QTextDocument& document)
+{
+    QTextCursor cursor(&document);
+    bool editing = false;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        const bool code = (IsCodeBox(format) || format.nonBreakableLines()) &&
+                          !format.hasProperty(QTextFormat::BlockCodeFence);
+        const bool quote = !block.textList() && !format.hasProperty(QTextFormat::BlockQuoteLevel) &&
+                           QuoteLevel(format) > 0;
+        if (!code && !quote)
+            continue;
+        if (!editing)
+            cursor.beginEditBlock(); // one edit: no layout after each change
+        editing = true;
+        if (code)
+            SetCodeBox(format, true);
+        if (quote)
+            format.setProperty(QTextFormat::BlockQuoteLevel, QuoteLevel(format));
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+    if (editing)
+        cursor.endEditBlock();
+}
+
 void InsertCode(NoteBuilder& note, const QString& code)
 {
     QTextCursor& cursor = note.blockStart();
     QTextBlockFormat block;
-    block.setBackground(QColor(0xf2, 0xf2, 0xf2));
-    block.setNonBreakableLines(true);
+    SetCodeBox(block, true);
     QString text = QString(code).remove(QLatin1Char('\r'));
     while (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
@@ -149,7 +233,13 @@ void MarkCodeFonts(QTextDocument& document)
     // The runs first, then the changes: changing formats merges and splits fragments.
     std::vector<std::pair<int, int>> runs;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const bool codeBlock = block.blockFormat().nonBreakableLines();
+        QTextBlockFormat format = block.blockFormat();
+        const bool codeBlock = format.nonBreakableLines();
+        if (codeBlock) {
+            SetCodeBox(format, true); // on the code box's ground, as the editor shows code
+            if (format != block.blockFormat())
+                QTextCursor(block).setBlockFormat(format);
+        }
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (codeBlock || IsCodeFormat(fragment.charFormat()))

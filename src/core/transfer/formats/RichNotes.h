@@ -17,6 +17,16 @@ const QStringList& CodeFontFamilies();
 bool IsCodeFormat(const QTextCharFormat& format);
 // Gives every run of text Markdown marked as code (inline or a block) the code fonts.
 void MarkCodeFonts(QTextDocument& document);
+// Code boxes and quotes. Qt writes a code box's lines as <pre> on the code box's grey ground,
+// and a quote as a paragraph indented as far on the right as on the left (40 px a level), but
+// its reader of its own rich text brings back neither as such: MarkNoteBlocks, after a stored
+// note is read, gives them back what makes them one (fixed lines and a fence for Qt's Markdown
+// writer; the quote's level).
+bool IsCodeBox(const QTextBlockFormat& format);
+void SetCodeBox(QTextBlockFormat& format, bool on);
+int QuoteLevel(const QTextBlockFormat& format);
+void SetQuoteLevel(QTextBlockFormat& format, int level);
+void MarkNoteBlocks(QTextDocument& document);
 // Reads Markdown into document in time in step with its length (QTextDocument::setMarkdown
 // alone takes the square of a paragraph's length), keeping no undo steps.
 void SetMarkdown(QTextDocument& document, const QString& markdown);
