@@ -7,6 +7,7 @@
 #include "noteeditor/SpellHighlighter.h"
 #include "session/Documents.h"
 #include "transfer/formats/RichNotes.h"
+#include "widgets/ToolPictures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -356,6 +357,8 @@ void NoteEditorWidget::buildToolbar()
     fontBox = new QFontComboBox(formatBar);
     fontBox->setObjectName(QStringLiteral("cboFont"));
     fontBox->setFocusPolicy(Qt::ClickFocus);
+    fontBox->setAccessibleName(QStringLiteral("Font"));
+    fontBox->setToolTip(QStringLiteral("Font"));
     formatBar->addWidget(fontBox);
     connect(fontBox, &QFontComboBox::textActivated, this, [this](const QString& family) {
         QTextCharFormat f;
@@ -366,6 +369,8 @@ void NoteEditorWidget::buildToolbar()
     sizeBox->setObjectName(QStringLiteral("cboFontSize"));
     sizeBox->setEditable(true);
     sizeBox->setFocusPolicy(Qt::ClickFocus);
+    sizeBox->setAccessibleName(QStringLiteral("Font Size"));
+    sizeBox->setToolTip(QStringLiteral("Font Size"));
     for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36, 48, 72})
         sizeBox->addItem(QString::number(s));
     formatBar->addWidget(sizeBox);
@@ -378,7 +383,7 @@ void NoteEditorWidget::buildToolbar()
         }
     });
 
-    // A command of the note: on the toolbar (its theme icon, else its short label), in the
+    // A command of the note: on the toolbar (its theme icon, else the program's own), in the
     // Format menu (formatActions), and on its key while the note has the focus.
     auto add = [this](const char* name, const QString& text, const QString& label, const char* icon,
                       const QKeySequence& keys, bool checkable, std::function<void(bool)> act) {
@@ -564,6 +569,11 @@ void NoteEditorWidget::buildToolbar()
         false, [this](bool) { Editor->redo(); });
     add("actPrint", QStringLiteral("Print..."), QStringLiteral("Print..."), "document-print",
         QKeySequence(), false, [this](bool) { print(printPreviewWanted && printPreviewWanted()); });
+    // Where the icon theme has none, the program's own picture.
+    for (QAction* a : menuActions)
+        if (a && a->icon().isNull())
+            a->setIcon(ToolPicture(a->objectName(), a->iconText(), a->font(),
+                                   palette().color(QPalette::WindowText)));
 }
 
 void NoteEditorWidget::editLink()

@@ -34,7 +34,9 @@
 #include <QTextList>
 #include <QTextTable>
 #include <QTimer>
+#include <QToolBar>
 #include <QUrl>
+#include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
@@ -725,4 +727,38 @@ TEST(NoteFormattingWindow, PicturesArePastedOrDroppedKeptInTheNoteAndResized)
     const auto [rich, plain] = n.stored();
     EXPECT_EQ(rich.count(QLatin1String("src=\"data:image/")), 2) << rich.left(400).toStdString();
     EXPECT_FALSE(rich.contains(QLatin1String("wide.png")));
+}
+
+// Every control of the note's toolbar has a picture (the theme's or the program's own, drawn
+// so that it shows something), a tooltip and a name a screen reader reads; every command but
+// undo, redo and printing is in the Format menu too.
+TEST(NoteFormattingWindow, EveryToolbarCommandHasAPictureANameAndAMenuEntry)
+{
+    NoteWindow n;
+    auto* bar = n.w.findChild<QToolBar*>(QStringLiteral("EditorToolbar"));
+    ASSERT_NE(bar, nullptr);
+    int commands = 0;
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator())
+            continue;
+        QWidget* control = bar->widgetForAction(a);
+        ASSERT_NE(control, nullptr);
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << a->objectName().toStdString();
+        if (qobject_cast<QWidgetAction*>(a))
+            continue; // the font and size boxes
+        ++commands;
+        SCOPED_TRACE(a->objectName().toStdString());
+        EXPECT_FALSE(a->toolTip().isEmpty());
+        const QImage picture = a->icon().pixmap(16, 16).toImage();
+        ASSERT_FALSE(picture.isNull());
+        int inked = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                inked += qAlpha(picture.pixel(x, y)) > 0;
+        EXPECT_GT(inked, 8) << "the picture shows nothing";
+        const QString name = a->objectName();
+        if (name != "actUndo" && name != "actRedo" && name != "actPrint")
+            EXPECT_EQ(formatMenuAction(n.w, name.toLatin1().constData()), a);
+    }
+    EXPECT_GT(commands, 30);
 }
