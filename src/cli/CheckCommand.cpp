@@ -4,6 +4,7 @@
 #include "Verb.h"
 
 #include "model/TreeText.h"
+#include "store/LinkIndex.h"
 #include "store/Locations.h"
 #include "store/NotesStore.h"
 #include "store/RecordDate.h"
@@ -11,6 +12,7 @@
 #include "store/Schema.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextStream>
@@ -223,19 +225,36 @@ int CheckVerb::run(Args& a)
         err << "Cannot read the records of " << path << ": " << db.errorText() << '\n';
         return 1;
     }
+    // Links to branches that are gone: told, but no fault of the file's.
+    std::vector<LinkRow> broken;
+    const bool linksRead = ReadBrokenLinks(db, &broken);
     db.commit();
+    QHash<QString, QString> titles;
     for (const auto& e : std::as_const(entries)) {
+        titles.insert(e.key, e.title);
         if (!withRecord.contains(e.key))
             report.add(
                 QStringLiteral("The branch %1 (%2) has no node record.").arg(e.key, e.title));
     }
 
+    const auto tellBroken = [&] {
+        if (!linksRead)
+            out << "The links between branches could not be read: " << db.errorText() << '\n';
+        if (broken.empty())
+            return;
+        out << broken.size() << " broken link(s), to branches no longer in the outline:\n";
+        for (const LinkRow& link : broken)
+            out << "  the note of " << titles.value(link.from, link.from) << " (" << link.from
+                << ") links to " << link.to << ": \"" << link.context << "\"\n";
+    };
     if (report.problems.isEmpty()) {
         out << "Sound: " << entries.size() << " branches.\n";
+        tellBroken();
         return 0;
     }
     for (const QString& p : std::as_const(report.problems))
         out << p << '\n';
+    tellBroken();
     return 1;
 }
 

@@ -20,6 +20,7 @@ void AddFavoritesVerbs(VerbList& verbs);
 void AddMaintenanceVerbs(VerbList& verbs);
 void AddTrashVerbs(VerbList& verbs);
 void AddWatchVerbs(VerbList& verbs);
+void AddLinkVerbs(VerbList& verbs);
 
 class Args;
 struct CliSession;

@@ -97,10 +97,13 @@ VerbList AllVerbs()
     AddMaintenanceVerbs(verbs);
     AddTrashVerbs(verbs);
     AddWatchVerbs(verbs);
+    AddLinkVerbs(verbs);
     // In the order --help has always listed them.
     static const QStringList order = {QStringLiteral("create"),
                                       QStringLiteral("tree"),
                                       QStringLiteral("note"),
+                                      QStringLiteral("links"),
+                                      QStringLiteral("backlinks"),
                                       QStringLiteral("check"),
                                       QStringLiteral("generate"),
                                       QStringLiteral("protect"),

@@ -102,17 +102,6 @@ bool OpenDocumentReference(shell::Session& session, const QString& location,
     return LaunchDocument(session, title, DocumentPath(location, description));
 }
 
-QString BranchLinkScheme()
-{
-    return QStringLiteral("quillmar-branch:");
-}
-
-QString BranchLinkTarget(const QString& href)
-{
-    return href.startsWith(BranchLinkScheme()) ? href.mid(BranchLinkScheme().size()).trimmed()
-                                               : QString();
-}
-
 bool FollowLink(shell::Session& session, const QString& href)
 {
     const QString heading = QStringLiteral("Following A Link");

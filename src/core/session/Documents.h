@@ -3,6 +3,8 @@
 // port, with a plain-text editor as the fallback; and the rule that turns a branch's location
 // and description into what is opened.
 
+#include "model/NoteLinks.h" // links to branches, which FollowLink follows
+
 #include <QString>
 
 namespace quillmar::shell {
@@ -37,11 +39,6 @@ bool LaunchDocument(shell::Session& session, const QString& displayName, const Q
 bool OpenDocumentReference(shell::Session& session, const QString& location,
                            const QString& description, const QString& clipboardText,
                            const QString& title);
-
-// A link in a note to a branch of the outline: "quillmar-branch:" and the branch's key.
-QString BranchLinkScheme();
-// The key a link to a branch names; empty when href is no such link.
-QString BranchLinkTarget(const QString& href);
 
 // Follows a link of a note: a link to a branch selects the branch (the user is told when it is
 // gone); a web address or a file opens with its program as a document reference does. True

@@ -1,6 +1,7 @@
 #include "Transfer.h"
 
 #include "model/Keys.h"
+#include "model/NoteLinks.h"
 #include "model/TreeText.h"
 #include "ports/Paths.h"
 #include "ports/Product.h"
@@ -364,6 +365,17 @@ Loaded LoadBranchData(shell::Session& session, const QString& datafilename, bool
         }
         newKeys.insert(row.key, key);
     }
+    // A link between two branches of the copy leads from the copy to the copy; one to a
+    // branch outside it stays as it was.
+    QHash<QString, QString> movedKeys;
+    for (auto it = newKeys.cbegin(); it != newKeys.cend(); ++it)
+        if (it.key() != it.value())
+            movedKeys.insert(it.key(), it.value());
+    if (!movedKeys.isEmpty())
+        for (auto& record : records)
+            for (auto& field : record.fields)
+                if (field.first == Field::NodeDocumentKeywords)
+                    field.second = content::RetargetBranchLinks(field.second, movedKeys);
     // The records go with the store the change makes (in its transaction) or, when it makes
     // none now, at once.
     if (loaded.error.isEmpty() && !records.isEmpty()) {

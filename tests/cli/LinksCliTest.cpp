@@ -1,0 +1,125 @@
+// Links between branches through quillmar-cli processes: what a note links to, what links to a
+// branch, kept right whatever writes the note (the program, or SQL from elsewhere), broken by a
+// deletion, mended by a restore, carried by a copy, and listed by check.
+
+#include "store/Database.h"
+#include "support/CliRunner.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillmar::test;
+using quillmar::store::Database;
+using quillmar::store::Statement;
+
+namespace {
+
+QString keyOf(const QString& db, const QString& title)
+{
+    Database raw;
+    EXPECT_TRUE(raw.open(db, Database::Mode::ReadOnly));
+    Statement read(raw, QStringLiteral("SELECT NodeKeyValue FROM DocumentsTreeNodes WHERE "
+                                       "NodeTitle = ? ORDER BY rowid LIMIT 1"));
+    read.bind(1, title);
+    return read.step() == Statement::Step::Row ? read.text(0) : QString();
+}
+
+// Writes a note as another program would: SQL on the file, nothing of ours in between.
+void writeNote(const QString& db, const QString& title, const QString& html)
+{
+    Database raw;
+    ASSERT_TRUE(raw.open(db, Database::Mode::ReadWrite));
+    Statement set(raw, QStringLiteral("UPDATE DocumentsTreeNodes SET NodeDocumentKeywords = ? "
+                                      "WHERE NodeTitle = ?"));
+    set.bind(1, html);
+    set.bind(2, title);
+    ASSERT_EQ(set.step(), Statement::Step::Done);
+}
+
+QString linkTo(const QString& key, const QString& words)
+{
+    return QStringLiteral("<a href=\"quillmar-branch:%1\">%2</a>").arg(key, words);
+}
+
+} // namespace
+
+TEST(LinksCli, LinksAndBacklinksStayRightThroughEveryRoad)
+{
+    TempDir dir;
+    const QString db = dir.file("links.xrd");
+    ASSERT_EQ(cli({"create", db, "--title", "Home", "--unsorted"}).code, 0);
+    for (const char* title : {"Garden", "Shed", "Tools"})
+        ASSERT_EQ(cli({"add", db, "--at", "Home", "--title", title}).code, 0);
+    ASSERT_EQ(cli({"add", db, "--at", "Home ~ Shed", "--title", "Rake"}).code, 0);
+    const QString tools = keyOf(db, "Tools"), rake = keyOf(db, "Rake"),
+                  garden = keyOf(db, "Garden");
+    // Written before any index exists: the first question finds them all the same.
+    writeNote(db, "Garden",
+              "<p>Weeds again. Fetch the " + linkTo(rake, "rake") +
+                  " from the shed! Then rest.</p>");
+    writeNote(db, "Shed",
+              "<p>Holds the " + linkTo(tools, "tools") + " and the " + linkTo(rake, "rake") +
+                  ".</p>");
+    const auto lines = [](const CliRun& run) {
+        EXPECT_EQ(run.code, 0) << run.err.toStdString();
+        return run.out.split('\n', Qt::SkipEmptyParts);
+    };
+    EXPECT_EQ(lines(cli({"backlinks", db, "--at", "Home ~ Shed ~ Rake"})),
+              (QStringList{"Home ~ Garden", "Home ~ Shed"}));
+    EXPECT_EQ(lines(cli({"links", db, "--at", "Home ~ Shed"})),
+              (QStringList{"Home ~ Tools", "Home ~ Shed ~ Rake"}));
+    EXPECT_TRUE(lines(cli({"backlinks", db, "--at", "Home ~ Garden"})).isEmpty());
+    {
+        // The index is in the file, and the sentence around the link with it.
+        Database raw;
+        ASSERT_TRUE(raw.open(db, Database::Mode::ReadOnly));
+        Statement context(raw, QStringLiteral("SELECT Context FROM BranchLinks WHERE FromKey = ? "
+                                              "AND ToKey = ?"));
+        context.bind(1, garden);
+        context.bind(2, rake);
+        ASSERT_EQ(context.step(), Statement::Step::Row);
+        EXPECT_EQ(context.text(0), QStringLiteral("Fetch the rake from the shed!"));
+    }
+
+    // A note changed by SQL from elsewhere, after the index was made: the database's triggers
+    // mark it, and the next question reads it again.
+    writeNote(db, "Garden", "<p>No links now.</p>");
+    EXPECT_EQ(lines(cli({"backlinks", db, "--at", "Home ~ Shed ~ Rake"})),
+              (QStringList{"Home ~ Shed"}));
+    // Renaming and moving leave links whole: they name keys.
+    ASSERT_EQ(cli({"rename", db, "--at", "Home ~ Shed ~ Rake", "--title", "Hoe"}).code, 0);
+    ASSERT_EQ(cli({"move", db, "--at", "Home ~ Shed ~ Hoe", "--to", "Home ~ Garden"}).code, 0)
+        << cli({"move", "--help"}).out.toStdString();
+    EXPECT_EQ(lines(cli({"links", db, "--at", "Home ~ Shed"})),
+              (QStringList{"Home ~ Tools", "Home ~ Garden ~ Hoe"}));
+
+    // Deleted, the link is broken (and check lists it); restored, it is whole again.
+    ASSERT_EQ(cli({"delete", db, "--at", "Home ~ Tools"}).code, 0);
+    EXPECT_EQ(lines(cli({"links", db, "--at", "Home ~ Shed"})),
+              (QStringList{"(deleted) " + tools, "Home ~ Garden ~ Hoe"}));
+    const CliRun checked = cli({"check", db});
+    EXPECT_EQ(checked.code, 0) << checked.out.toStdString();
+    EXPECT_TRUE(checked.out.contains("1 broken link(s)")) << checked.out.toStdString();
+    EXPECT_TRUE(checked.out.contains(tools + ": \"Holds the tools and the rake.\""))
+        << checked.out.toStdString();
+    const QString newest = cli({"trash", db}).out.section(QLatin1Char('\t'), 0, 0);
+    ASSERT_EQ(cli({"restore", db, "--id", newest}).code, 0);
+    EXPECT_EQ(lines(cli({"links", db, "--at", "Home ~ Shed"})),
+              (QStringList{"Home ~ Tools", "Home ~ Garden ~ Hoe"}));
+    EXPECT_FALSE(cli({"check", db}).out.contains("broken"));
+
+    // A copy of the shed with the hoe in it: the copy's link to the hoe stays the original's
+    // (the hoe is outside the copy); the copied garden's link to its own hoe leads to the copy.
+    writeNote(db, "Garden", "<p>The " + linkTo(rake, "hoe") + " lives here.</p>");
+    ASSERT_EQ(cli({"copy", db, "--at", "Home ~ Garden", "--to", "Home ~ Shed"}).code, 0)
+        << cli({"copy", "--help"}).out.toStdString();
+    EXPECT_EQ(lines(cli({"links", db, "--at", "Home ~ Shed ~ Garden"})),
+              (QStringList{"Home ~ Shed ~ Garden ~ Hoe"}));
+    EXPECT_EQ(lines(cli({"links", db, "--at", "Home ~ Garden"})),
+              (QStringList{"Home ~ Garden ~ Hoe"}));
+    EXPECT_EQ(lines(cli({"backlinks", db, "--at", "Home ~ Garden ~ Hoe"})),
+              (QStringList{"Home ~ Garden", "Home ~ Shed"}));
+
+    const CliRun missing = cli({"backlinks", db, "--at", "Home ~ Nowhere"});
+    EXPECT_EQ(missing.code, 1);
+}
