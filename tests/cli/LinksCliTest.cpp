@@ -5,6 +5,7 @@
 #include "store/Database.h"
 #include "support/CliRunner.h"
 #include "support/TempDir.h"
+#include "support/TestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ QString keyOf(const QString& db, const QString& title)
     Database raw;
     EXPECT_TRUE(raw.open(db, Database::Mode::ReadOnly));
     Statement read(raw, QStringLiteral("SELECT NodeKeyValue FROM DocumentsTreeNodes WHERE "
-                                       "NodeTitle = ? ORDER BY rowid LIMIT 1"));
+                                       "NodeTitle = ? LIMIT 1"));
     read.bind(1, title);
     return read.step() == Statement::Step::Row ? read.text(0) : QString();
 }
@@ -43,10 +44,23 @@ QString linkTo(const QString& key, const QString& words)
 
 } // namespace
 
-TEST(LinksCli, LinksAndBacklinksStayRightThroughEveryRoad)
+struct LinksCli : ::testing::TestWithParam<Engine>
+{
+    void SetUp() override
+    {
+        if (GetParam() == Engine::Server)
+            QUILLMAR_NEED_SERVER();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, LinksCli, ::testing::Values(Engine::File, Engine::Server),
+                         [](const auto& info) { return EngineName(info.param); });
+
+TEST_P(LinksCli, LinksAndBacklinksStayRightThroughEveryRoad)
 {
     TempDir dir;
-    const QString db = dir.file("links.xrd");
+    const QString db =
+        GetParam() == Engine::Server ? NewServerLocation() : dir.file("links.xrd");
     ASSERT_EQ(cli({"create", db, "--title", "Home", "--unsorted"}).code, 0);
     for (const char* title : {"Garden", "Shed", "Tools"})
         ASSERT_EQ(cli({"add", db, "--at", "Home", "--title", title}).code, 0);
