@@ -5,7 +5,7 @@
 #   model    the outline, its nodes, keys and the tree-structure codec (no SQLite)
 #   store    SQLite, records, dates, schema, settings store
 #   session  the Session state and the protocol every command uses
-#   features one folder each (database, branches, navigation, passwords, links, ...); never each other
+#   features one folder each (database, branches, navigation, passwords, ...); never each other
 #   startup  the start of the program, which opens through the features
 #   history  undo and redo, which replay changes through the features
 #   live     other copies' changes, shown through the features (search, the reload)
@@ -19,7 +19,7 @@ rank_of() {
     model) echo 1 ;;
     store) echo 2 ;;
     session) echo 3 ;;
-    database | branches | navigation | passwords | protection | search | transfer | favorites | maintenance | preferences | links) echo 4 ;;
+    database | branches | navigation | passwords | protection | search | transfer | favorites | maintenance | preferences) echo 4 ;;
     startup | history | live | imports) echo 5 ;;
     *) echo "" ;;
   esac

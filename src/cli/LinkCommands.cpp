@@ -4,7 +4,7 @@
 #include "Commands.h"
 #include "Verb.h"
 
-#include "links/Links.h"
+#include "session/BranchLinks.h"
 #include "model/Outline.h"
 
 #include <QTextStream>

@@ -5,6 +5,7 @@
 #include "editor/EditorUnit.h"
 #include "favorites/FavoritesUnit.h"
 #include "help/HelpUnit.h"
+#include "links/LinksUnit.h"
 #include "live/LiveUnit.h"
 #include "maintenance/MaintenanceUnit.h"
 #include "navigation/NavigationUnit.h"
@@ -30,6 +31,7 @@ std::vector<std::unique_ptr<FeatureUnit>> MakeFeatureUnits(const WindowParts& pa
     units.push_back(std::make_unique<HelpUnit>(parts));
     units.push_back(std::make_unique<LiveUnit>(parts));
     units.push_back(std::make_unique<ProtectionUnit>(parts));
+    units.push_back(std::make_unique<LinksUnit>(parts));
     return units;
 }
 

@@ -1,6 +1,7 @@
 #include "Branches.h"
 
 #include "session/Access.h"
+#include "session/BranchLinks.h"
 #include "session/ContentsList.h"
 #include "session/DatabaseLock.h"
 #include "session/Documents.h"
@@ -139,9 +140,20 @@ shell::Result deleteCurrentNode(shell::Session& session, const shell::CommandSco
 {
     Node* node = session.currentNode;
     const QString trash = QStringLiteral("Trash");
-    if (ask && !session.messages.ask(trash, QStringLiteral("Delete ") + session.ItemWord,
-                                     QStringLiteral("Delete '") + node->text() +
-                                         QStringLiteral("' ... Are You Sure?")))
+    // Links from other branches into it break (until it comes back from the trash): told.
+    const int breaking = ask ? links::LinksIntoBranch(session, node) : 0;
+    const QString breaks =
+        breaking == 0 ? QString()
+                      : QStringLiteral(" ... %1 link%2 from other %3 lead%4 into it and will be "
+                                       "broken until it is restored from the trash")
+                            .arg(breaking)
+                            .arg(breaking == 1 ? QString() : QStringLiteral("s"))
+                            .arg(session.ItemWords.toLower())
+                            .arg(breaking == 1 ? QStringLiteral("s") : QString());
+    if (ask &&
+        !session.messages.ask(trash, QStringLiteral("Delete ") + session.ItemWord,
+                              QStringLiteral("Delete '") + node->text() + QStringLiteral("'") +
+                                  breaks + QStringLiteral(" ... Are You Sure?")))
         return scope.refused();
     const bool branch = node->children() > 0;
     if (branch && ask &&

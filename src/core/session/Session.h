@@ -58,6 +58,8 @@ public:
     virtual void favoritesChanged() {}
     // The user's settings were confirmed (Preferences): settings read at start apply again.
     virtual void settingsChanged() {}
+    // Other copies' changes were shown (the outline reloaded, notes read again).
+    virtual void othersChangesShown() {}
 };
 
 struct Ports

@@ -65,6 +65,11 @@ EditorUnit::EditorUnit(const WindowParts& parts) : FeatureUnit(parts)
     editor->editor()->linkActivated = [this](const QString& href) {
         content::FollowLink(session(), href);
     };
+    // A link to a branch the outline no longer has shows struck through.
+    editor->editor()->linkBroken = [this](const QString& href) {
+        const QString key = content::BranchLinkTarget(href);
+        return !key.isEmpty() && session().outline.count() > 0 && !session().outline.item(key);
+    };
     // Links: Ctrl+K asks in the link dialog; a branch dragged from the outline drops in as one.
     editor->chooseLink =
         [this](const NoteEditorWidget::Link& current) -> std::optional<NoteEditorWidget::Link> {
@@ -154,6 +159,7 @@ EditorUnit::~EditorUnit()
     parts.editor->mayPrint = nullptr;
     parts.editor->printPreviewWanted = nullptr;
     parts.editor->editor()->linkActivated = nullptr;
+    parts.editor->editor()->linkBroken = nullptr;
     parts.editor->chooseLink = nullptr;
     parts.editor->editor()->picturesScaled = nullptr;
     parts.editor->editor()->linkedTitle = nullptr;

@@ -205,8 +205,10 @@ void LiveUnit::show()
     }
     // Another copy may have added or removed favorites: the tray, the drop-down list and the
     // Tree menu's Add/Remove follow.
-    if (shown.reloaded || !shown.changes.empty())
+    if (shown.reloaded || !shown.changes.empty()) {
         favorites::FavoritesMayHaveChanged(s);
+        s.notify([](shell::SessionObserver& o) { o.othersChangesShown(); });
+    }
     parts.commands.refresh();
 }
 

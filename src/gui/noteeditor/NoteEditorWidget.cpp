@@ -306,8 +306,13 @@ bool NoteTextEdit::viewportEvent(QEvent* event)
         auto* help = static_cast<QHelpEvent*>(event);
         const QString href = anchorAt(help->pos());
         if (!href.isEmpty()) {
-            QToolTip::showText(help->globalPos(),
-                               QStringLiteral("Ctrl+Click or Ctrl+Enter follows the link"), this);
+            QToolTip::showText(
+                help->globalPos(),
+                linkBroken && linkBroken(href)
+                    ? QStringLiteral("The branch this link leads to was deleted: restoring it "
+                                     "from the trash mends the link")
+                    : QStringLiteral("Ctrl+Click or Ctrl+Enter follows the link"),
+                this);
             return true;
         }
         QToolTip::hideText();
@@ -335,6 +340,8 @@ NoteEditorWidget::NoteEditorWidget(const QString& customDictionary, QWidget* par
     layout->addWidget(findBar);
     setFocusProxy(Editor);
     highlighter = new SpellHighlighter(Editor->document(), *spell);
+    highlighter->setBrokenLinkTest(
+        [this](const QString& href) { return Editor->linkBroken && Editor->linkBroken(href); });
     defaultFont = QFont(QStringLiteral("Arial"), 10);
     buildToolbar();
     connect(Editor, &QTextEdit::textChanged, this, &NoteEditorWidget::textChanged);

@@ -57,6 +57,8 @@ public:
 
     // Told when the user follows a link: Ctrl+click on it, or Ctrl+Return with the caret in it.
     std::function<void(const QString& href)> linkActivated;
+    // Whether a link leads nowhere (a branch that was deleted); unset, none does.
+    std::function<bool(const QString& href)> linkBroken;
     // The link at the caret, or empty.
     QString linkAtCaret() const;
 

@@ -2,6 +2,8 @@
 
 #include "noteeditor/SpellChecker.h"
 
+#include <QTextBlock>
+
 namespace quillmar::gui {
 
 SpellHighlighter::SpellHighlighter(QTextDocument* document, const SpellChecker& checker)
@@ -30,18 +32,39 @@ void SpellHighlighter::setSuspended(bool on)
     rehighlight();
 }
 
+void SpellHighlighter::setBrokenLinkTest(std::function<bool(const QString& href)> test)
+{
+    brokenLink = std::move(test);
+    rehighlight();
+}
+
 void SpellHighlighter::highlightBlock(const QString& text)
 {
-    if (!active || suspended || !spell.isAvailable())
+    if (suspended)
         return;
-    QTextCharFormat wrong;
-    wrong.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
-    wrong.setUnderlineColor(Qt::red);
-    auto it = wordPattern().globalMatch(text);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        if (!spell.isCorrect(m.captured()))
-            setFormat(int(m.capturedStart()), int(m.capturedLength()), wrong);
+    if (active && spell.isAvailable()) {
+        QTextCharFormat wrong;
+        wrong.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
+        wrong.setUnderlineColor(Qt::red);
+        auto it = wordPattern().globalMatch(text);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            if (!spell.isCorrect(m.captured()))
+                setFormat(int(m.capturedStart()), int(m.capturedLength()), wrong);
+        }
+    }
+    if (!brokenLink)
+        return;
+    const QTextBlock block = currentBlock();
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QString href = fragment.charFormat().anchorHref();
+        if (href.isEmpty() || !brokenLink(href))
+            continue;
+        QTextCharFormat broken;
+        broken.setFontStrikeOut(true);
+        broken.setForeground(QColor(0x99, 0x33, 0x33));
+        setFormat(fragment.position() - block.position(), fragment.length(), broken);
     }
 }
 

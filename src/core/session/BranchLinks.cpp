@@ -1,4 +1,4 @@
-#include "Links.h"
+#include "BranchLinks.h"
 
 #include "model/NoteLinks.h"
 #include "model/Outline.h"
