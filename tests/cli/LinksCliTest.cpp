@@ -7,6 +7,8 @@
 #include "support/TempDir.h"
 #include "support/TestServer.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace quillmar::test;
@@ -59,8 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, LinksCli, ::testing::Values(Engine::File, Engi
 TEST_P(LinksCli, LinksAndBacklinksStayRightThroughEveryRoad)
 {
     TempDir dir;
-    const QString db =
-        GetParam() == Engine::Server ? NewServerLocation() : dir.file("links.xrd");
+    const QString db = GetParam() == Engine::Server ? NewServerLocation() : dir.file("links.xrd");
     ASSERT_EQ(cli({"create", db, "--title", "Home", "--unsorted"}).code, 0);
     for (const char* title : {"Garden", "Shed", "Tools"})
         ASSERT_EQ(cli({"add", db, "--at", "Home", "--title", title}).code, 0);
@@ -136,4 +137,74 @@ TEST_P(LinksCli, LinksAndBacklinksStayRightThroughEveryRoad)
 
     const CliRun missing = cli({"backlinks", db, "--at", "Home ~ Nowhere"});
     EXPECT_EQ(missing.code, 1);
+}
+
+// The exports lead links between exported branches to each other: sections of the page,
+// headings of the Markdown file, files of the Markdown folder (which read back as links again);
+// a link to a branch outside the export becomes its text, and the report says so.
+TEST(LinksExport, LinksLeadWithinTheExportAndOutsideOnesBecomeText)
+{
+    TempDir dir;
+    const QString db = dir.file("links.xrd");
+    ASSERT_EQ(cli({"create", db, "--title", "Home", "--unsorted"}).code, 0);
+    for (const char* title : {"Apples", "Box", "Crates"})
+        ASSERT_EQ(cli({"add", db, "--at", "Home", "--title", title}).code, 0);
+    ASSERT_EQ(cli({"add", db, "--at", "Home ~ Box", "--title", "Bolts"}).code, 0);
+    writeNote(db, "Apples",
+              "<p>Put them in the " + linkTo(keyOf(db, "Box"), "box") + " or the " +
+                  linkTo(keyOf(db, "Crates"), "crates") + ".</p>");
+    writeNote(db, "Box", "<p>Holds " + linkTo(keyOf(db, "Bolts"), "bolts") + ".</p>");
+
+    const QString page = dir.file("home.html");
+    ASSERT_EQ(cli({"export-html", db, "--at", "Home", "--to", page}).code, 0);
+    QFile html(page);
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    const QString pageText = QString::fromUtf8(html.readAll());
+    // Sections in outline order: Home b1, Apples b2, Box b3, Bolts b4, Crates b5.
+    EXPECT_TRUE(pageText.contains(QRegularExpression("<a href=\"#b3\">(<span[^>]*>)?box")))
+        << pageText.toStdString();
+    EXPECT_TRUE(pageText.contains(QRegularExpression("<a href=\"#b5\">(<span[^>]*>)?crates")));
+    EXPECT_FALSE(pageText.contains("quillmar-branch:"));
+
+    const QString alone = dir.file("apples.html");
+    const CliRun outside = cli({"export-html", db, "--at", "Home ~ Apples", "--to", alone});
+    ASSERT_EQ(outside.code, 0);
+    EXPECT_TRUE((outside.out + outside.err)
+                    .contains("2 links to branches outside it were written as their text alone"))
+        << (outside.out + outside.err).toStdString();
+    QFile aloneFile(alone);
+    ASSERT_TRUE(aloneFile.open(QIODevice::ReadOnly));
+    const QString aloneText = QString::fromUtf8(aloneFile.readAll());
+    const QString note = aloneText.mid(aloneText.indexOf("<div class=\"note\">"));
+    EXPECT_FALSE(note.contains("<a ")) << note.toStdString();
+    EXPECT_TRUE(note.contains("box")) << note.toStdString();
+
+    const QString md = dir.file("home.md");
+    ASSERT_EQ(cli({"export-markdown", db, "--at", "Home", "--to", md}).code, 0);
+    QFile mdFile(md);
+    ASSERT_TRUE(mdFile.open(QIODevice::ReadOnly));
+    const QString mdText = QString::fromUtf8(mdFile.readAll());
+    EXPECT_TRUE(mdText.contains("[box](#box)")) << mdText.toStdString();
+    EXPECT_TRUE(mdText.contains("[crates](#crates)"));
+
+    const QString folder = dir.file("out");
+    ASSERT_EQ(cli({"export-markdown", db, "--at", "Home", "--to", folder, "--folder"}).code, 0);
+    QFile apples(folder + "/Home/Apples.md");
+    ASSERT_TRUE(apples.open(QIODevice::ReadOnly));
+    const QString applesText = QString::fromUtf8(apples.readAll());
+    EXPECT_TRUE(applesText.contains("[box](Box/index.md)")) << applesText.toStdString();
+    EXPECT_TRUE(applesText.contains("[crates](Crates.md)"));
+    QFile box(folder + "/Home/Box/index.md");
+    ASSERT_TRUE(box.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(box.readAll()).contains("[bolts](Bolts.md)"));
+    // Read back, the files' links are links between the new branches.
+    ASSERT_EQ(cli({"add", db, "--at", "Home", "--title", "Back"}).code, 0);
+    ASSERT_EQ(cli({"import-markdown-folder", db, "--at", "Home ~ Back", "--from", folder}).code, 0);
+    const CliRun tree = cli({"tree", db});
+    const QString back =
+        tree.out.contains("      Apples") ? "Home ~ Back ~ out ~ Home" : "Home ~ Back ~ Home";
+    const CliRun links = cli({"links", db, "--at", back + " ~ Apples"});
+    EXPECT_EQ(links.out.split('\n', Qt::SkipEmptyParts),
+              (QStringList{back + " ~ Box", back + " ~ Crates"}))
+        << tree.out.toStdString() << links.err.toStdString();
 }

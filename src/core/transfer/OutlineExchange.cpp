@@ -207,6 +207,7 @@ public:
     size_t size() const override { return nodes_.size(); }
     int depth(size_t i) const override { return depths_[i]; }
     QString title(size_t i) const override { return nodes_[i]->text(); }
+    QString key(size_t i) const override { return nodes_[i]->key(); }
     TransferRow row(size_t i) const override
     {
         const outline::Node* node = nodes_[i];
@@ -289,6 +290,15 @@ shell::Result exportRows(shell::Session& session, OutlineFormat format, const QS
                                     error);
         return scope.failed();
     }
+    if (rows.outsideLinks > 0)
+        session.messages.inform(
+            kImage, kExporting,
+            QStringLiteral("The branch was exported. %1 link%2 to branches outside it %3 written "
+                           "as %4 text alone.")
+                .arg(rows.outsideLinks)
+                .arg(rows.outsideLinks == 1 ? QString() : QStringLiteral("s"))
+                .arg(rows.outsideLinks == 1 ? QStringLiteral("was") : QStringLiteral("were"))
+                .arg(rows.outsideLinks == 1 ? QStringLiteral("its") : QStringLiteral("their")));
     return scope.done();
 }
 

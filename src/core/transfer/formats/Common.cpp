@@ -1,5 +1,7 @@
 #include "Common.h"
 
+#include "model/NoteLinks.h"
+
 #include <QHash>
 #include <QRegularExpression>
 #include <QTextDocument>
@@ -73,6 +75,75 @@ QString SafeFileName(const QString& title)
     if (reserved.match(name).hasMatch())
         name.append(QLatin1Char('_'));
     return name;
+}
+
+QHash<QString, size_t> RowsByKey(const RowSource& rows)
+{
+    QHash<QString, size_t> byKey;
+    byKey.reserve(qsizetype(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i)
+        byKey.insert(rows.key(i), i);
+    return byKey;
+}
+
+namespace {
+
+// Each match of link in text (capture keyAt: the branch's key, textAt: the link's text) made
+// into what lead makes of the text and the target, or the text alone where there is none.
+QString ReplaceBranchLinks(const QString& text, const QRegularExpression& link, int keyAt,
+                           int textAt,
+                           const std::function<QString(const QString&, const QString&)>& lead,
+                           const LinkTarget& target, const RowSource& rows)
+{
+    if (!content::MayLinkToBranches(text))
+        return text;
+    QString result;
+    qsizetype last = 0;
+    for (QRegularExpressionMatchIterator it = link.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString to = target(m.captured(keyAt));
+        result += QStringView(text).mid(last, m.capturedStart() - last);
+        if (to.isEmpty()) {
+            result += m.captured(textAt);
+            ++rows.outsideLinks;
+        } else {
+            result += lead(m.captured(textAt), to);
+        }
+        last = m.capturedEnd();
+    }
+    result += QStringView(text).mid(last);
+    return result;
+}
+
+} // namespace
+
+QString HtmlBranchLinks(const QString& html, const LinkTarget& target, const RowSource& rows)
+{
+    static const QRegularExpression link(
+        QStringLiteral("<a\\s+href=\"quillmar-branch:([^\"]*)\"[^>]*>((?:(?!</a>).)*)</a>"),
+        QRegularExpression::DotMatchesEverythingOption);
+    return ReplaceBranchLinks(
+        html, link, 1, 2,
+        [](const QString& text, const QString& to) {
+            return QStringLiteral("<a href=\"") + to.toHtmlEscaped() + QStringLiteral("\">") +
+                   text + QStringLiteral("</a>");
+        },
+        target, rows);
+}
+
+QString MarkdownBranchLinks(const QString& markdown, const LinkTarget& target,
+                            const RowSource& rows)
+{
+    // [text](quillmar-branch:KEY): the text with its escapes, and brackets one level deep.
+    static const QRegularExpression link(
+        QStringLiteral("\\[((?:[^\\[\\]\\\\]|\\\\.|\\[[^\\]]*\\])*)\\]"
+                       "\\(<?quillmar-branch:([^)\\s>]+)>?\\)"));
+    return ReplaceBranchLinks(
+        markdown, link, 2, 1,
+        [](const QString& text, const QString& to) {
+            return QLatin1Char('[') + text + QStringLiteral("](") + to + QLatin1Char(')');
+        },
+        target, rows);
 }
 
 } // namespace quillmar::transfer

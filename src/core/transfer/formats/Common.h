@@ -6,6 +6,7 @@
 
 #include "store/TransferFile.h"
 
+#include <QHash>
 #include <QSaveFile>
 #include <QString>
 #include <functional>
@@ -26,7 +27,10 @@ public:
     // Depth below the first row (the top rows of an import are all at 0).
     virtual int depth(size_t i) const = 0;
     virtual QString title(size_t i) const = 0;
+    virtual QString key(size_t i) const = 0;
     virtual TransferRow row(size_t i) const = 0;
+    // Links to branches outside the rows, which a writer wrote as their text alone.
+    mutable int outsideLinks = 0;
 };
 
 // Rows held in memory (an import's, a test's).
@@ -37,6 +41,7 @@ public:
     size_t size() const override { return rows_.size(); }
     int depth(size_t i) const override { return depths_[i]; }
     QString title(size_t i) const override { return rows_[i].title; }
+    QString key(size_t i) const override { return rows_[i].key; }
     TransferRow row(size_t i) const override { return rows_[i]; }
 
 private:
@@ -100,5 +105,15 @@ private:
 
 // Writes bytes to path in one piece (see StreamedFile).
 QString WriteWhole(const QString& path, const QByteArray& bytes);
+
+// The rows' places by key: where a link to a branch of the export leads in the written file.
+QHash<QString, size_t> RowsByKey(const RowSource& rows);
+// A note's links to branches (in the HTML or the Markdown a writer wrote for it) led to what
+// target gives for the key; a link to a branch target has nothing for (outside the export)
+// becomes its text alone, counted in rows.outsideLinks.
+using LinkTarget = std::function<QString(const QString& key)>;
+QString HtmlBranchLinks(const QString& html, const LinkTarget& target, const RowSource& rows);
+QString MarkdownBranchLinks(const QString& markdown, const LinkTarget& target,
+                            const RowSource& rows);
 
 } // namespace quillmar::transfer

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <algorithm>
+#include <optional>
 
 namespace quillmar::transfer {
 
@@ -79,6 +80,14 @@ QString WriteHtml(const RowSource& rows, const QString& title, const QString& pa
     for (; level >= 0; --level)
         end += QStringLiteral("</li>\n</ul>\n");
     page.put(end + QStringLiteral("</nav>\n"));
+    // Links between the rows lead to the sections; the keys read only when a note links.
+    std::optional<QHash<QString, size_t>> byKey;
+    const LinkTarget target = [&](const QString& key) {
+        if (!byKey)
+            byKey = RowsByKey(rows);
+        const auto at = byKey->constFind(key);
+        return at == byKey->cend() ? QString() : QStringLiteral("#b%1").arg(*at + 1);
+    };
     for (size_t i = 0; i < rows.size(); ++i) {
         if (step && !step(qint64(i), qint64(rows.size()))) {
             page.discard();
@@ -90,7 +99,7 @@ QString WriteHtml(const RowSource& rows, const QString& title, const QString& pa
                               .arg(i + 1)
                               .arg(h)
                               .arg(row.title.toHtmlEscaped());
-        const QString note = SafeNoteHtml(row);
+        const QString note = HtmlBranchLinks(SafeNoteHtml(row), target, rows);
         if (!note.isEmpty())
             section +=
                 QStringLiteral("<div class=\"note\">\n") + note + QStringLiteral("\n</div>\n");

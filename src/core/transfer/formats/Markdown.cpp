@@ -14,6 +14,7 @@
 #include <QTextFragment>
 #include <QTextList>
 #include <algorithm>
+#include <optional>
 
 namespace quillmar::transfer {
 
@@ -468,15 +469,44 @@ QString Heading(int depth, const QString& title)
 namespace {
 
 // The rows as Markdown, given to put a row at a time; false when step stopped it.
+// The anchor of each row's heading as GitHub and most viewers make them: the title in lower
+// case, without punctuation, spaces as hyphens, and "-1", "-2" after a repeated one.
+std::vector<QString> HeadingAnchors(const RowSource& rows)
+{
+    static const QRegularExpression dropped(QStringLiteral("[^\\p{L}\\p{N}\\p{M} _-]"));
+    std::vector<QString> anchors;
+    anchors.reserve(rows.size());
+    QHash<QString, int> used;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        QString anchor = rows.title(i).replace(QLatin1Char('\n'), QLatin1Char(' ')).toLower();
+        anchor.remove(dropped).replace(QLatin1Char(' '), QLatin1Char('-'));
+        int& times = used[anchor];
+        anchors.push_back(times == 0 ? anchor : anchor + QStringLiteral("-%1").arg(times));
+        ++times;
+    }
+    return anchors;
+}
+
 bool PutMarkdown(const RowSource& rows, const std::function<void(const QString&)>& put,
                  const WriteStep& step)
 {
+    // Links between the rows lead to the headings; made only when a note links.
+    std::optional<QHash<QString, size_t>> byKey;
+    std::vector<QString> anchors;
+    const LinkTarget target = [&](const QString& key) {
+        if (!byKey) {
+            byKey = RowsByKey(rows);
+            anchors = HeadingAnchors(rows);
+        }
+        const auto at = byKey->constFind(key);
+        return at == byKey->cend() ? QString() : QLatin1Char('#') + anchors[*at];
+    };
     for (size_t i = 0; i < rows.size(); ++i) {
         if (step && !step(qint64(i), qint64(rows.size())))
             return false;
         const TransferRow row = rows.row(i);
         QString text = Heading(rows.depth(i), row.title) + QStringLiteral("\n\n");
-        const QString note = NoteMarkdown(row);
+        const QString note = MarkdownBranchLinks(NoteMarkdown(row), target, rows);
         if (!note.isEmpty())
             text += note + QStringLiteral("\n\n");
         put(text);

@@ -22,6 +22,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <dirent.h>
+#include <optional>
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
 #include <unistd.h>
@@ -112,36 +113,59 @@ QString WriteMarkdownFolder(const RowSource& rows, const QString& folder, const 
     MadeEntries made;
     if (!made.mkpath(folder))
         return QStringLiteral("the folder %1 cannot be made").arg(folder);
-    // The folder the rows below the last branch of each depth go into.
-    std::vector<QString> folderAt;
-    QHash<QString, QSet<QString>> taken; // a folder → names used there, in lower case
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (step && !step(qint64(i), qint64(rows.size())))
-            return WritingStopped(); // what was made goes again
-        const TransferRow row = rows.row(i);
-        const int depth = rows.depth(i);
-        const QString where =
-            depth == 0 || size_t(depth) > folderAt.size() ? folder : folderAt[size_t(depth) - 1];
-        const bool branch = i + 1 < rows.size() && rows.depth(i + 1) > depth;
-        const QString base = SafeFileName(row.title);
-        QSet<QString>& used = taken[where];
-        QString name = branch ? base : base + QStringLiteral(".md");
-        for (int n = 2; used.contains(name.toLower()); ++n)
-            name = branch ? QStringLiteral("%1 (%2)").arg(base).arg(n)
-                          : QStringLiteral("%1 (%2).md").arg(base).arg(n);
-        used.insert(name.toLower());
-        const QString target = QDir(where).filePath(name);
-        QString file = target;
-        if (branch) {
-            if (!made.mkpath(target))
-                return QStringLiteral("the folder %1 cannot be made").arg(target);
+    // Every row's file first (from the titles alone), so that a note links to any other.
+    std::vector<QString> files;
+    files.reserve(rows.size());
+    {
+        // The folder the rows below the last branch of each depth go into.
+        std::vector<QString> folderAt;
+        QHash<QString, QSet<QString>> taken; // a folder → names used there, in lower case
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const int depth = rows.depth(i);
+            const QString where = depth == 0 || size_t(depth) > folderAt.size()
+                                      ? folder
+                                      : folderAt[size_t(depth) - 1];
+            const bool branch = i + 1 < rows.size() && rows.depth(i + 1) > depth;
+            const QString base = SafeFileName(rows.title(i));
+            QSet<QString>& used = taken[where];
+            QString name = branch ? base : base + QStringLiteral(".md");
+            for (int n = 2; used.contains(name.toLower()); ++n)
+                name = branch ? QStringLiteral("%1 (%2)").arg(base).arg(n)
+                              : QStringLiteral("%1 (%2).md").arg(base).arg(n);
+            used.insert(name.toLower());
+            const QString target = QDir(where).filePath(name);
+            if (!branch) {
+                files.push_back(target);
+                continue;
+            }
             folderAt.resize(size_t(depth) + 1);
             folderAt[size_t(depth)] = target;
             taken[target].insert(QStringLiteral("index.md"));
-            file = QDir(target).filePath(QStringLiteral("index.md"));
+            files.push_back(QDir(target).filePath(QStringLiteral("index.md")));
         }
+    }
+    // A link between rows leads from one file to the other, relative to the first.
+    std::optional<QHash<QString, size_t>> byKey;
+    QString from;
+    const LinkTarget target = [&](const QString& key) {
+        if (!byKey)
+            byKey = RowsByKey(rows);
+        const auto at = byKey->constFind(key);
+        if (at == byKey->cend())
+            return QString();
+        const QString relative = QFileInfo(from).dir().relativeFilePath(files[*at]);
+        return QString::fromLatin1(QUrl::toPercentEncoding(relative, "/"));
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (step && !step(qint64(i), qint64(rows.size())))
+            return WritingStopped(); // what was made goes again
+        const QString& file = files[i];
+        if (file.endsWith(QLatin1String("/index.md")) && !made.mkpath(QFileInfo(file).path()))
+            return QStringLiteral("the folder %1 cannot be made").arg(QFileInfo(file).path());
+        const TransferRow row = rows.row(i);
         QString text = Heading(0, row.title) + QStringLiteral("\n");
-        const QString note = NoteMarkdown(row);
+        from = file;
+        const QString note = MarkdownBranchLinks(NoteMarkdown(row), target, rows);
         if (!note.isEmpty())
             text += QLatin1Char('\n') + note + QLatin1Char('\n');
         bool existed = false;
