@@ -19,7 +19,7 @@ rank_of() {
     platform) echo 1 ;;
     noteeditor | outline) echo 2 ;;
     window) echo 3 ;;
-    branches | database | editor | favorites | help | links | live | maintenance | navigation | \
+    branches | database | editor | favorites | help | links | live | maintenance | navigation | notehistory | \
       preferences | protection | search | transfer) echo 4 ;;
     .) echo 5 ;;
     *) echo "" ;;

@@ -21,6 +21,7 @@ void AddMaintenanceVerbs(VerbList& verbs);
 void AddTrashVerbs(VerbList& verbs);
 void AddWatchVerbs(VerbList& verbs);
 void AddLinkVerbs(VerbList& verbs);
+void AddHistoryVerbs(VerbList& verbs);
 
 class Args;
 struct CliSession;

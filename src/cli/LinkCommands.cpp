@@ -4,8 +4,8 @@
 #include "Commands.h"
 #include "Verb.h"
 
-#include "session/BranchLinks.h"
 #include "model/Outline.h"
+#include "session/BranchLinks.h"
 
 #include <QTextStream>
 

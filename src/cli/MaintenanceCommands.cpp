@@ -8,6 +8,7 @@
 #include "session/Access.h"
 #include "session/Sealing.h"
 #include "store/Locations.h"
+#include "store/NoteHistory.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -96,6 +97,10 @@ public:
             << "branches: " << s.outline.count() << '\n'
             << "protected: " << (s.Passwords.isProtected() ? "yes" : "no") << '\n'
             << "protected branches: " << (sealed ? QString::number(sealed->size()) : "?") << '\n';
+        qint64 revisions = 0, bytes = 0;
+        if (store::HistorySize(s.store.NotesDB, &revisions, &bytes))
+            out << "note history: " << revisions << " revisions, "
+                << maintenance::GroupedBytes(bytes) << " bytes\n";
         return 0;
     }
 };

@@ -98,12 +98,14 @@ VerbList AllVerbs()
     AddTrashVerbs(verbs);
     AddWatchVerbs(verbs);
     AddLinkVerbs(verbs);
+    AddHistoryVerbs(verbs);
     // In the order --help has always listed them.
     static const QStringList order = {QStringLiteral("create"),
                                       QStringLiteral("tree"),
                                       QStringLiteral("note"),
                                       QStringLiteral("links"),
                                       QStringLiteral("backlinks"),
+                                      QStringLiteral("history"),
                                       QStringLiteral("check"),
                                       QStringLiteral("generate"),
                                       QStringLiteral("protect"),

@@ -9,6 +9,7 @@
 #include "live/LiveUnit.h"
 #include "maintenance/MaintenanceUnit.h"
 #include "navigation/NavigationUnit.h"
+#include "notehistory/HistoryUnit.h"
 #include "preferences/PreferencesUnit.h"
 #include "protection/ProtectionUnit.h"
 #include "search/SearchUnit.h"
@@ -32,6 +33,7 @@ std::vector<std::unique_ptr<FeatureUnit>> MakeFeatureUnits(const WindowParts& pa
     units.push_back(std::make_unique<LiveUnit>(parts));
     units.push_back(std::make_unique<ProtectionUnit>(parts));
     units.push_back(std::make_unique<LinksUnit>(parts));
+    units.push_back(std::make_unique<HistoryUnit>(parts));
     return units;
 }
 

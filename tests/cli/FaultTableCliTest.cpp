@@ -121,7 +121,19 @@ protected:
                  "--passphrase-file", pass});
         if (exported.code != 0)
             return QStringLiteral("NOT READABLE: ") + exported.err;
-        return tree + QString::fromUtf8(fileBytes(text));
+        // And the history of the notes the commands write: each revision's size and why
+        // (not its time, which differs from run to run).
+        QString history;
+        for (const char* at : {"Home ~ Apples", "Home ~ Vault ~ Safe"}) {
+            const CliRun kept = cli({"history", db, "--at", at, "--passphrase-file", pass});
+            if (kept.code != 0)
+                continue; // the branch is not in this outline
+            history += QString::fromLatin1(at) + QLatin1Char(':');
+            for (const QString& line : kept.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                history += QLatin1Char(' ') + line.section(QLatin1Char('\t'), 4, 5);
+            history += QLatin1Char('\n');
+        }
+        return tree + QString::fromUtf8(fileBytes(text)) + history;
     }
 
     // A fresh copy of the seed in the watched folder, with nothing the last run left.

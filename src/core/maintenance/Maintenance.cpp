@@ -5,6 +5,7 @@
 #include "ports/Product.h"
 #include "session/Access.h"
 #include "session/DatabaseLock.h"
+#include "session/NoteRevisions.h"
 #include "session/NoteText.h"
 #include "session/Selection.h"
 #include "session/Session.h"
@@ -170,6 +171,9 @@ shell::Result CompactDatabase(shell::Session& session)
     }
     const qint64 expected = std::max<qint64>(1, rows * store::engine::kCompactOpsPerRow /
                                                     store::engine::kCompactTickOps);
+    // Notes' revisions past the Preferences' limits go first, so that their room is given back.
+    store::TrimNoteHistory(st.NotesDB, content::HistoryLimitsOf(session),
+                           session.clock.now().toUTC());
     bool compacted = false;
     {
         shell::Progress bar(session.status, QStringLiteral("Compacting ..."));

@@ -8,6 +8,9 @@ namespace quillmar::shell {
 
 // Between reading a note's record and writing the note.
 inline constexpr const char* kPauseNoteWrite = "note-write";
+// Inside a note's save, after its former text was kept as a revision, before the note itself
+// is written (both in one transaction).
+inline constexpr const char* kPauseRevisionWritten = "revision-written";
 // Between loading the outline and protecting or unprotecting a branch.
 inline constexpr const char* kPauseProtect = "protect";
 // Between a look at other copies' changes and the reload that shows them.

@@ -5,6 +5,7 @@
 #include "session/Access.h"
 #include "session/BranchList.h"
 #include "session/DatabaseLock.h"
+#include "session/NoteRevisions.h"
 #include "session/NoteText.h"
 #include "session/RecordFields.h"
 #include "session/Sealing.h"
@@ -211,6 +212,9 @@ shell::Result ProtectBranch(shell::Session& session, const QString& passphrase)
             }
             const SealMarker marker =
                 content::MarkerFor(*protection, recordKey, recordKey == top->key());
+            // Its former texts are sealed with it: none stays in the clear.
+            if (!content::SealHistory(session, recordKey, *key, marker))
+                return false;
             writes.push_back(
                 {recordKey,
                  {{Field::NodeDocumentAttributes, content::SealText(values[1], *key, marker)},
@@ -319,6 +323,11 @@ shell::Result RemoveProtection(shell::Session& session, const QString& passphras
                      QStringLiteral("The note of a branch in '") + top->text() +
                          QStringLiteral("' cannot be opened: it was changed in the file or moved "
                                         "onto another record. Nothing was changed."));
+                return false;
+            }
+            if (!content::OpenHistory(session, recordKey, *key, *own)) {
+                tell(session, QStringLiteral("A former text of a note in '") + top->text() +
+                                  QStringLiteral("' cannot be opened. Nothing was changed."));
                 return false;
             }
             writes.push_back({recordKey,

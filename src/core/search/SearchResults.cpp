@@ -1,11 +1,13 @@
 #include "SearchResults.h"
 
 #include "session/Access.h"
+#include "session/NoteRevisions.h"
 #include "session/NoteText.h"
 #include "session/Sealing.h"
 #include "session/Selection.h"
 #include "session/Session.h"
 #include "session/TextBlocks.h"
+#include "store/NoteHistory.h"
 #include "store/Schema.h"
 
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <QSaveFile>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 
 namespace quillmar::search {
 
@@ -123,7 +126,26 @@ shell::Result GlobalReplace(shell::Session& session, const QString& find, const 
         }
         if (fields.isEmpty())
             continue;
-        if (!st.WriteCurrent(st.LookupRS, fields)) {
+        // The note's text before the replace is kept as a revision, in the same transaction.
+        const bool noteChanged = std::any_of(fields.cbegin(), fields.cend(), [](const auto& f) {
+            return f.first == Field::NodeDocumentKeywords ||
+                   f.first == Field::NodeDocumentAttributes;
+        });
+        if (noteChanged && !store::PrepareNoteHistory(st.NotesDB) && !st.NotesDB.isServer()) {
+            st.ShowAccessFailure(st.NotesDB.errorText());
+            editing::NodeClick(session, session.currentNode);
+            return scope.failed();
+        }
+        store::Transaction together(st.NotesDB);
+        const bool kept =
+            together.isActive() &&
+            (!noteChanged || content::KeepFormerText(
+                                 session, node->key(), rs.text(Field::NodeDocumentAttributes),
+                                 rs.text(Field::NodeDocumentKeywords),
+                                 rs.text(Field::NodeUserFields), QStringLiteral("replace"), true));
+        if (!kept)
+            st.ShowAccessFailure(st.NotesDB.errorText());
+        if (!kept || !st.WriteCurrent(st.LookupRS, fields) || !together.commit()) {
             editing::NodeClick(session, session.currentNode);
             return scope.failed();
         }

@@ -3,12 +3,14 @@
 
 #include "AddBranch.h"
 #include "DatabaseLock.h"
+#include "NoteRevisions.h"
 #include "Outcome.h"
 #include "Session.h"
 #include "TreeWriter.h"
 #include "ports/Dialogs.h"
 #include "ports/Product.h"
 #include "ports/TestPause.h"
+#include "store/NoteHistory.h"
 #include "store/RecordDate.h"
 #include "store/Schema.h"
 
@@ -131,6 +133,32 @@ bool keepBoth(shell::Session& session, outline::Node* node)
 
 enum class Saved { Yes, No, Again };
 
+// The other side of a conflict: the text of this copy's editor, kept as a revision of the note
+// before another copy's replaces it (sealed as the note is; not kept when it cannot be sealed).
+void keepMineAsRevision(shell::Session& session, outline::Node* node)
+{
+    if (!session.NoteLoaded || session.LoadedNoteKey != node->key())
+        return;
+    NotesStore& st = session.store;
+    const QString userFields = st.NodeRS.text(Field::NodeUserFields);
+    QString plain = session.editor.plainText();
+    QString rich = session.editor.richText();
+    if (IsSealed(userFields)) {
+        const std::optional<SealMarker> marker = SealMarker::parse(userFields);
+        const ProtectionKey* key = marker ? KeyOf(session, *marker) : nullptr;
+        if (!key)
+            return;
+        const SealMarker bound = MarkerFor(*marker, node->key(), marker->top);
+        plain = SealText(plain, *key, bound);
+        rich = SealText(rich, *key, bound);
+    }
+    store::PrepareNoteHistory(st.NotesDB);
+    Transaction kept(st.NotesDB);
+    if (kept.isActive() && KeepFormerText(session, node->key(), plain, rich, userFields,
+                                          QStringLiteral("yours"), true))
+        kept.commit();
+}
+
 // One try at a save; Again when another copy wrote the record between its read and the write
 // (a save or a protection), which is then read and decided anew.
 Saved saveOnce(shell::Session& session, outline::Node* node)
@@ -165,6 +193,7 @@ Saved saveOnce(shell::Session& session, outline::Node* node)
         case Conflict::KeepMine:
             break;
         case Conflict::KeepTheirs:
+            keepMineAsRevision(session, node); // before their note replaces it in the editor
             if (session.currentNode == node)
                 SetNodeInformation(session); // their note, from the record just read
             session.EditsPending = false;
@@ -211,6 +240,9 @@ Saved saveOnce(shell::Session& session, outline::Node* node)
             return Saved::Yes;
         }
     }
+    // What the save replaces, kept as a revision in the save's own transaction.
+    const QString formerPlain = st.NodeRS.text(Field::NodeDocumentAttributes);
+    const QString formerRich = st.NodeRS.text(Field::NodeDocumentKeywords);
     st.NodeRS.edit();
     // Before any branch was loaded the editor holds nothing of a note: write no text then.
     if (session.NoteLoaded) {
@@ -232,16 +264,53 @@ Saved saveOnce(shell::Session& session, outline::Node* node)
     // Written only over the record as read here: a protection or a save another copy made
     // since is read and decided anew, so plain text never lands under a seal.
     shell::PauseAt(shell::kPauseNoteWrite);
-    bool changedMeanwhile = false;
-    if (!st.NodeRS.updateIfUnchanged({Field::NodeUserFields, Field::NodeLastModDateTime},
-                                     &changedMeanwhile)) {
-        if (changedMeanwhile)
-            return Saved::Again;
-        const QString why = st.NotesDB.lastErrorWasBusy() ? busy : st.NodeRS.errorText();
+    // The revision and the save are one transaction: neither is ever kept without the other.
+    std::optional<Transaction> together;
+    const bool replacing =
+        session.NoteLoaded && (st.NodeRS.text(Field::NodeDocumentKeywords) != formerRich ||
+                               st.NodeRS.text(Field::NodeDocumentAttributes) != formerPlain);
+    if (replacing && !st.NotesDB.inTransaction()) {
+        // A file where the history cannot be made cannot take the save either; a server login
+        // without the right to make tables saves notes as ever.
+        if (!store::PrepareNoteHistory(st.NotesDB) && !st.NotesDB.isServer() &&
+            !st.NotesDB.isReadOnly()) {
+            const QString why = st.NotesDB.lastErrorWasBusy() ? busy : st.NotesDB.errorText();
+            st.NodeRS.cancelUpdate();
+            tellNoteNotSaved(session, why);
+            return Saved::No;
+        }
+        together.emplace(st.NotesDB);
+        if (!together->isActive()) {
+            const QString why = st.NotesDB.lastErrorWasBusy() ? busy : st.NotesDB.errorText();
+            st.NodeRS.cancelUpdate();
+            tellNoteNotSaved(session, why);
+            return Saved::No;
+        }
+    }
+    if (replacing && !KeepFormerText(session, node->key(), formerPlain, formerRich, userFields,
+                                     session.RevisionReason.isEmpty() ? QStringLiteral("edit")
+                                                                      : session.RevisionReason,
+                                     !session.RevisionReason.isEmpty())) {
+        const QString why = st.NotesDB.lastErrorWasBusy() ? busy : st.NotesDB.errorText();
         st.NodeRS.cancelUpdate();
         tellNoteNotSaved(session, why);
         return Saved::No;
     }
+    shell::PauseAt(shell::kPauseRevisionWritten);
+    bool changedMeanwhile = false;
+    if (!st.NodeRS.updateIfUnchanged({Field::NodeUserFields, Field::NodeLastModDateTime},
+                                     &changedMeanwhile) ||
+        (together && !together->commit())) {
+        if (changedMeanwhile)
+            return Saved::Again;
+        const QString engine =
+            st.NodeRS.errorText().isEmpty() ? st.NotesDB.errorText() : st.NodeRS.errorText();
+        const QString why = st.NotesDB.lastErrorWasBusy() ? busy : engine;
+        st.NodeRS.cancelUpdate();
+        tellNoteNotSaved(session, why);
+        return Saved::No;
+    }
+    session.RevisionReason.clear();
     session.LoadedNoteKey = node->key();
     session.LoadedNoteStamp = stamp;
     session.LoadedNoteText = st.NodeRS.text(Field::NodeDocumentKeywords);
@@ -353,7 +422,10 @@ shell::Result SaveNoteText(shell::Session& session, const QString& plainText)
     // The same road as typing in the window: the editor changes, then the save.
     session.editor.setPlainText(plainText);
     session.EditsPending = true;
-    if (!CheckEdits(session))
+    session.RevisionReason = QStringLiteral("set-text"); // the former text is kept whatever
+    const bool saved = CheckEdits(session);
+    session.RevisionReason.clear();
+    if (!saved)
         return scope.failed();
     if (session.EditsDropped) {
         tellNoteNotSaved(session, QStringLiteral("another copy protected the branch meanwhile, "

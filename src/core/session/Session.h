@@ -156,6 +156,9 @@ public:
     // protected meanwhile and no passphrase was given); a command that saves text fails then.
     bool EditsPending = false;
     bool EditsDropped = false;
+    // Why the next save of a note replaces its text ("replace", "paste", "restore", "set-text"):
+    // the former text is then kept as a revision whatever the quiet time. Empty: an edit.
+    QString RevisionReason;
     bool NoteLoaded = false;
     bool OutlineBusy = false;
     // The note as this copy loaded (or last saved) it: the branch's key, the record's stamp

@@ -71,6 +71,9 @@ inline constexpr SettingKey FontColor{"Main", "FontColor", "0"};
 // The window shows what other copies change in the open database by itself.
 inline constexpr SettingKey ShowOtherCopiesChanges{"Main", "ShowOtherCopiesChanges", "Yes",
                                                    C::YesNo};
+// Notes' former texts are kept this many days, and at most this many a note.
+inline constexpr SettingKey HistoryKeepDays{"Main", "HistoryKeepDays", "90"};
+inline constexpr SettingKey HistoryKeepPerNote{"Main", "HistoryKeepPerNote", "50"};
 // Idle minutes after which unlocked protected branches are locked again (0: never).
 inline constexpr SettingKey LockProtectedMinutes{"Main", "LockProtectedMinutes", "10"};
 // Seconds after the last keystroke before the note saves itself (0: never).

@@ -297,6 +297,12 @@ void NoteTextEdit::contextMenuEvent(QContextMenuEvent* event)
                     [this, edit] { formatting::EditTable(this, edit); });
         }
     }
+    if (showHistory) {
+        menu->addSeparator();
+        QAction* history = menu->addAction(QStringLiteral("Note &History..."));
+        history->setObjectName(QStringLiteral("actNoteHistory"));
+        connect(history, &QAction::triggered, this, [this] { showHistory(); });
+    }
     menu->exec(event->globalPos());
 }
 

@@ -59,6 +59,8 @@ public:
     std::function<void(const QString& href)> linkActivated;
     // Whether a link leads nowhere (a branch that was deleted); unset, none does.
     std::function<bool(const QString& href)> linkBroken;
+    // The note's history, from its context menu; unset, the menu has no entry for it.
+    std::function<void()> showHistory;
     // The link at the caret, or empty.
     QString linkAtCaret() const;
 

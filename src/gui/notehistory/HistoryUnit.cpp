@@ -1,0 +1,81 @@
+#include "HistoryUnit.h"
+
+#include "HistoryDialog.h"
+#include "model/Outline.h"
+#include "noteeditor/NoteEditorWidget.h"
+#include "platform/MessageBox.h"
+#include "session/NoteText.h"
+#include "window/CommandTable.h"
+
+#include <QMainWindow>
+#include <QTextCursor>
+#include <QTextEdit>
+
+namespace quillmar::gui {
+
+HistoryUnit::HistoryUnit(const WindowParts& parts) : FeatureUnit(parts)
+{
+    parts.editor->editor()->showHistory = [this] { showHistory(); };
+}
+
+HistoryUnit::~HistoryUnit()
+{
+    parts.editor->editor()->showHistory = nullptr;
+}
+
+void HistoryUnit::addCommands(CommandTable& table)
+{
+    table.add({.menu = QStringLiteral("mEditor"),
+               .order = 45,
+               .name = QStringLiteral("mEditorNoteHistory"),
+               .caption = QStringLiteral("Note &History..."),
+               .keys = QKeySequence(QStringLiteral("Ctrl+Shift+Y")),
+               .enabled = [this] { return session().store.DBIsOpen && session().currentNode; },
+               .run = [this] { showHistory(); }});
+}
+
+void HistoryUnit::showHistory()
+{
+    shell::Session& s = session();
+    outline::Node* node = s.currentNode;
+    // What the user typed is saved first: the history then holds what it replaced.
+    if (!node || !s.store.DBIsOpen || !content::CheckEdits(s))
+        return;
+    std::vector<content::ShownRevision> revisions;
+    QString error;
+    if (!content::RevisionsOf(s, node->key(), &revisions, &error)) {
+        s.store.ShowAccessFailure(error);
+        return;
+    }
+    QTextEdit* editor = parts.editor->editor();
+    HistoryDialog dialog(node->text(), std::move(revisions), editor->toPlainText(),
+                         !editor->isReadOnly(), parts.window);
+    if (dialog.exec() != QDialog::Accepted || !dialog.restored())
+        return;
+    // Read again: the dialog's list went with it.
+    std::vector<content::ShownRevision> again;
+    if (!content::RevisionsOf(s, node->key(), &again, &error) || *dialog.restored() >= again.size())
+        return;
+    const content::ShownRevision& chosen = again[*dialog.restored()];
+    // One edit of the editor's, which Ctrl+Z takes back.
+    QTextCursor all(editor->document());
+    all.beginEditBlock();
+    all.select(QTextCursor::Document);
+    all.removeSelectedText();
+    if (chosen.rich.trimmed().isEmpty())
+        all.insertText(chosen.plain);
+    else
+        all.insertHtml(chosen.rich);
+    all.endEditBlock();
+    s.EditsPending = true;
+    s.RevisionReason = QStringLiteral("restore");
+    const bool saved = content::CheckEdits(s);
+    s.RevisionReason.clear();
+    if (saved)
+        s.status.setStatus(
+            QStringLiteral("  ** The note's text of ") +
+            chosen.kept.savedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm")) +
+            QStringLiteral(" was restored (Ctrl+Z in the note takes it back)."));
+}
+
+} // namespace quillmar::gui
