@@ -81,11 +81,18 @@ TEST_P(HistoryCli, RevisionsAreKeptShownAndRestored)
     EXPECT_EQ(history(apples).size(), 3);
     EXPECT_TRUE(cli({"info", db}).out.contains("note history: 3 revisions"));
 
+    // A global replace keeps what it replaced.
+    const CliRun replaced = cli({"replace", db, "--for", "one", "--find", "one", "--with", "uno"});
+    ASSERT_EQ(replaced.code, 0) << replaced.err.toStdString();
+    EXPECT_EQ(cli({"note", db, "--at", apples}).out, QStringLiteral("uno\n"));
+    EXPECT_EQ(history(apples).value(0), QStringLiteral("3\treplace"));
+    EXPECT_EQ(cli({"history", db, "--at", apples, "--show", "1"}).out, QStringLiteral("one\n"));
+
     // A deleted branch comes back from the trash with its history.
     ASSERT_EQ(cli({"delete", db, "--at", apples}).code, 0);
     const QString newest = cli({"trash", db}).out.section(QLatin1Char('\t'), 0, 0);
     ASSERT_EQ(cli({"restore", db, "--id", newest}).code, 0);
-    EXPECT_EQ(history(apples).size(), 3);
+    EXPECT_EQ(history(apples).size(), 4);
 }
 
 TEST_P(HistoryCli, AProtectedNotesRevisionsAreSealedAndReadOnlyWithThePassphrase)

@@ -44,6 +44,8 @@ PreferencesForm LoadPreferences(shell::SettingsStore& st)
     form.showOtherCopiesChanges = st.isOn(ShowOtherCopiesChanges);
     form.markdownShortcuts = st.isOn(MarkdownTypingShortcuts);
     form.lockProtectedMinutes = std::clamp(st.get(LockProtectedMinutes).toInt(), 0, 999);
+    form.historyDays = std::clamp(st.get(HistoryKeepDays).toInt(), 1, 36500);
+    form.historyPerNote = std::clamp(st.get(HistoryKeepPerNote).toInt(), 1, 1000);
     form.spellWhileTyping = st.isOn(SpellCheckWhileTyping);
     form.spellOnCommand = st.isOn(SpellCheckOnCommand);
     return form;
@@ -78,6 +80,8 @@ void ApplyPreferences(shell::Session& session, shell::SettingsStore& st,
     st.setOn(ShowOtherCopiesChanges, form.showOtherCopiesChanges);
     st.setOn(MarkdownTypingShortcuts, form.markdownShortcuts);
     st.set(LockProtectedMinutes, QString::number(std::clamp(form.lockProtectedMinutes, 0, 999)));
+    st.set(HistoryKeepDays, QString::number(std::clamp(form.historyDays, 1, 36500)));
+    st.set(HistoryKeepPerNote, QString::number(std::clamp(form.historyPerNote, 1, 1000)));
 }
 
 bool MaxDatabasesLeft(shell::Session& session, const QString& text)

@@ -28,6 +28,8 @@ struct PreferencesForm
     bool markdownShortcuts = true;
     bool showOtherCopiesChanges = true;
     int lockProtectedMinutes = 10; // 0: never
+    int historyDays = 90;          // notes' former texts kept this long
+    int historyPerNote = 50;       // and at most this many a note
 };
 
 // The reserved values of the maximum-tabs box: the first is never saved as the maximum, the

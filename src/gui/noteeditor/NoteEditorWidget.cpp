@@ -86,6 +86,11 @@ void NoteTextEdit::insertPictures(const QList<QImage>& images)
 
 void NoteTextEdit::insertFromMimeData(const QMimeData* source)
 {
+    // A paste over the whole of a note: what it replaces is kept in the history whatever.
+    const QTextCursor caret = textCursor();
+    if (wholeNoteReplaced && caret.selectionStart() == 0 &&
+        caret.selectionEnd() >= document()->characterCount() - 1 && caret.hasSelection())
+        wholeNoteReplaced();
     // Pictures, from the clipboard or as files, are kept inside the note.
     if (source && source->hasImage()) {
         insertPictures({qvariant_cast<QImage>(source->imageData())});

@@ -61,6 +61,8 @@ public:
     std::function<bool(const QString& href)> linkBroken;
     // The note's history, from its context menu; unset, the menu has no entry for it.
     std::function<void()> showHistory;
+    // A paste is about to replace the whole note.
+    std::function<void()> wholeNoteReplaced;
     // The link at the caret, or empty.
     QString linkAtCaret() const;
 

@@ -16,11 +16,15 @@ namespace quillmar::gui {
 HistoryUnit::HistoryUnit(const WindowParts& parts) : FeatureUnit(parts)
 {
     parts.editor->editor()->showHistory = [this] { showHistory(); };
+    parts.editor->editor()->wholeNoteReplaced = [this] {
+        session().RevisionReason = QStringLiteral("paste");
+    };
 }
 
 HistoryUnit::~HistoryUnit()
 {
     parts.editor->editor()->showHistory = nullptr;
+    parts.editor->editor()->wholeNoteReplaced = nullptr;
 }
 
 void HistoryUnit::addCommands(CommandTable& table)

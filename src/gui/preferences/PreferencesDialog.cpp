@@ -134,6 +134,25 @@ PreferencesDialog::PreferencesDialog(const PreferencesForm& form, QWidget* paren
     pb->addWidget(spnLockMinutes);
     layout->addWidget(protectedBox);
 
+    auto* history = new QGroupBox(QStringLiteral("Note History"), this);
+    auto* hi = new QHBoxLayout(history);
+    auto* daysLabel =
+        new QLabel(QStringLiteral("Keep notes' former texts this many &days:"), history);
+    spnHistoryDays = new QSpinBox(history);
+    spnHistoryDays->setObjectName(QStringLiteral("spnHistoryDays"));
+    spnHistoryDays->setRange(1, 36500);
+    daysLabel->setBuddy(spnHistoryDays);
+    auto* perNoteLabel = new QLabel(QStringLiteral("and at mo&st this many a note:"), history);
+    spnHistoryPerNote = new QSpinBox(history);
+    spnHistoryPerNote->setObjectName(QStringLiteral("spnHistoryPerNote"));
+    spnHistoryPerNote->setRange(1, 1000);
+    perNoteLabel->setBuddy(spnHistoryPerNote);
+    hi->addWidget(daysLabel);
+    hi->addWidget(spnHistoryDays);
+    hi->addWidget(perNoteLabel);
+    hi->addWidget(spnHistoryPerNote);
+    layout->addWidget(history);
+
     auto* save = new QGroupBox(QStringLiteral("Save Your Changes"), this);
     auto* buttons = new QHBoxLayout(save);
     auto* apply = new QPushButton(QStringLiteral("&Apply Settings"), save);
@@ -167,6 +186,8 @@ PreferencesDialog::PreferencesDialog(const PreferencesForm& form, QWidget* paren
     chkShowOtherCopies->setChecked(form.showOtherCopiesChanges);
     chkMarkdownShortcuts->setChecked(form.markdownShortcuts);
     spnLockMinutes->setValue(form.lockProtectedMinutes);
+    spnHistoryDays->setValue(form.historyDays);
+    spnHistoryPerNote->setValue(form.historyPerNote);
     // Choosing "last" or "none" empties the chosen path.
     connect(OpenPrev, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
@@ -237,6 +258,8 @@ PreferencesForm PreferencesDialog::form() const
     f.showOtherCopiesChanges = chkShowOtherCopies->isChecked();
     f.markdownShortcuts = chkMarkdownShortcuts->isChecked();
     f.lockProtectedMinutes = spnLockMinutes->value();
+    f.historyDays = spnHistoryDays->value();
+    f.historyPerNote = spnHistoryPerNote->value();
     return f;
 }
 

@@ -46,6 +46,8 @@ private:
     QCheckBox* chkShowOtherCopies = nullptr;
     QCheckBox* chkMarkdownShortcuts = nullptr;
     QSpinBox* spnLockMinutes = nullptr;
+    QSpinBox* spnHistoryDays = nullptr;
+    QSpinBox* spnHistoryPerNote = nullptr;
     // The "?" button's file dialog is up (a window this dialog opened).
     bool choosing = false;
     bool otherWindowActive = false;

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
@@ -127,4 +128,22 @@ TEST(HistoryWindow, EditsKeepRevisionsThatAreShownComparedAndRestored)
     ASSERT_FALSE(later.rows.isEmpty());
     EXPECT_EQ(later.rows.front(), QStringLiteral("set-text"));
     EXPECT_EQ(later.shown, QStringLiteral("a rake and a hoe and twine"));
+
+    // A paste over the whole note keeps what it replaced, even within a stretch of editing.
+    QApplication::setActiveWindow(&w);
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral(" and more"));
+    test::selectBranch(w, QStringLiteral("K20000000")); // an edit: "from elsewhere" kept
+    test::selectBranch(w, QStringLiteral("K30000000"));
+    editor->setFocus();
+    editor->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted over everything"));
+    QTest::keySequence(editor, QKeySequence::Paste);
+    test::selectBranch(w, QStringLiteral("K20000000"));
+    test::selectBranch(w, QStringLiteral("K30000000"));
+    const Seen pasted = openHistory(w);
+    ASSERT_FALSE(pasted.rows.isEmpty());
+    EXPECT_EQ(pasted.rows.mid(0, 2), (QStringList{"paste", "edit"}));
+    EXPECT_EQ(pasted.shown, QStringLiteral("from elsewhere and more"));
 }
