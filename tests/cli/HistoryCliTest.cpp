@@ -93,6 +93,12 @@ TEST_P(HistoryCli, RevisionsAreKeptShownAndRestored)
     const QString newest = cli({"trash", db}).out.section(QLatin1Char('\t'), 0, 0);
     ASSERT_EQ(cli({"restore", db, "--id", newest}).code, 0);
     EXPECT_EQ(history(apples).size(), 4);
+
+    // A copy of the database (from the server, a copy of its rows) has the history too.
+    const QString copy = dir.file("copy.xrd");
+    ASSERT_EQ(cli({"copy-database", db, "--to", copy}).code, 0);
+    const CliRun copied = cli({"history", copy, "--at", "copy ~ Apples"});
+    EXPECT_EQ(copied.out.count('\n'), 4) << copied.out.toStdString() << copied.err.toStdString();
 }
 
 TEST_P(HistoryCli, AProtectedNotesRevisionsAreSealedAndReadOnlyWithThePassphrase)

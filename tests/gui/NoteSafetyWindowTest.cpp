@@ -8,6 +8,8 @@
 #include "outline/OutlineView.h"
 #include "platform/MessageBox.h"
 #include "session/Session.h"
+#include "store/Database.h"
+#include "store/NoteHistory.h"
 #include "store/RecordSet.h"
 #include "store/Schema.h"
 #include "store/SettingsStore.h"
@@ -131,7 +133,8 @@ TEST(NoteSafety, TwoCopiesEditingOneBranchLoseNoText)
     EXPECT_EQ(note(path, copy->key()), QStringLiteral("second copy's text"));
     EXPECT_EQ(two.session().currentNode->key(), QStringLiteral("K30000000"));
 
-    // "Keep theirs" shows their note and writes nothing.
+    // "Keep theirs" shows their note and writes nothing over it; this copy's text is kept in
+    // the note's history.
     selectBranch(one, QStringLiteral("K20000000"));
     selectBranch(two, QStringLiteral("K20000000"));
     one.noteEditor()->editor()->moveCursor(QTextCursor::End);
@@ -141,6 +144,13 @@ TEST(NoteSafety, TwoCopiesEditingOneBranchLoseNoText)
     answers.captions = {QStringLiteral("No")};
     selectBranch(two, QStringLiteral("K30000000"));
     EXPECT_EQ(note(path, QStringLiteral("K20000000")), QStringLiteral("first copy's text again"));
+    store::Database raw;
+    ASSERT_TRUE(raw.open(path, store::Database::Mode::ReadOnly));
+    std::vector<store::Revision> kept;
+    ASSERT_TRUE(store::ReadRevisions(raw, QStringLiteral("K20000000"), &kept));
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.front().reason, QStringLiteral("yours"));
+    EXPECT_EQ(kept.front().plain, QStringLiteral(" lost?first copy's text")); // as typed there
 }
 
 TEST(NoteSafety, KeysTypedBeforeTheDialogShowsReachTheDialog)

@@ -1,5 +1,6 @@
 #include "Locations.h"
 
+#include "NoteHistory.h"
 #include "PostgresEngine.h"
 #include "Schema.h"
 #include "SqliteEngine.h"
@@ -163,6 +164,8 @@ bool CopyNotesDatabase(Database& from, const QString& to, const QString& templat
             *why = target.errorText();
         } else if (!from.tableColumns(NotesTable(), &sourceColumns)) {
             *why = from.errorText();
+        } else if (HasNoteHistory(from) && !PrepareNoteHistory(target)) {
+            *why = target.errorText();
         } else {
             Transaction transaction(target);
             ok = transaction.isActive() &&
@@ -194,6 +197,22 @@ bool CopyNotesDatabase(Database& from, const QString& to, const QString& templat
                     write.bind(c + 1, read.value(c));
                 ok = write.run();
                 write.reset();
+            }
+            // The notes' history comes along (the link index is made again where it is used).
+            if (ok && step == Statement::Step::Done && HasNoteHistory(from)) {
+                Statement history(from, QStringLiteral("SELECT NodeKeyValue, Revisions, Kept, "
+                                                       "Bytes FROM NoteHistory"));
+                Statement keep(target, QStringLiteral("INSERT INTO NoteHistory (NodeKeyValue, "
+                                                      "Revisions, Kept, Bytes) VALUES (?, ?, ?, "
+                                                      "?)"));
+                while (ok && (step = history.step()) == Statement::Step::Row) {
+                    keep.bind(1, history.text(0));
+                    keep.bind(2, history.text(1));
+                    keep.bind(3, history.integer(2));
+                    keep.bind(4, history.integer(3));
+                    ok = keep.run();
+                    keep.reset();
+                }
             }
             if (ok && step != Statement::Step::Done) {
                 ok = false;

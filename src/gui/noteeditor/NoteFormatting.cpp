@@ -183,6 +183,23 @@ void SetHeading(QTextEdit* editor, int level)
 
 namespace {
 
+// A block out of its list (a plain paragraph again), given the block format edit makes; the
+// cursor over it.
+QTextCursor OutOfList(const QTextBlock& block,
+                      const std::function<void(QTextBlockFormat&)>& edit = {})
+{
+    if (QTextList* list = block.textList())
+        list->remove(block);
+    QTextBlockFormat format = block.blockFormat();
+    format.setIndent(0);
+    format.setMarker(QTextBlockFormat::MarkerType::NoMarker);
+    if (edit)
+        edit(format);
+    QTextCursor at = BlockCursor(block);
+    at.setBlockFormat(format);
+    return at;
+}
+
 // The blocks of the selection out of lists and headings, each given the block format edit makes.
 void SetBlocksPlain(QTextEdit* editor, const std::function<void(QTextBlockFormat&)>& edit,
                     const std::function<void(QTextCursor&)>& text = {})
@@ -193,14 +210,7 @@ void SetBlocksPlain(QTextEdit* editor, const std::function<void(QTextBlockFormat
     if (HeadingLevel(cursor) > 0)
         SetHeading(editor, 0);
     for (const QTextBlock& block : blocks) {
-        if (QTextList* list = block.textList())
-            list->remove(block);
-        QTextBlockFormat format = block.blockFormat();
-        format.setIndent(0);
-        format.setMarker(QTextBlockFormat::MarkerType::NoMarker);
-        edit(format);
-        QTextCursor at = BlockCursor(block);
-        at.setBlockFormat(format);
+        QTextCursor at = OutOfList(block, edit);
         if (text)
             text(at);
     }
@@ -298,14 +308,8 @@ void ToggleList(QTextEdit* editor, ListKind kind)
     cursor.beginEditBlock();
     if (now == kind) {
         // Out of the list: plain paragraphs again.
-        for (const QTextBlock& block : blocks) {
-            if (QTextList* list = block.textList())
-                list->remove(block);
-            QTextBlockFormat format = block.blockFormat();
-            format.setIndent(0);
-            format.setMarker(QTextBlockFormat::MarkerType::NoMarker);
-            BlockCursor(block).setBlockFormat(format);
-        }
+        for (const QTextBlock& block : blocks)
+            OutOfList(block);
     } else {
         QTextListFormat format;
         format.setStyle(kind == ListKind::Numbers ? QTextListFormat::ListDecimal

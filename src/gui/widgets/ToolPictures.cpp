@@ -25,6 +25,36 @@ void Alignment(QPainter& p, const std::function<double(double)>& startOf)
         Line(p, startOf(widths[row]), 3.5 + row * 3, widths[row]);
 }
 
+// The inner lines of a list moved in or out, with the arrow that says which.
+void ListIndent(QPainter& p, const QColor& ink, const QPolygonF& arrow)
+{
+    for (int row = 0; row < 4; ++row) {
+        const bool outer = row == 0 || row == 3;
+        Line(p, outer ? 2 : 7, 3.5 + row * 3, outer ? 12 : 7);
+    }
+    p.save();
+    p.setBrush(ink);
+    p.drawPolygon(arrow);
+    p.restore();
+}
+
+// An arrow turning back (undo), or mirrored, forward (redo).
+void TurnArrow(QPainter& p, const QColor& ink, bool forward)
+{
+    p.save();
+    if (forward) {
+        p.translate(16, 0);
+        p.scale(-1, 1);
+    }
+    QPainterPath arc;
+    arc.moveTo(4, 7);
+    arc.cubicTo(7, 2, 15, 4, 13, 12);
+    p.drawPath(arc);
+    p.setBrush(ink);
+    p.drawPolygon(QPolygonF({{1.5, 4.5}, {6, 9}, {2, 10}}));
+    p.restore();
+}
+
 // The drawings, on a 16 by 16 grid.
 const std::map<QString, Drawing>& Drawings()
 {
@@ -71,23 +101,11 @@ const std::map<QString, Drawing>& Drawings()
          }},
         {QStringLiteral("actIndent"),
          [](QPainter& p, const QColor& ink) {
-             for (int row = 0; row < 4; ++row)
-                 Line(p, row == 0 || row == 3 ? 2 : 7, 3.5 + row * 3,
-                      row == 0 || row == 3 ? 12 : 7);
-             p.save();
-             p.setBrush(ink);
-             p.drawPolygon(QPolygonF({{2, 6}, {5, 8}, {2, 10}}));
-             p.restore();
+             ListIndent(p, ink, {{2, 6}, {5, 8}, {2, 10}});
          }},
         {QStringLiteral("actOutdent"),
          [](QPainter& p, const QColor& ink) {
-             for (int row = 0; row < 4; ++row)
-                 Line(p, row == 0 || row == 3 ? 2 : 7, 3.5 + row * 3,
-                      row == 0 || row == 3 ? 12 : 7);
-             p.save();
-             p.setBrush(ink);
-             p.drawPolygon(QPolygonF({{5, 6}, {2, 8}, {5, 10}}));
-             p.restore();
+             ListIndent(p, ink, {{5, 6}, {2, 8}, {5, 10}});
          }},
         {QStringLiteral("actInsertTable"),
          [](QPainter& p, const QColor&) {
@@ -134,27 +152,9 @@ const std::map<QString, Drawing>& Drawings()
              p.restore();
          }},
         {QStringLiteral("actUndo"),
-         [](QPainter& p, const QColor& ink) {
-             QPainterPath arc;
-             arc.moveTo(4, 7);
-             arc.cubicTo(7, 2, 15, 4, 13, 12);
-             p.drawPath(arc);
-             p.save();
-             p.setBrush(ink);
-             p.drawPolygon(QPolygonF({{1.5, 4.5}, {6, 9}, {2, 10}}));
-             p.restore();
-         }},
+         [](QPainter& p, const QColor& ink) { TurnArrow(p, ink, false); }},
         {QStringLiteral("actRedo"),
-         [](QPainter& p, const QColor& ink) {
-             QPainterPath arc;
-             arc.moveTo(12, 7);
-             arc.cubicTo(9, 2, 1, 4, 3, 12);
-             p.drawPath(arc);
-             p.save();
-             p.setBrush(ink);
-             p.drawPolygon(QPolygonF({{14.5, 4.5}, {10, 9}, {14, 10}}));
-             p.restore();
-         }},
+         [](QPainter& p, const QColor& ink) { TurnArrow(p, ink, true); }},
         {QStringLiteral("actPrint"),
          [](QPainter& p, const QColor&) {
              p.drawRect(QRectF(4.5, 1.5, 7, 4));
