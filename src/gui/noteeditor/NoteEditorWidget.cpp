@@ -815,6 +815,11 @@ bool NoteEditorWidget::checkWhileTyping() const
     return highlighter->isActive();
 }
 
+void NoteEditorWidget::refreshLinkMarks()
+{
+    highlighter->rehighlight();
+}
+
 void NoteEditorWidget::checkSpellingNow()
 {
     SpellCheckDialog dialog(Editor, *spell, window());

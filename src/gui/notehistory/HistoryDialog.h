@@ -23,8 +23,12 @@ class HistoryDialog : public QDialog
 public:
     HistoryDialog(const QString& title, std::vector<content::ShownRevision> revisions,
                   const QString& notePlain, bool mayRestore, QWidget* parent = nullptr);
-    // The revision to bring back, when Restore was chosen.
-    std::optional<size_t> restored() const { return chosenToRestore; }
+    // The revision to bring back, when Restore was chosen: as the list showed it, whatever
+    // another copy kept meanwhile.
+    const content::ShownRevision* restored() const
+    {
+        return chosenToRestore ? &revisions[*chosenToRestore] : nullptr;
+    }
 
 private:
     void showChosen();

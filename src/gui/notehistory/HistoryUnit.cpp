@@ -54,13 +54,13 @@ void HistoryUnit::showHistory()
     QTextEdit* editor = parts.editor->editor();
     HistoryDialog dialog(node->text(), std::move(revisions), editor->toPlainText(),
                          !editor->isReadOnly(), parts.window);
-    if (dialog.exec() != QDialog::Accepted || !dialog.restored())
+    if (dialog.exec() != QDialog::Accepted || !dialog.restored() || s.currentNode != node)
         return;
-    // Read again: the dialog's list went with it.
-    std::vector<content::ShownRevision> again;
-    if (!content::RevisionsOf(s, node->key(), &again, &error) || *dialog.restored() >= again.size())
-        return;
-    const content::ShownRevision& chosen = again[*dialog.restored()];
+    const content::ShownRevision& chosen = *dialog.restored();
+    // The note as stored now (another copy may have saved it while the list was open): the
+    // restore replaces that, and the save keeps it first.
+    if (s.store.FindNodeRecord(node->key()))
+        content::SetNodeInformation(s);
     // One edit of the editor's, which Ctrl+Z takes back.
     QTextCursor all(editor->document());
     all.beginEditBlock();

@@ -142,6 +142,14 @@ TEST(LinksWindow, LinksHereFollowsSavesOfBothCopiesAndDeletionsShowAsBrokenLinks
     ASSERT_NE(s.outline.item(QStringLiteral("K21100000")), nullptr);
     test::selectBranch(w, QStringLiteral("K20000000"));
     EXPECT_FALSE(struckAt(editor, 9));
+    // Another copy deletes Seeds while Garden's note shows: the live view strikes its link.
+    const test::CliRun deleted =
+        test::cli({"delete", path, "--at", "Home ~ Garden ~ Apples ~ Seeds"});
+    ASSERT_EQ(deleted.code, 0) << deleted.err.toStdString();
+    waited.restart();
+    while (!struckAt(editor, 9) && waited.elapsed() < 15000)
+        QTest::qWait(50);
+    EXPECT_TRUE(struckAt(editor, 9)) << "another copy's deletion is not shown on the link";
     // The panel goes with the same key.
     QApplication::setActiveWindow(&w); // the message box had it
     w.tree()->setFocus();

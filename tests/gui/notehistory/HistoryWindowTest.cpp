@@ -32,12 +32,15 @@ struct Seen
     QString differences;
 };
 
-// Opens the history (by its key, else from the Editor menu), notes what it shows, and restores
-// revision row (or closes).
-Seen openHistory(gui::MainWindow& w, int restoreRow = -1, bool byKey = false)
+// Opens the history (by its key, else from the Editor menu), notes what it shows, runs
+// meanwhile (another copy's save, say), and restores revision row (or closes).
+Seen openHistory(gui::MainWindow& w, int restoreRow = -1, bool byKey = false,
+                 const std::function<void()>& meanwhile = {})
 {
     Seen seen;
-    test::whenModal<gui::HistoryDialog>(&w, [&seen, restoreRow](gui::HistoryDialog* d) {
+    test::whenModal<gui::HistoryDialog>(&w, [&seen, restoreRow, meanwhile](gui::HistoryDialog* d) {
+        if (meanwhile)
+            meanwhile();
         auto* list = d->findChild<QTreeWidget*>(QStringLiteral("lstRevisions"));
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             seen.rows << list->topLevelItem(i)->text(4);
@@ -103,13 +106,18 @@ TEST(HistoryWindow, EditsKeepRevisionsThatAreShownComparedAndRestored)
     EXPECT_TRUE(first.differences.contains(QRegularExpression(QStringLiteral(">hoe and twine<"))))
         << first.differences.toStdString();
 
-    // Restored: the note is the old text, saved, and the text it replaced is kept first.
-    openHistory(w, 0);
+    // Restored while another copy saves the note, keeping a revision of its own: the one the
+    // list showed comes back. The note is the old text, saved, the text it replaced kept first.
+    openHistory(w, 0, false, [&path] {
+        const test::CliRun other = test::cli(
+            {"note", path, "--at", "Home ~ Shed", "--set-text", "a rake and a hoe and twine"});
+        EXPECT_EQ(other.code, 0) << other.err.toStdString();
+    });
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("a rake and a spade"));
     EXPECT_EQ(test::recordField(path, QStringLiteral("K30000000"),
                                 QStringLiteral("NodeDocumentAttributes")),
               QStringLiteral("a rake and a spade"));
-    EXPECT_EQ(openHistory(w).rows, (QStringList{"restore", "edit"}));
+    EXPECT_EQ(openHistory(w).rows, (QStringList{"restore", "set-text", "edit"}));
     // One Ctrl+Z in the note takes the restore back.
     QApplication::setActiveWindow(&w);
     editor->setFocus();
