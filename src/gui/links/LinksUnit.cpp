@@ -2,7 +2,6 @@
 
 #include "model/NoteLinks.h"
 #include "model/Outline.h"
-#include "noteeditor/NoteEditorWidget.h"
 #include "session/BranchLinks.h"
 #include "session/Documents.h"
 #include "window/CommandTable.h"
@@ -89,13 +88,6 @@ void LinksUnit::addCommands(CommandTable& table)
 
 void LinksUnit::nodeClicked(outline::Node*)
 {
-    refresh();
-}
-
-void LinksUnit::othersChangesShown()
-{
-    // Another copy may have deleted or brought back a branch the note links to.
-    parts.editor->refreshLinkMarks();
     refresh();
 }
 

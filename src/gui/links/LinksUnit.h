@@ -20,7 +20,7 @@ public:
     void addCommands(CommandTable& table) override;
 
     void nodeClicked(outline::Node* node) override;
-    void othersChangesShown() override;
+    void othersChangesShown() override { refresh(); }
 
 private:
     void refresh();

@@ -815,11 +815,6 @@ bool NoteEditorWidget::checkWhileTyping() const
     return highlighter->isActive();
 }
 
-void NoteEditorWidget::refreshLinkMarks()
-{
-    highlighter->rehighlight();
-}
-
 void NoteEditorWidget::checkSpellingNow()
 {
     SpellCheckDialog dialog(Editor, *spell, window());

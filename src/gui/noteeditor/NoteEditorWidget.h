@@ -116,8 +116,6 @@ public:
     void setSealed(bool on);
 
     // Check spelling now (F7, toolbar image 28): runs the dialog when a word is misspelt.
-    // Links struck through again for branches that came or went (another copy's change).
-    void refreshLinkMarks();
     void checkSpellingNow();
     // Prints the note: through the preview when preview is true.
     void print(bool preview);
