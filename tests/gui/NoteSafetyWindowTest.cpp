@@ -105,6 +105,33 @@ TEST(NoteSafety, TypingIsSavedAfterAFewIdleSeconds)
     EXPECT_EQ(w.session().currentNode->key(), QStringLiteral("K20000000"));
 }
 
+// Switching the spelling between while-typing and on-demand redraws the underlines; that is
+// no edit of the note: nothing is pending and nothing is written when the branch is left.
+TEST(NoteSafety, SwitchingTheSpellingModeIsNoEditOfTheNote)
+{
+    test::TempDir dir;
+    const QString path = makeDatabase(dir);
+    test::OpenWindow window(path);
+    gui::MainWindow& w = window.w;
+    selectBranch(w, QStringLiteral("K20000000"));
+    QTest::keyClicks(w.noteEditor()->editor(), QStringLiteral("words of a note"));
+    selectBranch(w, QStringLiteral("K30000000"));
+    selectBranch(w, QStringLiteral("K20000000"));
+    const QString stamp =
+        test::recordField(path, QStringLiteral("K20000000"), store::Field::NodeLastModDateTime);
+    MessageAnswers answers{&w, {QStringLiteral("Yes"), QStringLiteral("Yes")}, {}};
+    answers.arm();
+    for (int i = 0; i < 2; ++i) {
+        w.image(gui::Image::SpellcheckMode)->trigger(); // asks, then shows the note again
+        EXPECT_FALSE(w.session().EditsPending) << i;
+    }
+    EXPECT_EQ(answers.seen.size(), 2);
+    selectBranch(w, QStringLiteral("K30000000"));
+    EXPECT_EQ(
+        test::recordField(path, QStringLiteral("K20000000"), store::Field::NodeLastModDateTime),
+        stamp);
+}
+
 TEST(NoteSafety, TwoCopiesEditingOneBranchLoseNoText)
 {
     test::TempDir dir;

@@ -807,7 +807,12 @@ void NoteEditorWidget::setDefaults()
 
 void NoteEditorWidget::setCheckWhileTyping(bool on)
 {
+    // Underlines come and go with it; that is no edit of the note (Qt reports a rehighlight
+    // as a change of the text).
+    const bool wasLoading = loading;
+    loading = true;
     highlighter->setActive(on);
+    loading = wasLoading;
 }
 
 bool NoteEditorWidget::checkWhileTyping() const
@@ -819,7 +824,11 @@ void NoteEditorWidget::checkSpellingNow()
 {
     SpellCheckDialog dialog(Editor, *spell, window());
     dialog.run();
+    // The underlines again; the dialog's own replacements were edits, this is none.
+    const bool wasLoading = loading;
+    loading = true;
     highlighter->rehighlight();
+    loading = wasLoading;
 }
 
 void NoteEditorWidget::print(bool preview)
