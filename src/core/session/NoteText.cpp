@@ -408,6 +408,8 @@ void SetNodeInformation(shell::Session& session)
     // What this copy shows, to tell at the save whether another copy saved meanwhile.
     session.LoadedNoteKey = node ? node->key() : QString();
     session.LoadedNoteStamp = st.NodeRS.text(Field::NodeLastModDateTime);
+    // A reason given for the last note's save (a paste over it never saved) is not this one's.
+    session.RevisionReason.clear();
     session.LoadedNoteText = st.NodeRS.text(Field::NodeDocumentKeywords);
     session.editor.setDocumentTitle(node ? node->text() : QString());
     // Loading raised the editor's change notice: a freshly loaded note is unchanged.

@@ -82,34 +82,24 @@ QString CreateSql(bool server)
     return sql;
 }
 
-// The links of the notes marked stale, read from the notes themselves.
-bool ReadStale(Database& db, QSet<QString>* stale, std::vector<LinkRow>* links)
+// The links of the notes read (their key and rich text), and (optional) their keys.
+bool LinksOfNotes(Statement& read, std::vector<LinkRow>* links, QSet<QString>* keys = nullptr)
 {
-    Statement read(db, QStringLiteral("SELECT s.NodeKeyValue, d.NodeDocumentKeywords FROM "
-                                      "BranchLinksStale s LEFT JOIN DocumentsTreeNodes d ON "
-                                      "d.NodeKeyValue = s.NodeKeyValue"));
     Statement::Step step;
     while ((step = read.step()) == Statement::Step::Row) {
         const QString from = read.text(0);
-        stale->insert(from);
+        if (keys)
+            keys->insert(from);
         for (content::NoteLink& link : content::BranchLinksIn(read.text(1)))
             links->push_back({from, std::move(link.key), std::move(link.context)});
     }
     return step == Statement::Step::Done;
 }
 
-// Every note that may link read on the spot: where there is no index.
-bool ScanNotes(Database& db, std::vector<LinkRow>* links)
-{
-    Statement read(db, QStringLiteral("SELECT NodeKeyValue, NodeDocumentKeywords FROM "
-                                      "DocumentsTreeNodes WHERE NodeDocumentKeywords LIKE ") +
-                           QString::fromLatin1(kLinkTest));
-    Statement::Step step;
-    while ((step = read.step()) == Statement::Step::Row)
-        for (content::NoteLink& link : content::BranchLinksIn(read.text(1)))
-            links->push_back({read.text(0), std::move(link.key), std::move(link.context)});
-    return step == Statement::Step::Done;
-}
+// The notes marked stale, with their rich text (none for a record that went).
+const char* const kStaleNotes = "SELECT s.NodeKeyValue, d.NodeDocumentKeywords FROM "
+                                "BranchLinksStale s LEFT JOIN DocumentsTreeNodes d ON "
+                                "d.NodeKeyValue = s.NodeKeyValue";
 
 // The index's rows (where) and the stale notes' own, or the scan's.
 bool ReadLinks(Database& db, const QString& where, const QString& bound,
@@ -118,11 +108,16 @@ bool ReadLinks(Database& db, const QString& where, const QString& bound,
     links->clear();
     std::vector<LinkRow> fresh;
     if (!HasIndex(db)) {
-        if (!ScanNotes(db, &fresh))
+        // Every note that may link, read on the spot.
+        Statement scan(db, QStringLiteral("SELECT NodeKeyValue, NodeDocumentKeywords FROM "
+                                          "DocumentsTreeNodes WHERE NodeDocumentKeywords LIKE ") +
+                               QString::fromLatin1(kLinkTest));
+        if (!LinksOfNotes(scan, &fresh))
             return false;
     } else {
         QSet<QString> stale;
-        if (!ReadStale(db, &stale, &fresh))
+        Statement staleNotes(db, QString::fromLatin1(kStaleNotes));
+        if (!LinksOfNotes(staleNotes, &fresh, &stale))
             return false;
         Statement read(db,
                        QStringLiteral("SELECT FromKey, ToKey, Context FROM BranchLinks") + where);
@@ -161,9 +156,19 @@ bool PrepareLinkIndex(Database& db)
 
 bool RefreshLinkIndex(Database& db)
 {
-    if (!db.isOpen() || db.isReadOnly() || db.inTransaction() || !HasIndex(db))
+    if (!db.isOpen() || db.isReadOnly() || db.inTransaction())
         return false;
     const QString keep = db.errorText();
+    // Nothing stale (the common case, at every look at the index): no write transaction. A
+    // file without the index fails here too.
+    {
+        Statement any(db, QStringLiteral("SELECT 1 FROM BranchLinksStale LIMIT 1"));
+        const Statement::Step step = any.isValid() ? any.step() : Statement::Step::Error;
+        if (step != Statement::Step::Row) {
+            db.setErrorText(keep);
+            return step == Statement::Step::Done;
+        }
+    }
     constexpr int kBatch = 500; // notes a transaction: other copies wait at most that long
     bool done = true;
     for (;;) {
@@ -172,10 +177,8 @@ bool RefreshLinkIndex(Database& db)
             done = false;
             break;
         }
-        Statement read(db, QStringLiteral("SELECT s.NodeKeyValue, d.NodeDocumentKeywords FROM "
-                                          "BranchLinksStale s LEFT JOIN DocumentsTreeNodes d ON "
-                                          "d.NodeKeyValue = s.NodeKeyValue LIMIT %1")
-                               .arg(kBatch));
+        Statement read(db,
+                       QString::fromLatin1(kStaleNotes) + QStringLiteral(" LIMIT %1").arg(kBatch));
         std::vector<std::pair<QString, std::vector<content::NoteLink>>> notes;
         Statement::Step step;
         while ((step = read.step()) == Statement::Step::Row)
